@@ -1,0 +1,29 @@
+# Guest float arithmetic must match the x87 results bit for bit: no contraction, no fast-math.
+foreach(flag_var CMAKE_CXX_FLAGS CMAKE_C_FLAGS CMAKE_CXX_FLAGS_RELEASE CMAKE_CXX_FLAGS_RELWITHDEBINFO)
+  if("${${flag_var}}" MATCHES "fast-math|-Ofast")
+    message(FATAL_ERROR "${flag_var} holds -ffast-math or -Ofast; guest float arithmetic forbids them")
+  endif()
+endforeach()
+
+add_library(recomp_flags INTERFACE)
+target_compile_options(recomp_flags INTERFACE
+  -Wall -Wextra -Wpedantic
+  -ffp-contract=off
+  -fno-omit-frame-pointer
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+if(RECOMP_WERROR)
+  target_compile_options(recomp_flags INTERFACE -Werror)
+endif()
+if(RECOMP_SANITIZE)
+  target_compile_options(recomp_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_link_options(recomp_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+# Readable backtraces in the crash report.
+target_link_options(recomp_flags INTERFACE -rdynamic)
+find_package(Threads REQUIRED)
+target_link_libraries(recomp_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_ASAN "-O1 -g")
+set(CMAKE_C_FLAGS_ASAN "-O1 -g")

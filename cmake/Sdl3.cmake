@@ -1,0 +1,30 @@
+# SDL3 is loaded at run time, never linked: we only need its headers and a
+# libSDL3.so.0 to place beside the program.
+add_library(recomp_sdl3_headers INTERFACE)
+set(_sdl3_lib "")
+if(RECOMP_SDL3_PREFIX AND EXISTS "${RECOMP_SDL3_PREFIX}/include/SDL3/SDL.h")
+  target_include_directories(recomp_sdl3_headers SYSTEM INTERFACE "${RECOMP_SDL3_PREFIX}/include")
+  file(GLOB _sdl3_candidates "${RECOMP_SDL3_PREFIX}/lib/libSDL3.so.0" "${RECOMP_SDL3_PREFIX}/lib/*/libSDL3.so.0")
+  list(GET _sdl3_candidates 0 _sdl3_lib)
+else()
+  find_path(RECOMP_SDL3_INCLUDE SDL3/SDL.h)
+  find_file(RECOMP_SDL3_SO libSDL3.so.0 PATHS /usr/lib/x86_64-linux-gnu /usr/lib /usr/local/lib)
+  if(RECOMP_SDL3_INCLUDE)
+    target_include_directories(recomp_sdl3_headers SYSTEM INTERFACE "${RECOMP_SDL3_INCLUDE}")
+  endif()
+  if(RECOMP_SDL3_SO)
+    set(_sdl3_lib "${RECOMP_SDL3_SO}")
+  endif()
+endif()
+if(NOT _sdl3_lib)
+  message(WARNING "no libSDL3.so.0 found; scripts/run and scripts/test set it up")
+endif()
+set(RECOMP_SDL3_LIBRARY "${_sdl3_lib}" CACHE INTERNAL "")
+
+# Put libSDL3.so.0 beside a program: the runtime loads it from its own folder first.
+function(recomp_copy_sdl3 target)
+  if(RECOMP_SDL3_LIBRARY)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${RECOMP_SDL3_LIBRARY}" "$<TARGET_FILE_DIR:${target}>/libSDL3.so.0")
+  endif()
+endfunction()

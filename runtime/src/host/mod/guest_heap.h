@@ -1,0 +1,40 @@
+#pragma once
+// The allocator of guest memory that the runtime hands to the guest (kernel32 heaps, COM
+// objects, structures that handlers build). Bumps upward through [0x20000000, 0x60000000);
+// freed blocks are reused only for the same rounded size, after 4,096 further frees.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace recomp {
+
+struct CpuContext;
+
+inline constexpr uint32_t kHeapStart = 0x20000000u;
+inline constexpr uint32_t kHeapEnd = 0x60000000u;
+inline constexpr size_t kFreeDelay = 4096;
+
+// A module image the bump path must step over.
+struct ImageRange {
+  uint32_t base;
+  uint32_t size;
+};
+
+struct GuestHeap {
+  uint32_t heap_top = kHeapStart;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> free_lists;
+  std::deque<uint32_t> freed_blocks;
+  // Set once by the game thread after the module images are placed.
+  std::vector<ImageRange> images;
+};
+
+// A block of at least size bytes, 16-byte aligned, with its 16-byte head before it
+// (rounded size at p - 16, requested size at p - 12). Stops with "the game's heap is full".
+uint32_t guest_heap_alloc(CpuContext& c, uint32_t size);
+
+// Gives a block back; 0 and addresses the heap never handed out are ignored.
+void guest_heap_free(CpuContext& c, uint32_t address);
+
+}  // namespace recomp
