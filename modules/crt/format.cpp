@@ -276,17 +276,13 @@ int32_t format(std::string_view fmt, FormatArgs& args, FormatSink& sink) {
       }
     }
     if (s.precision > kMaxPrecision) s.precision = kMaxPrecision;
-    bool long_double = false;
     if (i < fmt.size()) {
       const char z = fmt[i];
       if (z == 'h') {
         s.size = Spec::Size::Short;
         ++i;
-      } else if (z == 'l') {
-        ++i;
-      } else if (z == 'L') {
-        long_double = true;
-        ++i;
+      } else if (z == 'l' || z == 'L') {
+        ++i;  // the guest's long double is the 8-byte double
       } else if (z == 'I') {
         ++i;
         if (fmt.substr(i, 2) == "64") {
@@ -297,7 +293,6 @@ int32_t format(std::string_view fmt, FormatArgs& args, FormatSink& sink) {
         }
       }
     }
-    (void)long_double;  // the guest's long double is the 8-byte double
     if (i >= fmt.size()) break;
     const char conv = fmt[i++];
     switch (conv) {

@@ -207,6 +207,18 @@ DispatchEntry dll_startup_entry(Module m, uint32_t entry_address) {
   }
 }
 
+void add_startup_entry(std::vector<DispatchEntry>& entries, Module m, uint32_t entry_address) {
+  for (const DispatchEntry& e : entries) {
+    if (static_cast<uint32_t>(e.address) == entry_address) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s: its entry point 0x%08x is already the address of a registered function",
+                    profile_of(m).name, entry_address);
+      stop(text);
+    }
+  }
+  entries.push_back(m == Module::Engine ? exe_startup_entry(entry_address) : dll_startup_entry(m, entry_address));
+}
+
 std::optional<TableRange> find_initializer_table(std::span<const ImageSection> sections, uint32_t known_word,
                                                  uint32_t base, uint32_t runtime_start) {
   for (const ImageSection& s : sections) {

@@ -26,6 +26,10 @@ uint32_t skip_program_name(const CpuContext& c, uint32_t command_line);
 DispatchEntry exe_startup_entry(uint32_t entry_address);
 DispatchEntry dll_startup_entry(Module m, uint32_t entry_address);
 
+// Appends the start-up native of module m at its image's entry address (base +
+// AddressOfEntryPoint); an address that already has an entry stops the run, naming both.
+void add_startup_entry(std::vector<DispatchEntry>& entries, Module m, uint32_t entry_address);
+
 // The initialiser table a module's start-up walks: found at load, else the profile's.
 void set_initializer_table(CpuContext& c, Module m, uint32_t begin, uint32_t end);
 

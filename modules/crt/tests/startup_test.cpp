@@ -143,6 +143,14 @@ TEST_F(Startup, ClientGameTableIsTheOneFoundAtLoad) {
   EXPECT_EQ(ran, "aa");
 }
 
+TEST_F(Startup, EntryPointsAreBoundOnceAtTheHeaderAddress) {
+  std::vector<DispatchEntry> entries = game_crt_entries();
+  add_startup_entry(entries, Module::Game, 0x1113A5D0);
+  EXPECT_EQ(entries.back().address, 0x1113A5D0u);
+  EXPECT_STOP(add_startup_entry(entries, Module::Cgame, 0x11139D6B),
+              "cgamex86.dll: its entry point 0x11139d6b is already the address of a registered function");
+}
+
 TEST(InitializerTable, FoundInTheSectionHoldingTheKnownWord) {
   auto bytes_of = [](std::vector<uint32_t> words) {
     std::vector<uint8_t> out(words.size() * 4);
