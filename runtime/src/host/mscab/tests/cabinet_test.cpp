@@ -84,7 +84,7 @@ TEST_F(Cabinets, EditsGiveTheirOutcomes) {
   // Byte positions of the mszip.cab header: size 8, file offset 16, version 24, folders 26, files 28, flags 30;
   // the first folder entry at 36 with its type at 42.
   const std::vector<Case> cases = {
-      {"declared size past the end", "mszip.cab", [](auto& c) { c.resize(c.size() - 1); }, "no cabinet"},
+      {"declared size past the end", "mszip.cab", [](auto& c) { c.pop_back(); }, "no cabinet"},
       {"version 0x0102", "mszip.cab", [](auto& c) { c[24] = 2; }, "no cabinet"},
       {"previous cabinet flag", "mszip.cab", [](auto& c) { c[30] |= 1; }, "the cabinet is one of a set"},
       {"next cabinet flag", "mszip.cab", [](auto& c) { c[30] |= 2; }, "the cabinet is one of a set"},
