@@ -158,7 +158,7 @@ template <class R>
 constexpr void check_result_type() {
   static_assert(std::is_void_v<R> || std::is_integral_v<R> || std::is_enum_v<R> || std::is_same_v<R, double>,
                 "results are void, integers (EAX, EDX:EAX) or double (ST0)");
-  static_assert(!std::is_integral_v<R> || sizeof(R) <= 8);
+  if constexpr (std::is_integral_v<R>) static_assert(sizeof(R) <= 8);
 }
 
 [[noreturn]] void unbalanced_stack(uint32_t target, uint32_t esp_after, uint32_t esp_expected);
@@ -174,7 +174,7 @@ R call(CpuContext& c, uint32_t return_address, uint32_t target, GuestFn direct, 
   const uint32_t esp_before = c.esp;
   const uint32_t top_before = c.top & 7;
   c.esp -= total;
-  {
+  if constexpr (sizeof...(A) > 0) {
     uint32_t at = c.esp;
     ((put_arg(c, at, args), at += stack_bytes<A>()), ...);
   }
@@ -195,15 +195,18 @@ R call(CpuContext& c, uint32_t return_address, uint32_t target, GuestFn direct, 
     if ((c.top & 7) != top_before) unbalanced_x87(target, c.top & 7, top_before);
     if constexpr (std::is_same_v<R, bool>) {
       return (c.eax & 0xFF) != 0;
-    } else if constexpr (std::is_integral_v<R> && sizeof(R) == 8) {
-      return static_cast<R>((uint64_t{c.edx} << 32) | c.eax);
-    } else if constexpr (std::is_integral_v<R> || std::is_enum_v<R>) {
+    } else if constexpr (std::is_integral_v<R>) {
+      if constexpr (sizeof(R) == 8)
+        return static_cast<R>((uint64_t{c.edx} << 32) | c.eax);
+      else
+        return static_cast<R>(c.eax);
+    } else if constexpr (std::is_enum_v<R>) {
       return static_cast<R>(c.eax);
     }
   }
 }
 
-template <DispatchEntry E>
+template <const DispatchEntry& E>
 constexpr void check_direct() {
   static_assert(!is_overridden(E.address),
                 "this address is replaced by an override: call it by address so the override runs");
@@ -222,7 +225,7 @@ template <class R = void, class... A>
 R call_c(CpuContext& c, ReturnTo from, uint32_t target, const A&... args) {
   return detail::call<R>(c, from.address, target, nullptr, detail::Convention::Caller, false, 0, args...);
 }
-template <class R, DispatchEntry E, class... A>
+template <class R, const DispatchEntry& E, class... A>
 R call_c(CpuContext& c, const A&... args) {
   detail::check_direct<E>();
   return detail::call<R>(c, kReturnMarker, static_cast<uint32_t>(E.address), E.fn, detail::Convention::Caller,
@@ -237,7 +240,7 @@ template <class R = void, class... A>
 R call_std(CpuContext& c, ReturnTo from, uint32_t target, const A&... args) {
   return detail::call<R>(c, from.address, target, nullptr, detail::Convention::Callee, false, 0, args...);
 }
-template <class R, DispatchEntry E, class... A>
+template <class R, const DispatchEntry& E, class... A>
 R call_std(CpuContext& c, const A&... args) {
   detail::check_direct<E>();
   return detail::call<R>(c, kReturnMarker, static_cast<uint32_t>(E.address), E.fn, detail::Convention::Callee,
@@ -253,7 +256,7 @@ template <class R = void, class... A>
 R call_this(CpuContext& c, ReturnTo from, uint32_t target, uint32_t self, const A&... args) {
   return detail::call<R>(c, from.address, target, nullptr, detail::Convention::Callee, true, self, args...);
 }
-template <class R, DispatchEntry E, class... A>
+template <class R, const DispatchEntry& E, class... A>
 R call_this(CpuContext& c, uint32_t self, const A&... args) {
   detail::check_direct<E>();
   return detail::call<R>(c, kReturnMarker, static_cast<uint32_t>(E.address), E.fn, detail::Convention::Callee,
@@ -313,7 +316,7 @@ void set_result(CpuContext& c, R value) {
     fpush(c, value);
   } else if constexpr (std::is_same_v<R, bool>) {
     c.eax = value ? 1 : 0;
-  } else if constexpr (std::is_integral_v<R> && sizeof(R) == 8) {
+  } else if constexpr (sizeof(R) == 8) {
     c.eax = static_cast<uint32_t>(static_cast<uint64_t>(value));
     c.edx = static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32);
   } else {

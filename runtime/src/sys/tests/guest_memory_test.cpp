@@ -14,7 +14,7 @@ TEST(GuestMemory, ReadsZeroUntilWrittenAndStraddlingAccessesLandInTheGuardTail) 
   // A 4-byte element at the very top spills into the guard tail instead of faulting.
   w32(g.c, 0xFFFFFFFEu, 0xAABBCCDDu);
   EXPECT_EQ(r32(g.c, 0xFFFFFFFEu), 0xAABBCCDDu);
-  EXPECT_EQ(r8(g.c, 0xFFFFFFFFu), 0xBBu);
+  EXPECT_EQ(r8(g.c, 0xFFFFFFFFu), 0xCCu);
   // Guest address arithmetic wraps: argument 5 with ESP 0xFFFFFFF0 is at guest address 4.
   g.c.esp = 0xFFFFFFF0u;
   w32(g.c, 4, 0x1234u);
@@ -27,7 +27,7 @@ TEST(GuestMemory, GuestSpanRefusesRangesPastTheTop) {
   EXPECT_EQ(guest_span(g.c, 0, 1ull << 32), g.c.memory);
   EXPECT_STOP(guest_span(g.c, 0xFFFFFF00u, 0x101),
               "guest range 0xffffff00 + 257 runs past the end of the game's memory");
-  EXPECT_STOP(guest_span(g.c, 1, 0xFFFFFFFFu), "guest range 0x00000001 + 4294967295 runs past the end of the game's memory");
+  EXPECT_STOP(guest_span(g.c, 2, 0xFFFFFFFFu), "guest range 0x00000002 + 4294967295 runs past the end of the game's memory");
 }
 
 TEST(GuestMemory, ReleasedOnDestructionAndReservableAgain) {
