@@ -26,7 +26,6 @@ class ZipTest : public ::testing::Test {
   }
   std::vector<uint8_t> make(const std::string& command, const std::string& zip) {
     must_run(dir.path(), command);
-    must_run(dir.path(), "unzip -tq " + zip + " >/dev/null 2>&1 || true");
     return read_file(dir / zip);
   }
   TempDir dir;
