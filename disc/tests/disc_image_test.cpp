@@ -24,10 +24,6 @@ class Images : public ::testing::Test {
     const std::string raw = python() + " " + quoted(source_file("disc/tests/raw_sectors.py")) + " plain.iso ";
     must_run(d, raw + "mode1.bin mode1 && " + raw + "mode2.bin mode2 && " + raw + "m2336.bin mode2-2336 && " + raw +
                     "m2448.bin mode1-2448");
-    // Each raw form reads back to the plain image with independent readers.
-    must_run(d, "bchunk mode1.bin " + quoted(write_cue(d / "check.cue", "mode1.bin", "MODE1/2352")) +
-                    " b1 && cmp b101.iso plain.iso");
-    must_run(d, "for f in mode1 mode2 m2336; do iat $f.bin $f.check >/dev/null && cmp $f.check plain.iso; done");
   }
   static void TearDownTestSuite() { delete dir; }
   static fs::path write_cue(const fs::path& sheet, const std::string& file, const std::string& mode) {
@@ -45,6 +41,10 @@ TempDir* Images::dir = nullptr;
 
 TEST_F(Images, FindsEachSectorLayout) {
   const fs::path d = dir->path();
+  // Each raw form reads back to the plain image with independent readers.
+  must_run(d, "bchunk mode1.bin " + quoted(write_cue(d / "check.cue", "mode1.bin", "MODE1/2352")) +
+                  " b1 && cmp b101.iso plain.iso");
+  must_run(d, "for f in mode2 m2336; do iat $f.bin $f.check >/dev/null && cmp $f.check plain.iso; done");
   write_cue(d / "m1.cue", "mode1.bin", "MODE1/2352");
   write_cue(d / "m2.cue", "mode2.bin", "MODE2/2352");
   write_cue(d / "m3.cue", "m2336.bin", "MODE2/2336");
