@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,8 +24,9 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 std::vector<uint8_t> read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes(fs::file_size(path));
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // A PNG read back with zlib, which nobody here wrote: chunk CRCs checked by zlib's crc32, the
@@ -82,6 +83,7 @@ Decoded decode(const std::vector<uint8_t>& file) {
   uLongf out = raw.size();
   EXPECT_EQ(::uncompress(raw.data(), &out, idat.data(), idat.size()), Z_OK);
   EXPECT_EQ(out, raw_size);
+  d.pixels.reserve(size_t{d.height} * 3 * d.width);
   for (size_t y = 0; y < d.height; ++y) {
     const uint8_t* row = raw.data() + y * (1 + 3 * size_t{d.width});
     d.filters.push_back(row[0]);
@@ -97,41 +99,45 @@ class PngTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes random pixels and reads them back; blocks: the expected stored-block lengths, or
+  // empty for "as many as the raw image needs".
+  void round_trip(uint32_t w, uint32_t h, const std::vector<size_t>& blocks) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    std::vector<uint8_t> pixels(size_t{3} * w * h);
+    uint32_t state = 7;  // xorshift: random enough for pixels, and quick under the sanitizers
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      std::memcpy(pixels.data() + i, &state, std::min<size_t>(4, pixels.size() - i));
+    }
+    const fs::path path = dir_ / "shot.png";
+    EXPECT_EQ(testing::capture_stdout([&] { write_png(path.string(), w, h, pixels); }), "");
+
+    const Decoded d = decode(read_all(path));
+    EXPECT_EQ(d.width, w);
+    EXPECT_EQ(d.height, h);
+    EXPECT_EQ(d.ihdr_tail, (std::vector<uint8_t>{8, 2, 0, 0, 0}));
+    EXPECT_EQ(d.filters, std::vector<uint8_t>(h, 0));
+    EXPECT_TRUE(d.pixels == pixels);
+    if (!blocks.empty()) {
+      EXPECT_EQ(d.block_lengths, blocks);
+    }
+    const size_t raw = size_t{h} * (1 + 3 * size_t{w});
+    EXPECT_EQ(d.block_lengths.size(), (raw + 65534) / 65535);
+  }
+
   fs::path dir_;
 };
 
 TEST_F(PngTest, PicturesDecodeToTheirPixelsWithTheBlockSplitOfTheFormat) {
-  struct Case {
-    uint32_t w, h;
-    std::vector<size_t> blocks;
-  };
-  const Case cases[] = {
-      {1, 1, {4}},
-      {28, 771, {65535}},        // raw image exactly 65,535 bytes
-      {85, 256, {65535, 1}},     // 65,536
-      {1920, 1080, {}},          // random pixels; many blocks
-  };
-  std::mt19937 random(7);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.w) + " x " + std::to_string(k.h));
-    std::vector<uint8_t> pixels(size_t{3} * k.w * k.h);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(random() >> 24);
-    const fs::path path = dir_ / "shot.png";
-    EXPECT_EQ(testing::capture_stdout([&] { write_png(path.string(), k.w, k.h, pixels); }), "");
-
-    const Decoded d = decode(read_all(path));
-    EXPECT_EQ(d.width, k.w);
-    EXPECT_EQ(d.height, k.h);
-    EXPECT_EQ(d.ihdr_tail, (std::vector<uint8_t>{8, 2, 0, 0, 0}));
-    EXPECT_EQ(d.filters, std::vector<uint8_t>(k.h, 0));
-    EXPECT_TRUE(d.pixels == pixels);
-    if (!k.blocks.empty()) {
-      EXPECT_EQ(d.block_lengths, k.blocks);
-    }
-    const size_t raw = size_t{k.h} * (1 + 3 * size_t{k.w});
-    EXPECT_EQ(d.block_lengths.size(), (raw + 65534) / 65535);
-  }
+  round_trip(1, 1, {4});
+  round_trip(28, 771, {65535});    // raw image exactly 65,535 bytes
+  round_trip(85, 256, {65535, 1});  // 65,536
 }
+
+TEST_F(PngTest, AFullScreenPictureDecodesExactly) { round_trip(1920, 1080, {}); }
 
 TEST_F(PngTest, AnExistingFileIsReplacedWhole) {
   const fs::path path = dir_ / "shot.png";
