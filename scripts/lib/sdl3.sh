@@ -42,7 +42,7 @@ ensure_sdl3() {
 
 # Step 1: installs libsdl3-0 and libsdl3-dev when the machine's package sources carry 3.2+.
 _sdl3_from_system() {
-  local pkg missing=() ok=1
+  local pkg missing=() lists candidates
   for pkg in libsdl3-0 libsdl3-dev; do
     _sdl3_recent "$(dpkg-query -W -f='${Status} ${Version}' "$pkg" 2>/dev/null \
       | sed -n 's/^install ok installed //p')" || missing+=("$pkg")
@@ -50,16 +50,18 @@ _sdl3_from_system() {
   [ ${#missing[@]} -eq 0 ] && return 0
 
   # No lists at all (a fresh container) says nothing about the release; fetch them first.
-  if [ "$RECOMP_APT_UPDATED" = 0 ] && ! apt-cache policy 2>/dev/null | grep ' release ' >/dev/null; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q || fail "SDL3: apt-get update"
+  eval "$(apt-config shell lists Dir::State::Lists/d)"
+  if [ "$RECOMP_APT_UPDATED" = 0 ] && ! compgen -G "${lists:-/var/lib/apt/lists/}*_Packages*" >/dev/null; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q || fail "SDL3: apt-get update"
     RECOMP_APT_UPDATED=1
   fi
+  candidates=$(apt-cache policy "${missing[@]}" 2>/dev/null \
+    | awk '/^[^ ]/ { pkg = $1; sub(/:$/, "", pkg) } $1 == "Candidate:" { print pkg, $2 }')
   for pkg in "${missing[@]}"; do
-    _sdl3_recent "$(apt-cache policy "$pkg" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')" || ok=0
+    _sdl3_recent "$(awk -v p="$pkg" '$1 == p { print $2 }' <<<"$candidates")" || return 1
   done
-  [ "$ok" = 1 ] || return 1
   echo "installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" \
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" \
     || fail "SDL3: installing the system's ${missing[*]}"
 }
 
@@ -223,7 +225,7 @@ _sdl3_unpack() {
   fi
   (cd "$dir/download" && _sdl3_apt apt-get source --download-only libsdl3) >>"$log" 2>&1 \
     || _sdl3_fail "$log" "SDL3: downloading the libsdl3 $version source package"
-  dpkg-source -x "$dir/download/libsdl3_$version.dsc" "$dir/src" >>"$log" 2>&1 \
+  dpkg-source --no-copy -x "$dir/download/libsdl3_$version.dsc" "$dir/src" >>"$log" 2>&1 \
     || _sdl3_fail "$log" "SDL3: unpacking the libsdl3 $version source package"
 }
 

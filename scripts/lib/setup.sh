@@ -42,10 +42,10 @@ ensure_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
   if [ "$RECOMP_APT_UPDATED" = 0 ]; then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q || fail "apt-get update"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q || fail "apt-get update"
     RECOMP_APT_UPDATED=1
   fi
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" \
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" \
     || fail "apt-get install ${missing[*]}"
 }
 

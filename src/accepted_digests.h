@@ -1,0 +1,13 @@
+#pragma once
+// The SHA-256 digests of the supported builds of the three module files, lower-case hex, one
+// blank between digests. Empty here: until someone with the user's files fills them in, the
+// folder check reports every module as from a different version.
+#include <string_view>
+
+namespace game {
+
+inline constexpr std::string_view kEngineDigests = "";
+inline constexpr std::string_view kGameModuleDigests = "";
+inline constexpr std::string_view kClientGameDigests = "";
+
+}  // namespace game
