@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "src/accepted_digests.h"
+#include "src/overrides/override_list.h"
+#include "src/overrides/runtime_links.h"
 
 namespace game {
 namespace {
@@ -82,14 +84,16 @@ constexpr Icon kIcon = draw_icon();
 // modules/framework), and the overrides beside this file.
 recomp::MergedDispatch build_dispatch() {
   const std::vector<std::span<const DispatchEntry>> module_lists;
-  const std::vector<DispatchEntry> overrides;
-  return recomp::merge_dispatch(module_lists, overrides);
+  return recomp::merge_dispatch(module_lists, recomp::overrides::game_overrides());
 }
 
 }  // namespace
 
 const recomp::MergedDispatch& merged_dispatch() {
   static const recomp::MergedDispatch merged = build_dispatch();
+  // The overrides call the natives they displaced from this list.
+  static const bool linked = (recomp::overrides::use_merged_dispatch(merged), true);
+  (void)linked;
   return merged;
 }
 

@@ -120,18 +120,20 @@ class MenuRead : public ::testing::Test {
     previous_query_ = set_desktop_query(&desktop_1920);
     buffer_ = g_.alloc(static_cast<uint32_t>(kMenu.size()) + 1);
     write_guest_string(g_.c, buffer_, kMenu);
-    g_.install({{kAllocateFileMemory, g_.c.dispatch.find(g_.stub([this](CpuContext& c) {
-                  allocations_.push_back(arg(c, 1));
-                  c.eax = fail_allocation_ ? 0 : g_.alloc(arg(c, 1));
-                  ret(c);
-                }))},
-                {kFreeFileMemory, g_.c.dispatch.find(g_.stub([this](CpuContext& c) {
-                  frees_.push_back(arg(c, 1));
-                  ret(c);
-                }))}});
-    overrides::testing::install_overrides(g_, {{kReadWholeFile, [this](CpuContext& c) {
+    overrides::testing::install_overrides(g_, {{kReadWholeFile,
+                                                [this](CpuContext& c) {
                                                   if (arg(c, 2) != 0) w32(c, arg(c, 2), buffer_);
                                                   c.eax = result_;
+                                                  ret(c);
+                                                }},
+                                               {kAllocateFileMemory,
+                                                [this](CpuContext& c) {
+                                                  allocations_.push_back(arg(c, 1));
+                                                  c.eax = fail_allocation_ ? 0 : g_.alloc(arg(c, 1));
+                                                  ret(c);
+                                                }},
+                                               {kFreeFileMemory, [this](CpuContext& c) {
+                                                  frees_.push_back(arg(c, 1));
                                                   ret(c);
                                                 }}});
     name_ = g_.alloc(64);
@@ -226,13 +228,14 @@ TEST(VideoModes, ACustomSizeGetsItsLabel) {
     SCOPED_TRACE(label);
     TestGuest g;
     std::vector<std::pair<uint32_t, std::string>> sets;
-    g.install({{kSetConsoleVariable, g.c.dispatch.find(g.stub([&](CpuContext& c) {
-                  sets.emplace_back(arg(c, 1), read_guest_string(c, arg(c, 2)));
-                  c.eax = 0x77;
-                  ret(c);
-                }))}});
-    overrides::testing::install_overrides(g, {{kVideoMenuRefresh, [](CpuContext& c) {
+    overrides::testing::install_overrides(g, {{kVideoMenuRefresh,
+                                               [](CpuContext& c) {
                                                  c.eax = 0x11;
+                                                 ret(c);
+                                               }},
+                                              {kSetConsoleVariable, [&](CpuContext& c) {
+                                                 sets.emplace_back(arg(c, 1), read_guest_string(c, arg(c, 2)));
+                                                 c.eax = 0x77;
                                                  ret(c);
                                                }}});
     g.words(0xB12868, {w, h});

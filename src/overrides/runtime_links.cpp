@@ -8,28 +8,15 @@
 namespace recomp::overrides {
 namespace {
 
-std::vector<DispatchEntry> displaced_bodies;
+const MergedDispatch* merged_dispatch = nullptr;
 std::vector<std::pair<std::string, uint64_t>> option_values;
 
 }  // namespace
 
-GuestFn replaced_body(uint64_t address) {
-  for (const DispatchEntry& e : displaced_bodies)
-    if (e.address == address) return e.fn;
-  return nullptr;
-}
-
-std::optional<uint64_t> option_value(const CpuContext&, std::string_view key) {
-  for (const auto& [k, index] : option_values)
-    if (k == key) return index;
-  return std::nullopt;
-}
-
-void set_displaced_bodies(std::vector<DispatchEntry> displaced) { displaced_bodies = std::move(displaced); }
-void set_option_values(std::vector<std::pair<std::string, uint64_t>> values) { option_values = std::move(values); }
+void use_merged_dispatch(const MergedDispatch& merged) { merged_dispatch = &merged; }
 
 void call_replaced(CpuContext& c, uint32_t address) {
-  GuestFn body = replaced_body(address);
+  GuestFn body = merged_dispatch ? replaced_body(*merged_dispatch, address) : nullptr;
   if (!body) {
     char text[112];
     std::snprintf(text, sizeof text, "no recompiled code at 0x%08x, called from 0x%x: discovery missed it", address,
@@ -38,5 +25,13 @@ void call_replaced(CpuContext& c, uint32_t address) {
   }
   body(c);
 }
+
+std::optional<uint64_t> option_value(const CpuContext&, std::string_view key) {
+  for (const auto& [k, index] : option_values)
+    if (k == key) return index;
+  return std::nullopt;
+}
+
+void set_option_values(std::vector<std::pair<std::string, uint64_t>> values) { option_values = std::move(values); }
 
 }  // namespace recomp::overrides

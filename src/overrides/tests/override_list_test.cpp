@@ -12,6 +12,7 @@
 #include "mods/video_modes.h"
 #include "runtime/src/cpu/abi.h"
 #include "src/overrides/error_recovery.h"
+#include "src/overrides/tests/stand_ins.h"
 #include "src/overrides/view_input.h"
 
 namespace recomp::overrides {
@@ -36,6 +37,13 @@ TEST(OverrideList, EachOverriddenAddressMapsToItsOverride) {
   std::set<uint64_t> listed;
   for (const auto& [address, fn] : expected) listed.insert(address);
   EXPECT_EQ(abi, listed);
+}
+
+TEST(OverrideList, AnOverrideWithoutItsModuleNativeStopsAsTheDispatcherDoes) {
+  recomp::testing::TestGuest g;
+  testing::install_overrides(g, {});
+  EXPECT_STOP(g.call_c(kCursorUpdate, 0u, 0u),
+              "no recompiled code at 0x0041e100, called from 0xeffffff0: discovery missed it");
 }
 
 TEST(OverrideList, TheGuestAbiPageNamesExactlyTheseAddresses) {

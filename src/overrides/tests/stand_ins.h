@@ -12,13 +12,16 @@ namespace recomp::overrides::testing {
 using recomp::testing::HostFn;
 using recomp::testing::TestGuest;
 
-// Installs the game's overrides with these stand-ins as the natives they displaced.
-inline void install_overrides(TestGuest& g, std::vector<std::pair<uint32_t, HostFn>> displaced) {
-  std::vector<DispatchEntry> bodies;
-  for (auto& [address, fn] : displaced) bodies.push_back({address, g.c.dispatch.find(g.stub(std::move(fn)))});
-  set_displaced_bodies(std::move(bodies));
-  const std::span<const DispatchEntry> list = game_overrides();
-  g.install({list.begin(), list.end()});
+// Merges the game's overrides over one module list of stand-ins, as the game description
+// merges them over the real lists, and installs the result.
+inline void install_overrides(TestGuest& g, std::vector<std::pair<uint32_t, HostFn>> module_natives) {
+  static MergedDispatch merged;
+  std::vector<DispatchEntry> list;
+  for (auto& [address, fn] : module_natives) list.push_back({address, g.c.dispatch.find(g.stub(std::move(fn)))});
+  const std::span<const DispatchEntry> lists[] = {list};
+  merged = merge_dispatch(lists, game_overrides());
+  use_merged_dispatch(merged);
+  g.install(merged.entries);
 }
 
 }  // namespace recomp::overrides::testing
