@@ -9,7 +9,6 @@ namespace recomp::overrides {
 namespace {
 
 const MergedDispatch* merged_dispatch = nullptr;
-std::vector<std::pair<std::string, uint64_t>> option_values;
 
 }  // namespace
 
@@ -25,13 +24,5 @@ void call_replaced(CpuContext& c, uint32_t address) {
   }
   body(c);
 }
-
-std::optional<uint64_t> option_value(const CpuContext&, std::string_view key) {
-  for (const auto& [k, index] : option_values)
-    if (k == key) return index;
-  return std::nullopt;
-}
-
-void set_option_values(std::vector<std::pair<std::string, uint64_t>> values) { option_values = std::move(values); }
 
 }  // namespace recomp::overrides

@@ -47,10 +47,7 @@ TEST(ViewOverrides, TheFieldOfViewWidensForTheScreenUpToTheChosenCap) {
                                       c.eax = 0x55;
                                       ret(c);
                                     }}});
-    if (k.hor_plus)
-      set_option_values({{"hor_plus", *k.hor_plus}});
-    else
-      set_option_values({});
+    if (k.hor_plus) g.runtime.option_values = {{"hud_size", 0}, {"hor_plus", *k.hor_plus}};
     g.words(kVideoWidth, {k.w, k.h});
     widened_view_flag = 0;
     g.call_c(kComputeFieldOfView);
@@ -59,7 +56,6 @@ TEST(ViewOverrides, TheFieldOfViewWidensForTheScreenUpToTheChosenCap) {
     EXPECT_EQ(widened_view_flag, 1);
     EXPECT_EQ(g.c.eax, 0x55u);
   }
-  set_option_values({});
 }
 
 // ---- screen helper ----
