@@ -17,6 +17,10 @@
 
 namespace recomp {
 
+namespace crt {
+struct CrtRuntime;
+}
+
 struct CpuContext;
 
 // One loaded guest module, for the kernel32 module services.
@@ -81,6 +85,8 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  // The guest C runtime of the three modules (modules/crt), created on first use.
+  std::shared_ptr<crt::CrtRuntime> crt;
   // The clock of the click timing; tests set exact times.
   uint64_t (*monotonic_ns)() = &steady_clock_ns;
 };
