@@ -1,12 +1,12 @@
 #include "runtime/src/sys/stop.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,7 +67,7 @@ TEST(Stop, ReportsOnStandardErrorFlushesOutputAndExitsWithOne) {
   EXPECT_EQ(r.out, "pending output");
   const std::string head = "vorn2-recomp stopped with an error:\n\npanicked at runtime/src/sys/tests/stop_test.cpp:";
   ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err;
-  EXPECT_TRUE(std::regex_match(r.err.substr(head.size()), std::regex("[0-9]+:[0-9]+:\nthe game's heap is full\n")))
+  EXPECT_THAT(r.err.substr(head.size()), ::testing::MatchesRegex("[0-9]+:[0-9]+:\nthe game's heap is full\n"))
       << r.err;
 }
 
