@@ -49,7 +49,7 @@ void watched_call(CpuContext& c, GuestFn fn, const std::string& name) {
   std::printf("%s(%s) floats (%s)\n", name.c_str(), args.c_str(), format_guest_floats(words, 7).c_str());
   const std::vector<uint32_t> pointers = scan_guest_backtrace(c, c.esp, 1, 5);
   fn(c);
-  std::printf("  = eax %x st0 %.4f top %u\n", c.eax, st(c, 0), c.top);
+  std::printf("  = eax %x st0 %.4f top %u\n", c.eax, st(c, 0), c.top & 7);
   for (uint32_t p : pointers) {
     std::string line;
     for (const std::string& w : format_stack_words(c, p, 0, 9)) line += (line.empty() ? "" : " ") + w;
@@ -114,7 +114,8 @@ void dispatch_indirect(CpuContext& c, uint32_t target) {
       auto it = c.watch.find(target);
       if (it != c.watch.end()) {
         uint32_t& count = c.watch_counts[target];
-        ++count;
+        // Saturates: a hot watched function must not wrap back into printing.
+        if (count != UINT32_MAX) ++count;
         if (count < 4) {
           watched_call(c, fn, it->second);
           return;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "runtime/src/sys/utf8.h"
+
 namespace recomp {
 namespace {
 
@@ -22,64 +24,6 @@ std::optional<uint16_t> u16_at(std::span<const uint8_t> bytes, uint64_t offset) 
   if (offset > bytes.size() || bytes.size() - offset < 2) return std::nullopt;
   const uint8_t* p = bytes.data() + offset;
   return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Each maximal ill-formed subpart becomes one U+FFFD.
-std::string lossy_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    const uint8_t b = static_cast<uint8_t>(in[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    int need;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b == 0xE0) {
-      need = 2;
-      lo = 0xA0;
-    } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-      need = 2;
-    } else if (b == 0xED) {
-      need = 2;
-      hi = 0x9F;
-    } else if (b == 0xF0) {
-      need = 3;
-      lo = 0x90;
-    } else if (b >= 0xF1 && b <= 0xF3) {
-      need = 3;
-    } else if (b == 0xF4) {
-      need = 3;
-      hi = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    int got = 0;
-    while (got < need && j < in.size()) {
-      const uint8_t c = static_cast<uint8_t>(in[j]);
-      if (c < lo || c > hi) break;
-      lo = 0x80;
-      hi = 0xBF;
-      ++got;
-      ++j;
-    }
-    if (got == need)
-      out.append(in.substr(i, j - i));
-    else
-      out += kReplacement;
-    i = j;
-  }
-  return out;
 }
 
 void append_utf8(std::string& out, uint32_t cp) {

@@ -1,11 +1,88 @@
 #pragma once
-// The per-run host state of the served interfaces, reached through CpuContext::runtime.
+// The per-run host state of the served interfaces, reached through CpuContext::runtime. Built
+// once by runtime_state_new on the game thread; each served interface adds its own members.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/script_state.h"
+#include "runtime/src/loader/game_description.h"
+#include "runtime/src/pe/pe_image.h"
 
 namespace recomp {
 
-struct RuntimeState {
-  GuestHeap heap;
+struct CpuContext;
+
+// One loaded guest module, for the kernel32 module services.
+struct GuestModuleRecord {
+  std::string name;  // lower-case file name
+  std::vector<ImageExport> exports;
+  // A DLL's image as it stood after binding and switches; none for the EXE.
+  std::optional<std::vector<uint8_t>> saved_image;
+  uint32_t base = 0;
+  uint32_t entry = 0;  // 0: none
+  uint32_t image_size = 0;
+  bool attached = false;  // DllMain ran with DLL_PROCESS_ATTACH (the EXE starts attached)
+  bool freed = false;
 };
+
+struct CursorPosition {
+  uint32_t x = 320;
+  uint32_t y = 240;
+};
+
+struct RuntimeState {
+  std::string folder;  // the game folder's bytes as start-up passed them
+  std::vector<GuestModuleRecord> modules;
+  GuestHeap heap;  // with the heap top, free lists and freed-block queue
+  ScriptState script;
+  std::vector<float> frame_times;
+  std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
+  std::chrono::steady_clock::time_point run_start;
+
+  // From the game description, set by the game thread.
+  std::string title;
+  std::string command_line;
+  std::vector<uint8_t> icon;
+  std::vector<MusicTrackSet> music_track_sets;
+  std::string short_name;
+
+  CursorPosition cursor;
+  uint32_t clock_last_answer = 0;
+  uint32_t clock_repeat_count = 0;
+  uint32_t screen_width = 640;
+  uint32_t screen_height = 480;
+  double waiting_time = 0;        // seconds of host sleeps made for the guest
+  double present_time_total = 0;  // seconds
+  uint32_t last_error = 0;
+  uint32_t virtual_top = 0x60000000;
+  uint32_t next_handle = 0x100;  // see HandleCounter
+  // Guest addresses of the 8-bit and UTF-16 command lines and environment blocks; 0 until asked.
+  uint32_t command_line_address = 0;
+  uint32_t command_line_wide_address = 0;
+  uint32_t environment_address = 0;
+  uint32_t environment_wide_address = 0;
+  uint32_t main_window = 0;
+  uint32_t window_procedure = 0;
+  uint32_t script_active = 0;
+  uint32_t hud_size_presses = 0;
+  bool window_shown = false;
+  bool paced = false;
+};
+
+std::unique_ptr<RuntimeState> runtime_state_new(std::string_view folder);
+
+// The next counted guest handle (files, searches, windows, keys, mutexes, events...): the
+// previous one + 4, so the first of a run is 0x104. Handles are never reused.
+uint32_t HandleCounter(RuntimeState& runtime);
+
+// The chosen index of a launcher option; the key is compared byte for byte.
+std::optional<uint64_t> option_value(const CpuContext& c, std::string_view key);
 
 }  // namespace recomp

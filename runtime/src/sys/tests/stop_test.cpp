@@ -1,6 +1,5 @@
 #include "runtime/src/sys/stop.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,7 +66,12 @@ TEST(Stop, ReportsOnStandardErrorFlushesOutputAndExitsWithOne) {
   EXPECT_EQ(r.out, "pending output");
   const std::string head = "vorn2-recomp stopped with an error:\n\npanicked at runtime/src/sys/tests/stop_test.cpp:";
   ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err;
-  EXPECT_THAT(r.err.substr(head.size()), ::testing::MatchesRegex("[0-9]+:[0-9]+:\nthe game's heap is full\n"))
+  // "line:column:\n" then the message (std::regex trips GCC 12's maybe-uninitialized under ASan).
+  const std::string rest = r.err.substr(head.size());
+  const size_t a = rest.find_first_not_of("0123456789");
+  const size_t b = a == std::string::npos ? a : rest.find_first_not_of("0123456789", a + 1);
+  EXPECT_TRUE(a > 0 && a != std::string::npos && rest[a] == ':' && b > a + 1 && b != std::string::npos &&
+              rest.substr(b) == ":\nthe game's heap is full\n")
       << r.err;
 }
 

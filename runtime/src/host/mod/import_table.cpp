@@ -1,0 +1,60 @@
+#include "runtime/src/host/mod/import_table.h"
+
+namespace recomp {
+namespace {
+
+// Stand-ins that serve nothing until each interface lands with its own resolver.
+GuestApiHandler resolve_gdi32_gl(std::string_view) { return nullptr; }
+GuestApiHandler resolve_gdi32(std::string_view) { return nullptr; }
+GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
+GuestApiHandler resolve_audio(std::string_view) { return nullptr; }
+GuestApiHandler resolve_winmm(std::string_view) { return nullptr; }
+GuestApiHandler resolve_user32(std::string_view) { return nullptr; }
+GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
+GuestApiHandler resolve_dsound(std::string_view) { return nullptr; }
+GuestApiHandler resolve_dplayx(std::string_view) { return nullptr; }
+GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
+GuestApiHandler resolve_wsock32(std::string_view) { return nullptr; }
+GuestApiHandler resolve_msvfw32(std::string_view) { return nullptr; }
+GuestApiHandler resolve_kernel32(std::string_view) { return nullptr; }
+GuestApiHandler resolve_advapi32(std::string_view) { return nullptr; }
+GuestApiHandler resolve_comctl32(std::string_view) { return nullptr; }
+
+// OpenGL and the sound library are absent on purpose: the engine loads them by name
+// (LoadLibraryA and GetProcAddress), never through an import table.
+constexpr DllResolvers kTable[] = {
+    {"gdi32.dll", &resolve_gdi32_gl, &resolve_gdi32},
+    {"ddraw.dll", &resolve_ddraw, nullptr},
+    {"audio.dll", &resolve_audio, nullptr},
+    {"winmm.dll", &resolve_winmm, nullptr},
+    {"user32.dll", &resolve_user32, nullptr},
+    {"dinput.dll", &resolve_dinput, nullptr},
+    {"dsound.dll", &resolve_dsound, nullptr},
+    {"dplayx.dll", &resolve_dplayx, nullptr},
+    {"glide2x.dll", &resolve_glide2x, nullptr},
+    {"wsock32.dll", &resolve_wsock32, nullptr},
+    {"msvfw32.dll", &resolve_msvfw32, nullptr},
+    {"kernel32.dll", &resolve_kernel32, nullptr},
+    {"advapi32.dll", &resolve_advapi32, nullptr},
+    {"comctl32.dll", &resolve_comctl32, nullptr},
+};
+
+}  // namespace
+
+std::span<const DllResolvers> import_resolver_table() { return kTable; }
+
+GuestApiHandler resolve_import_in(std::span<const DllResolvers> table, std::string_view dll, std::string_view name) {
+  for (const DllResolvers& entry : table) {
+    if (entry.dll != dll) continue;
+    GuestApiHandler handler = entry.first ? entry.first(name) : nullptr;
+    if (!handler && entry.second) handler = entry.second(name);
+    return handler;
+  }
+  return nullptr;
+}
+
+GuestApiHandler resolve_import(std::string_view dll, std::string_view name) {
+  return resolve_import_in(kTable, dll, name);
+}
+
+}  // namespace recomp

@@ -1,0 +1,23 @@
+#pragma once
+// The automation script's queue and timing, built with the RuntimeState from RECOMP_SCRIPT and
+// RECOMP_OUT. The step runner works on it from PeekMessageA.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace recomp {
+
+struct ScriptState {
+  std::deque<std::string> steps;  // the front runs first
+  std::string out_dir = ".";
+  std::chrono::steady_clock::time_point wait_until;
+  uint64_t fps_frames = 0;
+  std::chrono::steady_clock::time_point fps_time;
+  bool active = false;  // the script holds more than white space
+};
+
+// script: the value of RECOMP_SCRIPT (null when unset); out_dir: RECOMP_OUT (null: ".").
+ScriptState load_script_settings(const char* script, const char* out_dir);
+
+}  // namespace recomp
