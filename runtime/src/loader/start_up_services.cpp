@@ -2,15 +2,11 @@
 #include "runtime/src/host/video/host_window.h"
 #include "runtime/src/host/video/message_box.h"
 #include "runtime/src/loader/folder_check.h"
+#include "runtime/src/loader/game_thread.h"
 #include "runtime/src/loader/start_up.h"
 #include "runtime/src/sys/process_exit.h"
 #include "runtime/src/sys/run_log.h"
-#include "runtime/src/sys/stop.h"
 
-#if __has_include("runtime/src/loader/game_thread.h")
-#include "runtime/src/loader/game_thread.h"
-#define RECOMP_HAS_GAME_THREAD 1
-#endif
 
 namespace recomp {
 
@@ -51,13 +47,9 @@ StartUpServices production_start_up_services() {
   s.log_line = &log_line;
   s.show_message_box = &show_message_box;
   s.is_headless_run = &is_headless_run;
-#ifdef RECOMP_HAS_GAME_THREAD
   s.run_game = [](const GameStart& start) {
     run_game(*start.description, start.folder, start.switch_flags, start.option_values, start.command_line);
   };
-#else
-  s.run_game = [](const GameStart&) { stop("the game thread isn't built yet"); };
-#endif
   s.exit_process = &end_process;
   return s;
 }

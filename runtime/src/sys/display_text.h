@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/src/sys/utf8.h"
+
 namespace recomp {
 
-// Each maximal ill-formed subsequence becomes one U+FFFD.
-std::string display_text(std::string_view bytes);
-inline std::string display_text(const std::string& bytes) { return display_text(std::string_view(bytes)); }
-inline std::string display_text(const std::filesystem::path& path) { return display_text(std::string_view(path.native())); }
+// Invalid UTF-8 shown as U+FFFD.
+inline std::string display_text(std::string_view bytes) { return lossy_utf8(bytes); }
+inline std::string display_text(const std::string& bytes) { return lossy_utf8(bytes); }
+inline std::string display_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
 }  // namespace recomp

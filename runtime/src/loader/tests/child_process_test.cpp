@@ -213,3 +213,82 @@ TEST(Sdl3Loading, TheProgramsOwnCopyWinsAndTheWorkingFolderIsNeverSearched) {
 
 }  // namespace
 }  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// The real start-up road on the fixture game.
+class Road : public ::testing::Test {
+ protected:
+  void SetUp() override { harness = copy_harness(folder); }
+
+  Child road(const std::vector<std::string>& arguments, const Env& env = {}) {
+    std::vector<std::string> all{"road"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return run_child(harness, all, work.path(), env);
+  }
+
+  TempFolder folder, work;
+  fs::path harness;
+};
+
+TEST_F(Road, RunsTheFixtureToItsEntryPoint) {
+  const Child child = road({RECOMP_FIXTURE_DIR, "+map", "m1"});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  EXPECT_EQ(child.out,
+            "3 modules loaded, 1 functions, 5 imports for the runtime\nthe fixture's entry ran\nthe game's entry point "
+            "returned\n");
+  const std::string log = read_text_file(folder / "harness.log");
+  EXPECT_TRUE(log.starts_with("Fixture 9.9, on linux x86_64\n")) << log;
+  for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"}) {
+    const std::string line = std::string("checked ") + file + " (" + RECOMP_FIXTURE_DIR + "/" + file + "): ";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+    EXPECT_NE(log.find(", supported\n", at), std::string::npos);
+  }
+  EXPECT_NE(log.find(std::string("game folder: ") + RECOMP_FIXTURE_DIR + "\ncommand: fixture.exe +set r_customwidth "
+                                                                         "1920 +map m1\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(Road, WithoutAGameFolderReportsTheMissingFiles) {
+  const Child child = road({}, {{"RECOMP_HEADLESS", "1"}});
+  EXPECT_EQ(child.exit_code, 1);
+  EXPECT_EQ(child.out, "");
+  EXPECT_TRUE(child.err.starts_with("Fixture can't start, because of the files in this folder:\ngame\n\nMissing: "
+                                    "fixture.exe, sub/alpha.dll, sub/beta.dll\n"))
+      << child.err;
+  EXPECT_TRUE(read_text_file(folder / "harness.log").ends_with(child.err)) << "the report is logged too";
+}
+
+TEST_F(Road, FindsTheGameFolderBesideTheProgram) {
+  for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"}) {
+    fs::create_directories((folder / "game" / file).parent_path());
+    fs::copy_file(fs::path(RECOMP_FIXTURE_DIR) / file, folder / "game" / file);
+  }
+  const Child child = road({"--play"});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  EXPECT_NE(read_text_file(folder / "harness.log").find("game folder: " + (folder / "game").string() + "\n"),
+            std::string::npos);
+}
+
+TEST_F(Road, AStopInTheGameEndsWithTheCrashReport) {
+  const Child child = road({RECOMP_FIXTURE_DIR}, {{"HARNESS_ENTRY", "stop"}, {"RECOMP_HEADLESS", "1"}});
+  EXPECT_EQ(child.exit_code, 1);
+  EXPECT_THAT(read_text_file(work / "recomp-crash.log"),
+              ::testing::MatchesRegex("Fixture stopped with an error:\n\npanicked at [^\n]+:\nthe fixture's entry "
+                                      "stopped\n"));
+  EXPECT_NE(read_text_file(folder / "harness.log").find("the fixture's entry stopped\n\nbacktrace:\n"),
+            std::string::npos);
+}
+
+TEST_F(Road, EndProcessKeepsTheGamesOutput) {
+  const Child child = road({RECOMP_FIXTURE_DIR}, {{"HARNESS_ENTRY", "exit3"}});
+  EXPECT_EQ(child.exit_code, 3);
+  EXPECT_EQ(child.out, "3 modules loaded, 1 functions, 5 imports for the runtime\nthe fixture's entry ran\n");
+}
+
+}  // namespace
+}  // namespace recomp

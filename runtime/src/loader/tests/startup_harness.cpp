@@ -16,13 +16,10 @@
 #include "runtime/src/sys/run_log.h"
 #include "runtime/src/sys/stop.h"
 
-#if __has_include("runtime/src/loader/game_thread.h")
 #include "fixture_digests.h"
 #include "runtime/src/cpu/abi.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/testing/fixture_game.h"
-#define HARNESS_HAS_ROAD 1
-#endif
 
 namespace {
 
@@ -71,7 +68,6 @@ void* recursing_thread(void*) {
   return nullptr;
 }
 
-#ifdef HARNESS_HAS_ROAD
 void fixture_entry(CpuContext& c) {
   const char* what = std::getenv("HARNESS_ENTRY");
   const std::string entry = what ? what : "return";
@@ -100,7 +96,6 @@ int road(int argc, char** argv) {
   start_up(description, arguments, production_start_up_services());
   end_process(0);
 }
-#endif
 
 }  // namespace
 
@@ -130,9 +125,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", !library ? "none" : sys_dlsym(library, "recomp_fake_sdl3_marker") ? "fake" : "system");
     end_process(0);
   }
-#ifdef HARNESS_HAS_ROAD
   if (mode == "road") return road(argc, argv);
-#endif
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }
