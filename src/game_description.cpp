@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modules/crt/entries.h"
 #include "src/accepted_digests.h"
 
 namespace game {
@@ -81,7 +82,10 @@ constexpr Icon kIcon = draw_icon();
 // Each module's entry list joins here as its code lands (engine/, game/, cgame/, modules/crt,
 // modules/framework), and the overrides beside this file.
 recomp::MergedDispatch build_dispatch() {
-  const std::vector<std::span<const DispatchEntry>> module_lists;
+  static const std::vector<DispatchEntry> engine_crt = recomp::crt::engine_crt_entries();
+  static const std::vector<DispatchEntry> game_crt = recomp::crt::game_crt_entries();
+  static const std::vector<DispatchEntry> cgame_crt = recomp::crt::cgame_crt_entries();
+  const std::vector<std::span<const DispatchEntry>> module_lists{engine_crt, game_crt, cgame_crt};
   const std::vector<DispatchEntry> overrides;
   return recomp::merge_dispatch(module_lists, overrides);
 }

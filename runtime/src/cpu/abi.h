@@ -289,8 +289,8 @@ template <class... A>
 struct offsets<std::tuple<A...>> {
   static constexpr std::array<uint32_t, sizeof...(A)> value = [] {
     std::array<uint32_t, sizeof...(A)> out{};
-    uint32_t at = 0;
-    size_t i = 0;
+    [[maybe_unused]] uint32_t at = 0;  // unused for a body without parameters
+    [[maybe_unused]] size_t i = 0;
     ((out[i++] = at, at += stack_bytes<A>()), ...);
     return out;
   }();
@@ -327,7 +327,7 @@ void set_result(CpuContext& c, R value) {
 // Runs a typed body with arguments starting at `first` (ESP + 4 on entry) and, for thiscall,
 // self prepended.
 template <auto Body, bool This, class R, class... A, size_t... I>
-void run_body(CpuContext& c, uint32_t first, std::tuple<A...>*, std::index_sequence<I...>) {
+void run_body(CpuContext& c, [[maybe_unused]] uint32_t first, std::tuple<A...>*, std::index_sequence<I...>) {
   static_assert(va_last<A...>(), "VaArgs must be the last parameter");
   constexpr auto& off = offsets<std::tuple<A...>>::value;
   const uint32_t self = c.ecx;

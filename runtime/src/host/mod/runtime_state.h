@@ -18,6 +18,10 @@
 
 namespace recomp {
 
+namespace crt {
+struct CrtRuntime;
+}
+
 struct CpuContext;
 
 // One loaded guest module, for the kernel32 module services.
@@ -76,6 +80,8 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  // The guest C runtime of the three modules (modules/crt), created on first use.
+  std::shared_ptr<crt::CrtRuntime> crt;
 };
 
 std::unique_ptr<RuntimeState> runtime_state_new(std::string_view folder);

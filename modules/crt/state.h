@@ -1,0 +1,66 @@
+#pragma once
+// The runtime state of each module's C runtime. What module code reads (the per-thread block
+// with the rand seed, the jump buffer) lives in guest memory; the rest is host side.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "modules/crt/profile.h"
+
+namespace recomp {
+struct CpuContext;
+}
+
+namespace recomp::crt {
+
+inline constexpr uint32_t kPtdSize = 256;
+inline constexpr uint32_t kPtdSeed = 20;  // rand seed word of the per-thread block
+
+struct EnvironmentEntry {
+  std::string name;
+  uint32_t value = 0;  // guest copy of the value text
+};
+
+struct ModuleCrt {
+  // Guest blocks, allocated once and kept across attaches.
+  uint32_t ptd = 0;
+  uint32_t tm_block = 0;
+  uint32_t time_text = 0;
+  uint32_t error_text = 0;
+  // Reset at every attach.
+  std::vector<uint32_t> exit_list;
+  std::optional<uint32_t> strtok_next;
+  int32_t error_number = 0;
+  std::vector<EnvironmentEntry> environment;
+  // The module's import slots by "dll!name"; set when its imports are bound, kept across attaches.
+  std::unordered_map<std::string, uint32_t> import_slots;
+  // The initialiser table actually walked (a profile without one has it found at load).
+  uint32_t init_begin = 0, init_end = 0;
+};
+
+struct CrtRuntime {
+  std::array<ModuleCrt, kModuleCount> modules;
+  // Buffers with an open set-jump scope, innermost last.
+  std::vector<uint32_t> open_scopes;
+};
+
+CrtRuntime& crt_runtime(CpuContext& c);
+ModuleCrt& module_crt(CpuContext& c, Module m);
+
+// Back to the first state: seed 1, empty lists, no strtok position, no environment.
+void reset_module(CpuContext& c, Module m);
+
+// The guest address of the per-thread block, created zeroed with seed 1 on first use.
+uint32_t ptd_block(CpuContext& c, Module m);
+
+// Records the import slot (the guest word the loader filled with the thunk address) of
+// "dll!name" for module m.
+void set_import_slot(CpuContext& c, Module m, const std::string& name, uint32_t slot);
+// The target in that slot; stops when the module doesn't import it.
+uint32_t import_target(CpuContext& c, Module m, const std::string& name);
+
+}  // namespace recomp::crt

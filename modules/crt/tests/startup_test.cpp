@@ -1,0 +1,253 @@
+// Start-up and shutdown of the three modules, throw and set-jump.
+#include <functional>
+
+#include "modules/crt/tests/crt_fixture.h"
+
+namespace recomp::crt {
+namespace {
+
+using testing::CrtGuest;
+
+// A fixed guest address served by a host function (WindowsMain and the like).
+thread_local std::function<void(CpuContext&)> windows_main;
+void windows_main_native(CpuContext& c) { windows_main(c); }
+
+struct Startup : ::testing::Test {
+  Startup() {
+    g.install(engine_crt_entries());
+    g.install(game_crt_entries());
+    g.install(cgame_crt_entries());
+    g.install({raw_entry(kWindowsMain, &windows_main_native), exe_startup_entry(0x4C5000),
+               dll_startup_entry(Module::Game, 0x1113C000), dll_startup_entry(Module::Cgame, 0x12037000)});
+  }
+  ~Startup() override { windows_main = nullptr; }
+  uint32_t text(std::string_view s) {
+    const uint32_t a = g.alloc(static_cast<uint32_t>(s.size() + 1));
+    g.text(a, s);
+    return a;
+  }
+  // Engine imports: GetCommandLineA answers line; GetStartupInfoA fills flags and show.
+  void engine_imports(uint32_t line, uint32_t flags = 0, uint16_t show = 0) {
+    g.import(Module::Engine, "kernel32.dll!GetCommandLineA", [line](CpuContext& c) {
+      c.eax = line;
+      ret(c);
+    });
+    g.import(Module::Engine, "kernel32.dll!GetStartupInfoA", [flags, show](CpuContext& c) {
+      w32(c, arg(c, 1) + 44, flags);
+      w16(c, arg(c, 1) + 48, show);
+      ret(c, 4);
+    });
+    g.import(Module::Engine, "kernel32.dll!GetModuleHandleA", [](CpuContext& c) {
+      c.eax = arg(c, 1) == 0 ? 0x400000 : 0;
+      ret(c, 4);
+    });
+    g.import(Module::Engine, "kernel32.dll!ExitProcess", [this](CpuContext& c) {
+      exit_code = static_cast<int32_t>(arg(c, 1));
+      ret(c, 4);
+    });
+  }
+  CrtGuest g;
+  int32_t exit_code = -1;
+};
+
+TEST_F(Startup, ExeRunsInitialisersThenWindowsMainThenExit) {
+  std::string ran;
+  const uint32_t a = g.stub([&](CpuContext& c) { ran += 'a'; c.eax = 0x1234; ret(c); });
+  const uint32_t b = g.stub([&](CpuContext& c) { ran += 'b'; ret(c); });
+  const uint32_t last = g.stub([&](CpuContext& c) {
+    ran += 'z';
+    // registered during start-up: runs at exit
+    api<EngineCrt>::atexit(c, r32(c, 0x4DE000));
+    ret(c);
+  });
+  g.words(0x4DE000, {a, 0, b, 0, 0});
+  w32(g.c, 0x4DE480, last);
+  w32(g.c, 0x4DE484, b);  // past the end: never runs
+  std::vector<uint32_t> main_args;
+  windows_main = [&](CpuContext& c) {
+    ran += 'M';
+    for (uint32_t k = 1; k <= 4; ++k) main_args.push_back(arg(c, k));
+    c.eax = 0;
+    ret(c, 16);
+  };
+  const uint32_t line = text("vorn2.exe +set r_mode -1");
+  engine_imports(line);
+  EXPECT_STOP(g.call_raw(0x4C5000), "kernel32.dll!ExitProcess returned to exit");
+  EXPECT_EQ(ran, "abzMa");
+  EXPECT_EQ(main_args, (std::vector<uint32_t>{0x400000, 0, line + 10, 10}));
+  EXPECT_EQ(g.text_at(main_args[2]), "+set r_mode -1");
+  EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(Startup, ProgramNameIsSkippedAsTheGuestDoes) {
+  const struct {
+    const char* line;
+    const char* arguments;
+  } rows[] = {
+      {"vorn2.exe +set r_mode -1", "+set r_mode -1"},
+      {"\"C:\\GAME\\vorn2.exe\" +map m1", "+map m1"},
+      {"vorn2.exe", ""},
+      {"+map m1", "m1"},  // a command line without program name loses its first word
+      {"\"unterminated", ""},
+      {"a\x01\x02 b", "b"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(g.text_at(skip_program_name(g.c, text(r.line))), r.arguments) << r.line;
+}
+
+TEST_F(Startup, ShowStateComesFromTheStartupRecordWhenFlagged) {
+  uint32_t show = 0;
+  windows_main = [&](CpuContext& c) {
+    show = arg(c, 4);
+    c.eax = 5;
+    ret(c, 16);
+  };
+  engine_imports(text("vorn2.exe"), 1, 3);
+  EXPECT_STOP(g.call_raw(0x4C5000), "kernel32.dll!ExitProcess returned to exit");
+  EXPECT_EQ(show, 3u);
+  EXPECT_EQ(exit_code, 5);
+}
+
+TEST_F(Startup, DllAttachWalksTheTableAndReattachStartsAfresh) {
+  std::string ran;
+  const uint32_t a = g.stub([&](CpuContext& c) { ran += 'a'; ret(c); });
+  const uint32_t b = g.stub([&](CpuContext& c) { ran += 'b'; ret(c); });
+  g.words(0x11169000, {0, a, 0});
+  w32(g.c, 0x1116A544, b);
+  EXPECT_EQ(g.call_std<int32_t>(0x1113C000, 0x11000000u, 1u, 0u), 1);
+  EXPECT_EQ(ran, "ab");
+
+  // Dirty every piece of state, detach, restore, attach again.
+  EXPECT_EQ(api<GameCrt>::rand(g.c), 41);
+  api<GameCrt>::atexit(g.c, a);
+  api<GameCrt>::strtok(g.c, text("x y"), text(" "));
+  EXPECT_EQ(g.call_std<int32_t>(0x1113C000, 0x11000000u, 0u, 0u), 1);
+  EXPECT_EQ(ran, "aba");
+  api<GameCrt>::atexit(g.c, b);  // left over from before the restore
+  EXPECT_EQ(g.call_std<int32_t>(0x1113C000, 0x11000000u, 1u, 0u), 1);
+  EXPECT_EQ(api<GameCrt>::rand(g.c), 41);
+  EXPECT_EQ(api<GameCrt>::strtok(g.c, 0, text(" ")), 0u);
+  ran.clear();
+  EXPECT_EQ(g.call_std<int32_t>(0x1113C000, 0x11000000u, 0u, 0u), 1);
+  EXPECT_EQ(ran, "");  // the exit list was emptied by the attach
+  EXPECT_EQ(g.call_std<int32_t>(0x1113C000, 0x11000000u, 2u, 0u), 1);  // other reasons: nothing
+}
+
+TEST_F(Startup, ClientGameTableIsTheOneFoundAtLoad) {
+  EXPECT_STOP(g.call_std<int32_t>(0x12037000, 0x12000000u, 1u, 0u),
+              "cgamex86.dll: its initialiser table wasn't found at load");
+  std::string ran;
+  const uint32_t a = g.stub([&](CpuContext& c) { ran += 'a'; ret(c); });
+  g.words(0x12050000, {a, 0, a});
+  set_initializer_table(g.c, Module::Cgame, 0x12050000, 0x1205000C);
+  EXPECT_EQ(g.call_std<int32_t>(0x12037000, 0x12000000u, 1u, 0u), 1);
+  EXPECT_EQ(ran, "aa");
+}
+
+TEST_F(Startup, EntryPointsAreBoundOnceAtTheHeaderAddress) {
+  std::vector<DispatchEntry> entries = game_crt_entries();
+  add_startup_entry(entries, Module::Game, 0x1113A5D0);
+  EXPECT_EQ(entries.back().address, 0x1113A5D0u);
+  EXPECT_STOP(add_startup_entry(entries, Module::Cgame, 0x11139D6B),
+              "cgamex86.dll: its entry point 0x11139d6b is already the address of a registered function");
+}
+
+TEST(InitializerTable, FoundInTheSectionHoldingTheKnownWord) {
+  auto bytes_of = [](std::vector<uint32_t> words) {
+    std::vector<uint8_t> out(words.size() * 4);
+    std::memcpy(out.data(), words.data(), out.size());
+    return out;
+  };
+  // Client game: zeros, initialisers, zeros, then runtime pointers (not module code).
+  const auto other = bytes_of({0x12000010, 0x12008890});  // code section: skipped, it's not first
+  const auto rdata = bytes_of({0x12001000, 0x120340B0, 0});
+  const auto data = bytes_of({0, 0x12001000, 0x12008890, 0, 0x12030000, 0, 0x120340B0, 0x12001000});
+  std::vector<ImageSection> sections{{0x12040000, rdata}, {0x12048000, data}};
+  EXPECT_EQ(find_initializer_table(sections, 0x12008890, 0x12000000, 0x120340B0),
+            (TableRange{0x12048000, 0x12048018}));
+  std::vector<ImageSection> first_match{{0x12000000, other}, {0x12048000, data}};
+  EXPECT_EQ(find_initializer_table(first_match, 0x12008890, 0x12000000, 0x120340B0),
+            (TableRange{0x12000000, 0x12000008}));
+  EXPECT_FALSE(find_initializer_table(sections, 0x12009999, 0x12000000, 0x120340B0));
+
+  // The same rule reproduces the engine's given table, trailing zeros aside.
+  std::vector<uint32_t> engine(0x484 / 4 + 4, 0);
+  engine[0] = 0x401000;
+  engine[10] = 0x4C1000;
+  engine[0x484 / 4 - 1] = 0x450000;
+  engine[0x484 / 4 + 1] = 0x4C1BEE;  // the runtime's own: ends the table
+  const auto engine_bytes = bytes_of(engine);
+  std::vector<ImageSection> engine_sections{{0x4DE000, engine_bytes}};
+  EXPECT_EQ(find_initializer_table(engine_sections, 0x4C1000, 0x400000, 0x4C1BEE),
+            (TableRange{0x4DE000, 0x4DE488}));
+}
+
+TEST_F(Startup, ThrowStopsAtTheUnservedRaiseException) {
+  g.import(Module::Engine, "kernel32.dll!RaiseException");
+  g.c.import_log = 1;
+  const std::string out = recomp::testing::capture_stdout([&] {
+    EXPECT_STOP(g.call_c(0x4C204B, 0x12FF00u, 0x4D74B8u), "the runtime doesn't have kernel32.dll!RaiseException yet");
+  });
+  EXPECT_NE(out.find("kernel32.dll!RaiseException [e06d7363, 1, 3]"), std::string::npos) << out;
+
+  g.import(Module::Game, "kernel32.dll!RaiseException");
+  EXPECT_STOP(api<GameCrt>::throw_object(g.c, 0x12FF00, 0x1115F040),
+              "the runtime doesn't have kernel32.dll!RaiseException yet");
+  EXPECT_STOP(api<CgameCrt>::throw_object(g.c, 0x12FF00, 0x12040000),
+              "cgamex86.dll throws a C++ exception but doesn't import kernel32.dll!RaiseException");
+}
+
+TEST_F(Startup, SetjmpFillsTheBuffer) {
+  g.c.ebp = 0xB0;
+  g.c.ebx = 0xB1;
+  g.c.edi = 0xB2;
+  g.c.esi = 0xB3;
+  std::memset(g.c.memory + 0xAD6560, 0x77, 64);
+  const uint32_t esp = g.c.esp;
+  EXPECT_EQ(g.call_c<int32_t>(0x4C3418, 0xAD6560u, 0u), 0);
+  // ESP at entry points at the return address, below the two arguments.
+  const uint32_t entry_esp = esp - 12;
+  const uint32_t expected[16] = {0xB0, 0xB1, 0xB2, 0xB3, entry_esp, kReturnMarker, 0xFFFFFFFF, 0xFFFFFFFF};
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(r32(g.c, 0xAD6560 + 4 * i), expected[i]) << i;
+}
+
+TEST_F(Startup, LongjmpUnwindsToTheOpenScope) {
+  // Two natives deep, the second longjmps; the code after each call never runs.
+  bool after_inner = false, after_outer = false;
+  const uint32_t inner = g.stub([&](CpuContext& c) {
+    c.ebx = c.esi = c.edi = c.ebp = 0xDEAD;
+    fpush(c, 1.0);
+    w32(c, c.fs_base, 0x6FFFF000);
+    call_c(c, 0x4C3264, 0xAD6560u, -1);
+    after_inner = true;
+    ret(c);
+  });
+  const uint32_t outer = g.stub([&](CpuContext& c) {
+    call_c(c, inner);
+    after_outer = true;
+    ret(c);
+  });
+  g.c.ebx = 1, g.c.esi = 2, g.c.edi = 3, g.c.ebp = 4;
+  const uint32_t esp = g.c.esp, top = g.c.top, chain = r32(g.c, g.c.fs_base);
+  SetJmpScope scope(g.c, 0xAD6560);
+  EXPECT_EQ(scope.run([&] { call_c(g.c, outer); }), -1);
+  EXPECT_FALSE(after_inner);
+  EXPECT_FALSE(after_outer);
+  EXPECT_EQ(g.c.esp, esp);
+  EXPECT_EQ(g.c.top, top);
+  EXPECT_EQ(r32(g.c, g.c.fs_base), chain);
+  EXPECT_EQ((std::vector<uint32_t>{g.c.ebx, g.c.esi, g.c.edi, g.c.ebp}), (std::vector<uint32_t>{1, 2, 3, 4}));
+
+  EXPECT_EQ(scope.run([&] { call_c(g.c, 0x4C3264, 0xAD6560u, 0); }), 1);  // 0 arrives as 1
+  EXPECT_EQ(scope.run([] {}), 0);
+}
+
+TEST_F(Startup, LongjmpWithoutScopeStops) {
+  EXPECT_STOP(g.call_c(0x4C3264, 0xAD6560u, -1),
+              "longjmp to jump buffer 0x00ad6560 (value -1) has no active set-jump point");
+  SetJmpScope other(g.c, 0x500000);
+  EXPECT_STOP(other.run([&] { call_c(g.c, 0x4C3264, 0xAD6560u, 2); }),
+              "longjmp to jump buffer 0x00ad6560 (value 2) has no active set-jump point");
+}
+
+}  // namespace
+}  // namespace recomp::crt
