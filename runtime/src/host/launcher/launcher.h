@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "disc/src/disc_image.h"  // is_disc_source, folder_is_writable
 #include "runtime/src/loader/game_description.h"
 
 namespace recomp {
@@ -74,10 +75,8 @@ void load_start_settings(const GameDescription& description);
 std::optional<std::string> setup_language_pack(const std::string& language_disc, const std::string& language_pack,
                                                const std::filesystem::path& base_folder);
 
-bool folder_is_writable(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> device_mounted_at(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> disc_image_in_folder(const std::filesystem::path& folder);
-bool is_disc_source(const std::filesystem::path& path);
 CdProbe probe_cd_folder(const GameDescription& description, const std::filesystem::path& folder,
                         const std::string& patch);
 FlowResult install_from_cd_folder(const GameDescription& description, const std::filesystem::path& folder,

@@ -1,10 +1,6 @@
 // Stand-ins for the launcher, the settings file and the installers until they are built; each
 // later piece deletes what it replaces here. program_name, folder_beside_program,
 // launcher_wanted, folder_is_writable and is_disc_source already follow their real rules.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "runtime/src/host/launcher/launcher.h"
@@ -80,30 +76,9 @@ std::optional<std::string> setup_language_pack(const std::string&, const std::st
   return "language packs aren't available in this build";
 }
 
-bool folder_is_writable(const fs::path& folder) {
-  const fs::path probe = folder / ".recomp-write-test";
-  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  close(fd);
-  return unlink(probe.c_str()) == 0;
-}
+std::optional<fs::path> device_mounted_at(const fs::path& folder) { return disc_device_at(folder); }
 
-std::optional<fs::path> device_mounted_at(const fs::path&) { return std::nullopt; }
-
-std::optional<fs::path> disc_image_in_folder(const fs::path&) { return std::nullopt; }
-
-bool is_disc_source(const fs::path& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return false;
-  if (S_ISBLK(info.st_mode)) return true;
-  std::string extension = path.extension().native();
-  if (extension.empty()) return false;
-  extension.erase(0, 1);
-  for (const char* image : {"iso", "bin", "img", "mdf", "cue", "ccd"}) {
-    if (equals_ignoring_ascii_case(extension, image)) return true;
-  }
-  return false;
-}
+std::optional<fs::path> disc_image_in_folder(const fs::path& folder) { return find_disc_image_in(folder); }
 
 CdProbe probe_cd_folder(const GameDescription&, const fs::path&, const std::string&) { return CdProbe{}; }
 
