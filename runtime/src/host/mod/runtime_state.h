@@ -12,6 +12,7 @@
 
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/script_state.h"
+#include "runtime/src/host/user32/message_queue.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
 
@@ -65,6 +66,7 @@ struct RuntimeState {
   std::string short_name;
 
   CursorPosition cursor;
+  MessageQueue messages;  // the main window's
   uint32_t clock_last_answer = 0;
   uint32_t clock_repeat_count = 0;
   uint32_t screen_width = 640;
