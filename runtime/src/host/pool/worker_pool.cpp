@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/src/sys/run_log.h"
 #include "runtime/src/sys/stop.h"
 
 namespace recomp {
@@ -25,6 +26,8 @@ struct WorkerPool::Shared {
 namespace {
 
 void worker_loop(std::shared_ptr<WorkerPool::Shared> shared) {
+  // A fault while drawing must reach the crash report, not kill the process silently.
+  use_fault_stack_on_this_thread();
   WorkerPool::Shared& s = *shared;
   uint64_t seen = 0;
   for (;;) {
