@@ -181,7 +181,6 @@ TEST_F(Kernel32Test, DebugStringsOnlyWhenTracing) {
 using ExitDeathTest = Kernel32Test;
 
 TEST_F(ExitDeathTest, ExitEndsTheProcessWithTheGuestCode) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(call("ExitProcess", 3), ::testing::ExitedWithCode(3), "");
   EXPECT_EXIT(
       {
