@@ -1,5 +1,7 @@
 #include "runtime/src/host/mod/import_table.h"
 
+#include "runtime/src/host/kernel32/kernel32.h"
+
 namespace recomp {
 namespace {
 
@@ -16,7 +18,6 @@ GuestApiHandler resolve_dplayx(std::string_view) { return nullptr; }
 GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
 GuestApiHandler resolve_wsock32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_msvfw32(std::string_view) { return nullptr; }
-GuestApiHandler resolve_kernel32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_advapi32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_comctl32(std::string_view) { return nullptr; }
 

@@ -7,14 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/script_state.h"
 #include "runtime/src/host/user32/message_queue.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
+#include "runtime/src/sys/host_file.h"
 
 namespace recomp {
 
@@ -37,6 +40,25 @@ struct GuestModuleRecord {
   bool freed = false;
 };
 
+// A guest file handle's host side (kernel32 file handles).
+struct GuestFile {
+  std::string host_path;
+  HostFile file;
+};
+
+// One entry of a directory search's snapshot.
+struct FoundEntry {
+  std::string name;
+  bool folder = false;
+  uint64_t size = 0;
+};
+
+// A directory search: the whole sorted snapshot taken by FindFirstFileA.
+struct GuestSearch {
+  std::vector<FoundEntry> entries;
+  size_t next = 1;  // FindFirstFileA hands out entry 0
+};
+
 // The monotonic clock in nanoseconds.
 inline uint64_t steady_clock_ns() {
   return static_cast<uint64_t>(
@@ -53,10 +75,15 @@ struct RuntimeState {
   std::string folder;  // the game folder's bytes as start-up passed them
   std::vector<GuestModuleRecord> modules;
   GuestHeap heap;  // with the heap top, free lists and freed-block queue
+  std::vector<uint32_t> tls_slots;
   ScriptState script;
   std::vector<float> frame_times;
   std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
   std::chrono::steady_clock::time_point run_start;
+  // Every guest reading of time and every sleep made for the guest; tests put a fake here.
+  std::shared_ptr<HostClock> clock = system_host_clock();
+  std::unordered_map<uint32_t, GuestFile> files;       // guest file handle -> open file
+  std::unordered_map<uint32_t, GuestSearch> searches;  // search handle -> snapshot
 
   // From the game description, set by the game thread.
   std::string title;

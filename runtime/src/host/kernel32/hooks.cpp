@@ -1,0 +1,63 @@
+#include "runtime/src/host/kernel32/hooks.h"
+
+#include <mutex>
+#include <utility>
+
+namespace recomp {
+namespace {
+
+std::mutex language_pack_lock;
+std::optional<std::string> language_pack;
+
+std::mutex served_lock;
+ServedLibrary opengl_library;
+ServedLibrary sound_library;
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void set_language_pack_path(std::optional<std::string> host_path) {
+  std::lock_guard lock(language_pack_lock);
+  language_pack = std::move(host_path);
+}
+
+std::optional<std::string> redirect_language_pak(std::string_view remainder) {
+  std::string path(remainder);
+  for (char& ch : path)
+    if (ch == '\\') ch = '/';
+  std::string_view rest = path;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  if (!ascii_equal_ignoring_case(rest, "vorn/pak1.pk3")) return std::nullopt;
+  std::lock_guard lock(language_pack_lock);
+  return language_pack;
+}
+
+std::optional<std::string> redirect_pad_cfg(std::string_view) { return std::nullopt; }
+
+ServedLibrary serve_opengl_library(ServedLibrary library) {
+  std::lock_guard lock(served_lock);
+  return std::exchange(opengl_library, library);
+}
+
+ServedLibrary serve_sound_library(ServedLibrary library) {
+  std::lock_guard lock(served_lock);
+  return std::exchange(sound_library, library);
+}
+
+ServedLibrarySlot served_library(size_t index) {
+  std::lock_guard lock(served_lock);
+  return index == 0 ? ServedLibrarySlot{kOpenGlHandle, opengl_library}
+                    : ServedLibrarySlot{kSoundLibraryHandle, sound_library};
+}
+
+}  // namespace recomp
