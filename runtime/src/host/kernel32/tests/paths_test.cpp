@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/src/sys/run_log.h"
 #include "runtime/src/host/kernel32/beneath.h"
 #include "runtime/src/host/kernel32/guest_paths.h"
 #include "runtime/src/host/kernel32/hooks.h"
@@ -72,7 +73,9 @@ TEST_F(PathTest, LanguagePackRedirectWhenChosen) {
 TEST_F(PathTest, ClimbingOutIsRefusedForEveryOperation) {
   parent.write("x", "outside");
   parent.write("secret", "outside");
-  ::testing::internal::CaptureStderr();
+  // Refusals go to the run log; give this process one.
+  open_log("test", "0", LogFolders{"paths-test", game().parent_path(), {}});
+  ASSERT_TRUE(log_path().has_value());
   for (const char* guest : {"..\\x", "vorn\\..\\..\\x", "D:\\..\\secret", "c:\\game\\..\\x"}) {
     SCOPED_TRACE(guest);
     const uint32_t name = text(guest);
@@ -96,7 +99,7 @@ TEST_F(PathTest, ClimbingOutIsRefusedForEveryOperation) {
   g.runtime.last_error = 0;
   EXPECT_EQ(call("FindFirstFileA", text("..\\*"), g.alloc(320)), 0xFFFFFFFFu);
   EXPECT_EQ(g.runtime.last_error, 2u);
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string log = read_text_file(*log_path());
   EXPECT_EQ(read_text_file(parent / "x"), "outside");
   EXPECT_EQ(read_text_file(parent / "secret"), "outside");
   EXPECT_FALSE(fs::exists(game() / "copy"));
