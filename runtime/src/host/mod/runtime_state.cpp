@@ -10,7 +10,7 @@ std::unique_ptr<RuntimeState> runtime_state_new(std::string_view folder) {
   auto runtime = std::make_unique<RuntimeState>();
   runtime->folder = std::string(folder);
   runtime->script = load_script_settings(std::getenv("RECOMP_SCRIPT"), std::getenv("RECOMP_OUT"));
-  runtime->run_start = std::chrono::steady_clock::now();
+  runtime->run_start = runtime->clock->now();
   return runtime;
 }
 

@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/script_state.h"
+#include "runtime/src/host/registry/registry_store.h"
+#include "runtime/src/host/timers/timer_list.h"
+#include "runtime/src/host/user32/window_state.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
 
@@ -45,10 +49,16 @@ struct RuntimeState {
   std::string folder;  // the game folder's bytes as start-up passed them
   std::vector<GuestModuleRecord> modules;
   GuestHeap heap;  // with the heap top, free lists and freed-block queue
+  MessageQueue messages;
   ScriptState script;
   std::vector<float> frame_times;
   std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
+  RegistryStore registry;
+  TimerList timers;
   std::chrono::steady_clock::time_point run_start;
+  HostClock* clock = &system_host_clock();  // tests hand in a fake one
+  PumpSlots pump;
+  HostHooks host;
 
   // From the game description, set by the game thread.
   std::string title;
