@@ -30,6 +30,7 @@ class Window : public ::testing::Test {
     g.runtime.clock = &clock;
     g.runtime.run_start = clock.now();
     procedure = g.stub([this](CpuContext& c) {
+      EXPECT_EQ(r32(c, c.esp), 0u);  // the return address the window model pushes
       delivered.push_back({arg(c, 1), arg(c, 2), arg(c, 3), arg(c, 4), depth});
       c.eax = 0x77;
       ret(c, 16);
