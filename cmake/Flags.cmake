@@ -18,6 +18,11 @@ if(RECOMP_SANITIZE)
   target_compile_options(recomp_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
   target_link_options(recomp_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+# Fuzz builds instrument every library the targets link, with the sanitizers on.
+if(RECOMP_FUZZ)
+  target_compile_options(recomp_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  target_link_options(recomp_flags INTERFACE -fsanitize=address,undefined)
+endif()
 # Readable backtraces in the crash report.
 target_link_options(recomp_flags INTERFACE -rdynamic)
 find_package(Threads REQUIRED)
