@@ -1,5 +1,5 @@
 #pragma once
-// A HostClock for tests: time moves only when a test advances it or something sleeps.
+// A HostClock for tests: time moves only when a test says so, or by what the guest sleeps.
 #include <chrono>
 #include <vector>
 
@@ -9,21 +9,17 @@ namespace recomp::testing {
 
 class FakeClock final : public HostClock {
  public:
-  std::chrono::steady_clock::time_point now() override { return now_; }
-  std::chrono::system_clock::time_point wall_now() override { return wall_; }
-  std::chrono::nanoseconds sleep(std::chrono::nanoseconds duration) override {
-    sleeps.push_back(duration);
-    now_ += duration + oversleep;
-    return duration + oversleep;
+  std::chrono::steady_clock::time_point now() override { return monotonic; }
+  std::chrono::system_clock::time_point wall_now() override { return wall; }
+  std::chrono::nanoseconds sleep(std::chrono::nanoseconds length) override {
+    sleeps.push_back(length);
+    monotonic += length + extra_per_sleep;
+    return length + extra_per_sleep;
   }
-  void advance(std::chrono::nanoseconds d) { now_ += d; }
-
+  std::chrono::steady_clock::time_point monotonic{std::chrono::seconds(1000)};
+  std::chrono::system_clock::time_point wall{};
+  std::chrono::nanoseconds extra_per_sleep{0};  // what a busy host oversleeps
   std::vector<std::chrono::nanoseconds> sleeps;
-  std::chrono::nanoseconds oversleep{0};  // added to every sleep, as a busy host would
-
- private:
-  std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
-  std::chrono::system_clock::time_point wall_{std::chrono::hours(24 * 365 * 50)};
 };
 
 }  // namespace recomp::testing

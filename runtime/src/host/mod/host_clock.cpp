@@ -13,38 +13,46 @@ class SystemClock final : public HostClock {
  public:
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   std::chrono::system_clock::time_point wall_now() override { return std::chrono::system_clock::now(); }
-  std::chrono::nanoseconds sleep(std::chrono::nanoseconds duration) override {
-    const auto start = now();
-    if (duration.count() > 0) {
-      timespec left{static_cast<time_t>(duration.count() / 1000000000), static_cast<long>(duration.count() % 1000000000)};
-      while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-      }
+  std::chrono::nanoseconds sleep(std::chrono::nanoseconds length) override {
+    const auto before = now();
+    if (length.count() > 0) {
+      timespec want{static_cast<time_t>(length.count() / 1'000'000'000),
+                    static_cast<long>(length.count() % 1'000'000'000)};
+      timespec left{};
+      while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
     }
-    return now() - start;
+    return now() - before;
   }
 };
 
+constexpr uint32_t kRepeatsBeforeRelief = 1000;
+constexpr std::chrono::nanoseconds kRelief{200'000};
+
 }  // namespace
 
-HostClock& system_host_clock() {
-  static SystemClock clock;
+std::shared_ptr<HostClock> system_host_clock() {
+  static const std::shared_ptr<HostClock> clock = std::make_shared<SystemClock>();
   return clock;
 }
 
-uint32_t run_milliseconds(const RuntimeState& runtime) {
-  const auto elapsed = runtime.clock->now() - runtime.run_start;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+void sleep_for_guest(RuntimeState& runtime, std::chrono::nanoseconds length) {
+  const std::chrono::nanoseconds slept = runtime.clock->sleep(length);
+  runtime.waiting_time += std::chrono::duration<double>(slept).count();
 }
 
-uint32_t read_millisecond_clock(RuntimeState& runtime) {
-  const uint32_t value = run_milliseconds(runtime);
+uint32_t milliseconds_since_start(RuntimeState& runtime) {
+  const auto elapsed = runtime.clock->now() - runtime.run_start;
+  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  if (ns <= 0) return 0;
+  const uint64_t seconds = static_cast<uint64_t>(ns) / 1'000'000'000;
+  const uint64_t sub = static_cast<uint64_t>(ns) % 1'000'000'000;
+  return static_cast<uint32_t>(seconds * 1000 + sub / 1'000'000);
+}
+
+uint32_t count_clock_reading(RuntimeState& runtime, uint32_t value) {
   if (value == runtime.clock_last_answer) {
-    ++runtime.clock_repeat_count;
-    if (runtime.clock_repeat_count >= 1000) {
-      const auto slept = runtime.clock->sleep(std::chrono::microseconds(200));
-      runtime.waiting_time += std::chrono::duration<double>(slept).count();
-    }
+    if (runtime.clock_repeat_count != UINT32_MAX) ++runtime.clock_repeat_count;
+    if (runtime.clock_repeat_count >= kRepeatsBeforeRelief) sleep_for_guest(runtime, kRelief);
   } else {
     runtime.clock_last_answer = value;
     runtime.clock_repeat_count = 0;

@@ -1,8 +1,10 @@
 #pragma once
-// The clock every served interface reads and sleeps through, held by RuntimeState so that tests
-// can hand in a fake one. Stand-in until the kernel32 services bring theirs.
+// The clock and sleeper behind every guest reading of time and every host sleep made for the
+// guest (kernel32, winmm, the message wait, frame pacing). Production reads the host; tests
+// inject a fake so that time only moves when they say.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace recomp {
 
@@ -11,22 +13,26 @@ struct RuntimeState;
 class HostClock {
  public:
   virtual ~HostClock() = default;
+  // Monotonic now, in the domain of RuntimeState::run_start.
   virtual std::chrono::steady_clock::time_point now() = 0;
+  // Wall-clock now (UTC).
   virtual std::chrono::system_clock::time_point wall_now() = 0;
-  // Sleeps about `duration` and answers the time that really passed.
-  virtual std::chrono::nanoseconds sleep(std::chrono::nanoseconds duration) = 0;
+  // Sleeps about `length`; answers the time really slept, measured on the monotonic clock.
+  virtual std::chrono::nanoseconds sleep(std::chrono::nanoseconds length) = 0;
 };
 
-// steady_clock, system_clock and nanosleep.
-HostClock& system_host_clock();
+// clock_gettime and nanosleep.
+std::shared_ptr<HostClock> system_host_clock();
 
-// Milliseconds since run_start, truncated to 32 bits.
-uint32_t run_milliseconds(const RuntimeState& runtime);
+// Sleeps for the guest and adds the measured length to RuntimeState::waiting_time.
+void sleep_for_guest(RuntimeState& runtime, std::chrono::nanoseconds length);
 
-// The run's millisecond clock behind GetTickCount and timeGetTime: both share one last-answer
-// and repeat-count pair, and from the 1,000th equal reading on each reading sleeps 0.2 ms (added
-// to waiting_time) so that a loop polling either clock doesn't spin. Answers the reading taken
-// before any sleep.
-uint32_t read_millisecond_clock(RuntimeState& runtime);
+// Milliseconds since RuntimeState::run_start, wrapping at 2^32 (about 49.7 days).
+uint32_t milliseconds_since_start(RuntimeState& runtime);
+
+// The clock pair that GetTickCount and timeGetTime share: a reading equal to the last one
+// raises the repeat count, and from the 1,000th repeat on each such reading sleeps 0.2 ms for
+// the guest, so a loop that polls the clock for a change doesn't spin. Answers `value`.
+uint32_t count_clock_reading(RuntimeState& runtime, uint32_t value);
 
 }  // namespace recomp

@@ -49,16 +49,12 @@ struct RuntimeState {
   std::string folder;  // the game folder's bytes as start-up passed them
   std::vector<GuestModuleRecord> modules;
   GuestHeap heap;  // with the heap top, free lists and freed-block queue
-  MessageQueue messages;
   ScriptState script;
   std::vector<float> frame_times;
   std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
-  RegistryStore registry;
-  TimerList timers;
   std::chrono::steady_clock::time_point run_start;
-  HostClock* clock = &system_host_clock();  // tests hand in a fake one
-  PumpSlots pump;
-  HostHooks host;
+  // Every guest reading of time and every sleep made for the guest; tests put a fake here.
+  std::shared_ptr<HostClock> clock = system_host_clock();
 
   // From the game description, set by the game thread.
   std::string title;
@@ -88,6 +84,12 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  // The window model, the registry and the multimedia timers.
+  MessageQueue messages;
+  PumpSlots pump;
+  HostHooks host;
+  RegistryStore registry;
+  TimerList timers;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
 };

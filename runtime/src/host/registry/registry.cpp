@@ -13,7 +13,7 @@
 
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/guest_strings.h"
-#include "runtime/src/host/mod/handler.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/sys/utf8.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/src/cpu/guest.h"
-#include "runtime/src/host/mod/handler.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
@@ -19,7 +19,7 @@ constexpr uint32_t kBadDeviceId = 2;       // MMSYSERR_BADDEVICEID
 constexpr uint32_t kMidiOutCapsSize = 52;  // MIDIOUTCAPSA
 constexpr uint32_t kMidiHeaderPrepared = 2;
 
-uint32_t time_get_time(CpuContext& c) { return read_millisecond_clock(*c.runtime); }
+uint32_t time_get_time(CpuContext& c) { return count_clock_reading(*c.runtime, milliseconds_since_start(*c.runtime)); }
 
 uint32_t time_set_event(CpuContext& c, uint32_t delay, uint32_t, uint32_t callback, uint32_t user, uint32_t kind) {
   RuntimeState& rt = *c.runtime;

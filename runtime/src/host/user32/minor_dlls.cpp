@@ -3,7 +3,7 @@
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/com_object.h"
 #include "runtime/src/host/mod/guest_heap.h"
-#include "runtime/src/host/mod/handler.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
 namespace recomp {

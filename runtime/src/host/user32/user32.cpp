@@ -9,7 +9,7 @@
 #include "runtime/src/cpu/abi.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/guest_strings.h"
-#include "runtime/src/host/mod/handler.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/user32/window.h"
 #include "runtime/src/host/user32/wsprintf.h"
@@ -150,6 +150,15 @@ uint32_t new_handle(CpuContext& c, uint32_t, uint32_t) { return HandleCounter(*c
 
 uint32_t get_device_caps(CpuContext&, uint32_t, uint32_t index) { return index == 12 ? 16 : index == 14 ? 1 : 0; }
 
+// C convention (wsprintfA): the handler removes only its return address.
+template <auto Body>
+void c_handler_native(CpuContext& c) {
+  using T = detail::body_traits<decltype(Body)>;
+  detail::run_body<Body, false, typename T::result>(c, c.esp + 4, static_cast<typename T::args*>(nullptr),
+                                                    std::make_index_sequence<std::tuple_size_v<typename T::args>>{});
+  c.esp += 4;
+}
+
 // A handler that only answers a constant and pops its arguments.
 template <uint32_t Result, uint32_t Pops>
 void constant(CpuContext& c) {
@@ -173,7 +182,7 @@ constexpr Named kUser32[] = {
     {"SystemParametersInfoA", std_handler<&system_parameters_info, 16>},
     {"EnumDisplaySettingsA", std_handler<&enum_display_settings, 12>},
     {"MessageBoxA", std_handler<&message_box, 16>},
-    {"wsprintfA", c_handler<&wsprintf>},
+    {"wsprintfA", &c_handler_native<&wsprintf>},
     {"wvsprintfA", std_handler<&wvsprintf, 12>},
     {"OemKeyScan", std_handler<&oem_key_scan_handler, 4>},
     {"BeginPaint", std_handler<&begin_paint, 8>},

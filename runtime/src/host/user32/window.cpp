@@ -9,7 +9,7 @@
 #include "runtime/src/cpu/abi.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/guest_strings.h"
-#include "runtime/src/host/mod/handler.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
 namespace recomp {
@@ -102,15 +102,12 @@ uint32_t peek_message(CpuContext& c, uint32_t record, uint32_t /*hwnd*/, uint32_
 
 uint32_t get_message(CpuContext& c, uint32_t record, uint32_t /*hwnd*/, uint32_t lo, uint32_t hi) {
   RuntimeState& rt = state(c);
-  while (!pump_messages(c, record, lo, hi, 1)) {
-    const auto slept = rt.clock->sleep(std::chrono::milliseconds(1));
-    rt.waiting_time += std::chrono::duration<double>(slept).count();
-  }
+  while (!pump_messages(c, record, lo, hi, 1)) sleep_for_guest(rt, std::chrono::milliseconds(1));
   return r32(c, record + 4) == WM_QUIT ? 0 : 1;
 }
 
 uint32_t wait_message(CpuContext& c) {
-  state(c).clock->sleep(std::chrono::milliseconds(1));
+  state(c).clock->sleep(std::chrono::milliseconds(1));  // not waiting for a frame: not counted
   return 1;
 }
 
@@ -196,7 +193,7 @@ bool pump_messages(CpuContext& c, uint32_t record, uint32_t lo, uint32_t hi, uin
   w32(c, record + 4, m->message);
   w32(c, record + 8, m->wparam);
   w32(c, record + 12, m->lparam);
-  w32(c, record + 16, run_milliseconds(rt));
+  w32(c, record + 16, milliseconds_since_start(rt));
   w32(c, record + 20, rt.cursor.x);
   w32(c, record + 24, rt.cursor.y);
   return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "runtime/src/host/mod/host_clock.h"
@@ -21,13 +22,14 @@ using testing::TestGuest;
 class Winmm : public ::testing::Test {
  protected:
   Winmm() {
-    g.runtime.clock = &clock;
-    g.runtime.run_start = clock.now();
+    g.runtime.clock = clock_ptr;
+    g.runtime.run_start = clock.monotonic;
   }
   uint32_t fn(const std::string& name) { return g.thunk("winmm.dll!" + name, resolve_import("winmm.dll", name)); }
 
   TestGuest g;
-  FakeClock clock;
+  std::shared_ptr<FakeClock> clock_ptr = std::make_shared<FakeClock>();
+  FakeClock& clock = *clock_ptr;
 };
 
 TEST_F(Winmm, TimerIdsCountUpAndRecordsAreKeptUntilKilled) {
@@ -43,7 +45,7 @@ TEST_F(Winmm, TimerIdsCountUpAndRecordsAreKeptUntilKilled) {
   EXPECT_EQ(r[0].period_seconds, 1u);
   EXPECT_EQ(r[0].period_nanoseconds, 500000000u);
   EXPECT_FALSE(r[0].periodic);
-  EXPECT_EQ(r[0].due, clock.now() + 1500ms);
+  EXPECT_EQ(r[0].due, clock.monotonic + 1500ms);
   EXPECT_EQ(r[1].user_word, 7u);
   EXPECT_TRUE(r[1].periodic);
 
@@ -61,7 +63,7 @@ TEST_F(Winmm, APeriodicTimerNeverCallsTheGuest) {
   g.call_std<uint32_t>(fn("timeSetEvent"), 1u, 0u, callback, 0u, 1u);
   const uint32_t msg = g.alloc(28);
   for (int i = 0; i < 200; ++i) {
-    clock.advance(5ms);
+    clock.monotonic += (5ms);
     pump_messages(g.c, msg, 0, 0, 1);
   }
   EXPECT_EQ(calls, 0);
@@ -69,12 +71,12 @@ TEST_F(Winmm, APeriodicTimerNeverCallsTheGuest) {
 
 TEST_F(Winmm, RepeatedReadingsSleepFromTheThousandth) {
   const uint32_t get = fn("timeGetTime");
-  clock.advance(7ms + 300us);
+  clock.monotonic += (7ms + 300us);
   for (int i = 0; i < 999; ++i) ASSERT_EQ(g.call_std<uint32_t>(get), 7u);  // the first is new, 998 repeat
   EXPECT_TRUE(clock.sleeps.empty());
   EXPECT_EQ(g.call_std<uint32_t>(get), 7u);
   EXPECT_TRUE(clock.sleeps.empty());
-  clock.oversleep = 50us;
+  clock.extra_per_sleep = 50us;
   EXPECT_EQ(g.call_std<uint32_t>(get), 7u);  // the 1,000th repeat
   ASSERT_EQ(clock.sleeps.size(), 1u);
   EXPECT_EQ(clock.sleeps[0], 200us);
@@ -82,7 +84,7 @@ TEST_F(Winmm, RepeatedReadingsSleepFromTheThousandth) {
   // Every further equal reading sleeps; the answer is the reading before the sleep.
   EXPECT_EQ(g.call_std<uint32_t>(get), 7u);
   EXPECT_EQ(clock.sleeps.size(), 2u);
-  clock.advance(1ms);
+  clock.monotonic += (1ms);
   EXPECT_EQ(g.call_std<uint32_t>(get), 8u);
   EXPECT_EQ(clock.sleeps.size(), 2u);
   EXPECT_EQ(g.runtime.clock_repeat_count, 0u);
@@ -93,9 +95,9 @@ TEST_F(Winmm, BothClocksShareOneCount) {
   const uint32_t get = fn("timeGetTime");
   for (int i = 0; i < 600; ++i) g.call_std<uint32_t>(get);
   // GetTickCount's handler reads the same helper.
-  for (int i = 0; i < 399; ++i) read_millisecond_clock(g.runtime);
+  for (int i = 0; i < 399; ++i) count_clock_reading(g.runtime, milliseconds_since_start(g.runtime));
   EXPECT_TRUE(clock.sleeps.empty());
-  read_millisecond_clock(g.runtime);
+  count_clock_reading(g.runtime, milliseconds_since_start(g.runtime));
   EXPECT_EQ(clock.sleeps.size(), 1u);
 }
 

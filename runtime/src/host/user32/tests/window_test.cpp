@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ struct Delivered {
 class Window : public ::testing::Test {
  protected:
   Window() {
-    g.runtime.clock = &clock;
-    g.runtime.run_start = clock.now();
+    g.runtime.clock = clock_ptr;
+    g.runtime.run_start = clock.monotonic;
     procedure = g.stub([this](CpuContext& c) {
       EXPECT_EQ(r32(c, c.esp), 0u);  // the return address the window model pushes
       delivered.push_back({arg(c, 1), arg(c, 2), arg(c, 3), arg(c, 4), depth});
@@ -67,7 +68,8 @@ class Window : public ::testing::Test {
   }
 
   TestGuest g;
-  FakeClock clock;
+  std::shared_ptr<FakeClock> clock_ptr = std::make_shared<FakeClock>();
+  FakeClock& clock = *clock_ptr;
   std::vector<Delivered> delivered;
   int depth = 0;
   uint32_t procedure = 0;
@@ -129,7 +131,7 @@ TEST_F(Window, TheRecordIsRewrittenWholly) {
   register_procedure();
   const uint32_t hwnd = create_main();
   g.runtime.cursor = {17, 401};
-  clock.advance(std::chrono::milliseconds(4321) + std::chrono::microseconds(999));
+  clock.monotonic += (std::chrono::milliseconds(4321) + std::chrono::microseconds(999));
   queue_message(g.runtime, 0x201, 1, 0x00100020);
   for (uint32_t k = 0; k < 32; ++k) w8(g.c, record + k, 0xAA);
   ASSERT_EQ(call("PeekMessageA", record, 0, 0, 0, 1), 1u);
@@ -145,7 +147,7 @@ void quit_on_third_pass(CpuContext& c) {
 
 TEST_F(Window, GetMessageWaitsInMillisecondSleepsUntilTheQuit) {
   passes = 0;
-  clock.oversleep = std::chrono::microseconds(100);
+  clock.extra_per_sleep = std::chrono::microseconds(100);
   g.runtime.pump.script_step = &quit_on_third_pass;
   EXPECT_EQ(call("GetMessageA", record, 0, 0, 0), 0u);
   EXPECT_EQ(clock.sleeps, (std::vector<std::chrono::nanoseconds>(2, std::chrono::milliseconds(1))));
