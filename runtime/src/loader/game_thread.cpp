@@ -12,6 +12,7 @@
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/import_table.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/registry/registry.h"
 #include "runtime/src/loader/module_file.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/src/sys/guest_memory.h"
@@ -174,13 +175,15 @@ void run_game(const GameDescription& description, std::string_view folder, const
   std::fflush(stdout);
   write_import_list(*c);
 
-  // 15. What the served interfaces show of the game. (16: the registry store stays empty until
-  // the registry file lands.)
+  // 15. What the served interfaces show of the game.
   runtime->title = std::string(description.title);
   runtime->command_line = std::string(command_line);
   runtime->icon.assign(description.icon.begin(), description.icon.end());
   runtime->music_track_sets.assign(description.music_track_sets.begin(), description.music_track_sets.end());
   runtime->short_name = std::string(description.short_name);
+
+  // 16. The registry: the description's defaults under the file's values.
+  runtime->registry = load_registry(folder, description.registry_defaults);
 
   // 17. Option values.
   for (size_t i = 0; i < description.options.size() && i < option_values.size(); ++i)

@@ -1,32 +1,27 @@
 #include "runtime/src/host/mod/import_table.h"
 
 #include "runtime/src/host/kernel32/kernel32.h"
+#include "runtime/src/host/registry/registry.h"
+#include "runtime/src/host/timers/winmm.h"
+#include "runtime/src/host/user32/minor_dlls.h"
+#include "runtime/src/host/user32/user32.h"
 
 namespace recomp {
 namespace {
 
 // Stand-ins that serve nothing until each interface lands with its own resolver.
 GuestApiHandler resolve_gdi32_gl(std::string_view) { return nullptr; }
-GuestApiHandler resolve_gdi32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
-GuestApiHandler resolve_audio(std::string_view) { return nullptr; }
-GuestApiHandler resolve_winmm(std::string_view) { return nullptr; }
-GuestApiHandler resolve_user32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
 GuestApiHandler resolve_dsound(std::string_view) { return nullptr; }
-GuestApiHandler resolve_dplayx(std::string_view) { return nullptr; }
 GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
-GuestApiHandler resolve_wsock32(std::string_view) { return nullptr; }
-GuestApiHandler resolve_msvfw32(std::string_view) { return nullptr; }
-GuestApiHandler resolve_advapi32(std::string_view) { return nullptr; }
-GuestApiHandler resolve_comctl32(std::string_view) { return nullptr; }
 
 // OpenGL and the sound library are absent on purpose: the engine loads them by name
 // (LoadLibraryA and GetProcAddress), never through an import table.
 constexpr DllResolvers kTable[] = {
     {"gdi32.dll", &resolve_gdi32_gl, &resolve_gdi32},
     {"ddraw.dll", &resolve_ddraw, nullptr},
-    {"audio.dll", &resolve_audio, nullptr},
+    {"audio.dll", &resolve_audio_dll, nullptr},
     {"winmm.dll", &resolve_winmm, nullptr},
     {"user32.dll", &resolve_user32, nullptr},
     {"dinput.dll", &resolve_dinput, nullptr},

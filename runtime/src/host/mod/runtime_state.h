@@ -14,7 +14,9 @@
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/script_state.h"
-#include "runtime/src/host/user32/message_queue.h"
+#include "runtime/src/host/registry/registry_store.h"
+#include "runtime/src/host/timers/timer_list.h"
+#include "runtime/src/host/user32/window_state.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/src/sys/host_file.h"
@@ -93,7 +95,6 @@ struct RuntimeState {
   std::string short_name;
 
   CursorPosition cursor;
-  MessageQueue messages;  // the main window's
   uint32_t clock_last_answer = 0;
   uint32_t clock_repeat_count = 0;
   uint32_t screen_width = 640;
@@ -114,6 +115,12 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  // The window model, the registry and the multimedia timers.
+  MessageQueue messages;
+  PumpSlots pump;
+  HostHooks host;
+  RegistryStore registry;
+  TimerList timers;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
   // The clock of the click timing; tests set exact times.

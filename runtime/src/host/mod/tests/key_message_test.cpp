@@ -12,7 +12,7 @@ namespace recomp {
 std::vector<size_t> queue_sizes_seen;
 std::vector<uint32_t> keys_seen;
 void track_input_message(RuntimeState& runtime, uint32_t message, uint32_t wparam) {
-  queue_sizes_seen.push_back(runtime.messages.size());
+  queue_sizes_seen.push_back(runtime.messages.entries.size());
   keys_seen.push_back(message << 16 | wparam);
 }
 
@@ -24,9 +24,9 @@ TEST(PostKeyMessage, DirectInputSeesTheKeyBeforeItIsQueued) {
   post_key_message(*runtime, {257, 27, 0xC0010001});
   EXPECT_EQ(queue_sizes_seen, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(keys_seen, (std::vector<uint32_t>{256u << 16 | 27, 257u << 16 | 27}));
-  ASSERT_EQ(runtime->messages.size(), 2u);
-  EXPECT_EQ(runtime->messages.front().message, 256u);
-  EXPECT_EQ(runtime->messages.back().lparam, 0xC0010001u);
+  ASSERT_EQ(runtime->messages.entries.size(), 2u);
+  EXPECT_EQ(runtime->messages.entries.front().message, 256u);
+  EXPECT_EQ(runtime->messages.entries.back().lparam, 0xC0010001u);
 }
 
 }  // namespace
