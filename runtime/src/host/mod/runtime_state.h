@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/src/host/ddraw/ddraw_state.h"
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/script_state.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
@@ -22,6 +24,11 @@ struct CrtRuntime;
 }
 
 struct CpuContext;
+struct VideoState;
+struct RuntimeState;
+
+// The host window's pump (events, then any picture due); installed when the window opens.
+using VideoPump = void (*)(RuntimeState&);
 
 // One loaded guest module, for the kernel32 module services.
 struct GuestModuleRecord {
@@ -45,10 +52,20 @@ struct RuntimeState {
   std::string folder;  // the game folder's bytes as start-up passed them
   std::vector<GuestModuleRecord> modules;
   GuestHeap heap;  // with the heap top, free lists and freed-block queue
+  DirectDrawState ddraw;
   ScriptState script;
-  std::vector<float> frame_times;
+  std::vector<float> frame_times;  // the frame-time log (milliseconds), filled while a script runs
   std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
+  // The host window; absent until the game's main window opens, and for the whole of a run
+  // without one.
+  std::shared_ptr<VideoState> video;
   std::chrono::steady_clock::time_point run_start;
+
+  // Frame pacing: the limiter (period absent until the first limit) and the paced frames.
+  std::optional<Nanos> limiter_period;
+  Instant limiter_instant;
+  Instant last_frame;
+  Instant previous_deadline;
 
   // From the game description, set by the game thread.
   std::string title;
@@ -78,6 +95,11 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  // Run from every message fetch: the window's events and presents. None without a window.
+  VideoPump video_pump = nullptr;
+  // The event half of the video pump, filled by the host input.
+  VideoPump video_events = nullptr;
+  HostClock* clock = &system_host_clock();
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
 };
