@@ -33,6 +33,17 @@ function(recomp_benchmark name)
   endif()
 endfunction()
 
+# recomp_fuzz(name SOURCES ... DEPS ...): a libFuzzer target, built only with -DRECOMP_FUZZ=ON under clang.
+function(recomp_fuzz name)
+  if(NOT RECOMP_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE recomp_flags ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # recomp_display_test(name SOURCES ... DEPS ...): a test binary that loads SDL3 and opens windows.
 # Its tests run twice, on the run's Xvfb display (one Xvfb per ctest run, a fixture) and with
 # SDL's offscreen driver, both on Mesa's software GL, each under a KILL timeout: SDL turns
