@@ -43,3 +43,30 @@ function(recomp_fuzz name)
   target_link_libraries(${name} PRIVATE recomp_flags ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# recomp_display_test(name SOURCES ... DEPS ...): a test binary that loads SDL3 and opens windows.
+# Its tests run twice, on the run's Xvfb display (one Xvfb per ctest run, a fixture) and with
+# SDL's offscreen driver, both on Mesa's software GL, each under a KILL timeout: SDL turns
+# SIGTERM into a quit event, so only KILL ends a hung test.
+function(recomp_display_test name)
+  if(NOT RECOMP_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/lib/with-display)
+  target_link_libraries(${name} PRIVATE recomp_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  recomp_copy_sdl3(${name})
+  if(NOT TEST xvfb.start)
+    add_test(NAME xvfb.start COMMAND ${CMAKE_SOURCE_DIR}/scripts/lib/xvfb start ${CMAKE_BINARY_DIR}/xvfb)
+    add_test(NAME xvfb.stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/lib/xvfb stop ${CMAKE_BINARY_DIR}/xvfb)
+    set_tests_properties(xvfb.start PROPERTIES FIXTURES_SETUP xvfb)
+    set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb)
+  endif()
+  # The wrapper sets the rest of the environment (display, software GL, leak suppressions).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .x11
+    PROPERTIES ENVIRONMENT "RECOMP_SOURCE_DIR=${CMAKE_SOURCE_DIR}" FIXTURES_REQUIRED xvfb LABELS display)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .offscreen
+    PROPERTIES ENVIRONMENT "SDL_VIDEO_DRIVER=offscreen" LABELS display)
+endfunction()

@@ -10,6 +10,9 @@ namespace recomp {
 
 struct RuntimeState;
 
+using Instant = std::chrono::steady_clock::time_point;
+using Nanos = std::chrono::nanoseconds;
+
 class HostClock {
  public:
   virtual ~HostClock() = default;

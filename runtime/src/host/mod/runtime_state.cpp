@@ -11,6 +11,9 @@ std::unique_ptr<RuntimeState> runtime_state_new(std::string_view folder) {
   runtime->folder = std::string(folder);
   runtime->script = load_script_settings(std::getenv("RECOMP_SCRIPT"), std::getenv("RECOMP_OUT"));
   runtime->run_start = runtime->clock->now();
+  runtime->last_frame = runtime->clock->now();
+  runtime->previous_deadline = runtime->last_frame;
+  runtime->limiter_instant = runtime->last_frame;
   return runtime;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/src/host/ddraw/ddraw_state.h"
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/script_state.h"
@@ -28,6 +29,11 @@ struct CrtRuntime;
 }
 
 struct CpuContext;
+struct VideoState;
+struct RuntimeState;
+
+// The host window's pump (events, then any picture due); installed when the window opens.
+using VideoPump = void (*)(RuntimeState&);
 
 // One loaded guest module, for the kernel32 module services.
 struct GuestModuleRecord {
@@ -78,14 +84,24 @@ struct RuntimeState {
   std::vector<GuestModuleRecord> modules;
   GuestHeap heap;  // with the heap top, free lists and freed-block queue
   std::vector<uint32_t> tls_slots;
+  DirectDrawState ddraw;
   ScriptState script;
-  std::vector<float> frame_times;
+  std::vector<float> frame_times;  // the frame-time log (milliseconds), filled while a script runs
   std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
+  // The host window; absent until the game's main window opens, and for the whole of a run
+  // without one.
+  std::shared_ptr<VideoState> video;
   std::chrono::steady_clock::time_point run_start;
   // Every guest reading of time and every sleep made for the guest; tests put a fake here.
   std::shared_ptr<HostClock> clock = system_host_clock();
   std::unordered_map<uint32_t, GuestFile> files;       // guest file handle -> open file
   std::unordered_map<uint32_t, GuestSearch> searches;  // search handle -> snapshot
+
+  // Frame pacing: the limiter (period absent until the first limit) and the paced frames.
+  std::optional<Nanos> limiter_period;
+  Instant limiter_instant;
+  Instant last_frame;
+  Instant previous_deadline;
 
   // From the game description, set by the game thread.
   std::string title;
@@ -121,6 +137,10 @@ struct RuntimeState {
   HostHooks host;
   RegistryStore registry;
   TimerList timers;
+  // Run from every message fetch: the window's events and presents. None without a window.
+  VideoPump video_pump = nullptr;
+  // The event half of the video pump, filled by the host input.
+  VideoPump video_events = nullptr;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
   // The clock of the click timing; tests set exact times.

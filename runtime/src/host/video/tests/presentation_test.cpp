@@ -1,0 +1,247 @@
+// Presented frames read back by pixels, on a real window and Mesa's software GL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/opengl/gamma_ramp.h"
+#include "runtime/src/host/video/pacing.h"
+#include "runtime/src/host/video/tests/video_fixture.h"
+
+namespace recomp::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Presenting : public WindowTest {
+ protected:
+  void SetUp() override {
+    video_ = open();
+    ASSERT_TRUE(video_);
+    ASSERT_NE(video_->mode, kModeProcessor);
+    read_every_present(*video_);
+  }
+  VideoState& video() { return *video_; }
+  static bool offscreen() {
+    return std::string_view(sdl<decltype(SDL_GetCurrentVideoDriver)>("SDL_GetCurrentVideoDriver")()) == "offscreen";
+  }
+  const GlFunctions& gl() { return video_->gl; }
+  void resize_window(int width, int height) {
+    video_->sdl.SDL_SetWindowSize(video_->window, width, height);
+    sdl<decltype(SDL_SyncWindow)>("SDL_SyncWindow")(video_->window);
+  }
+  // The "game" clears the current framebuffer, optionally only a rectangle.
+  void game_clear(float r, float g, float b, std::optional<Box> only = {}) {
+    if (only) {
+      gl().glEnable(GL_SCISSOR_TEST);
+      gl().glScissor(only->x, only->y, only->width, only->height);
+    }
+    gl().glClearColor(r, g, b, 1);
+    gl().glClear(GL_COLOR_BUFFER_BIT);
+    gl().glDisable(GL_SCISSOR_TEST);
+  }
+  std::unique_ptr<VideoState> video_;
+};
+
+TEST_F(Presenting, GammaRampReachesTheWindow) {
+  set_game_resolution(video(), 800, 600);
+  resize_window(800, 600);
+  ASSERT_EQ(video().mode, kModeGammaTarget);
+  game_clear(128 / 255.0f, 64 / 255.0f, 32 / 255.0f);
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(400, 300), 128, 64, 32, 1);
+
+  std::vector<uint16_t> ramp = identity_gamma_ramp();
+  for (int i = 0; i < 256; ++i) {
+    ramp[i] = static_cast<uint16_t>((255 - i) * 257);  // red inverted
+    ramp[256 + i] = static_cast<uint16_t>(i * 257 / 2);  // green halved
+  }
+  ASSERT_TRUE(upload_gamma_ramp(video(), ramp));
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(400, 300), 127, 32, 32, 1);
+}
+
+TEST_F(Presenting, LetterboxAndOrientation) {
+  if (offscreen()) GTEST_SKIP() << "the offscreen driver keeps its GL surface at the size it was made";
+  set_game_resolution(video(), 800, 600);
+  resize_window(1920, 1080);
+  game_clear(0, 0, 1);
+  game_clear(1, 0, 0, Box{0, 300, 800, 300});  // GL rows count from the bottom: the top half
+  present_gl_frame(video());  // GLX takes up the new drawable size at a swap
+  present_gl_frame(video());
+  ASSERT_EQ(g_presented.picture.width, 1920);
+  for (int x : {0, 239, 1680, 1919}) {
+    SCOPED_TRACE(x);
+    EXPECT_RGB_NEAR(g_presented.at(x, 540), 0, 0, 0, 0);
+  }
+  EXPECT_RGB_NEAR(g_presented.at(240, 10), 255, 0, 0, 0);
+  EXPECT_RGB_NEAR(g_presented.at(1679, 10), 255, 0, 0, 0);
+  EXPECT_RGB_NEAR(g_presented.at(960, 1070), 0, 0, 255, 0);
+
+  auto frame = capture_frame_picture(video());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->width, 800);
+  EXPECT_EQ(frame->height, 600);
+  EXPECT_EQ(frame->rgb[0], 255);  // top-left is red
+  EXPECT_EQ(frame->rgb.back(), 255);  // bottom-right is blue
+  auto window = capture_window_picture(video());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->width, 1920);
+  EXPECT_EQ(window->rgb[(10 * 1920 + 960) * 3], 255);
+  EXPECT_EQ(window->rgb[(1070 * 1920 + 960) * 3 + 2], 255);
+}
+
+// Panel pixel away from text, bars and marks, on a 640 x 480 window (overlay at 1:1).
+constexpr int kPanelX = 150, kPanelY = 50;
+int darkened(int value) { return value * (255 - 225) / 255; }
+
+TEST_F(Presenting, OverlayOnGammaTargetFrames) {
+  video().clock = &clock;
+  set_game_resolution(video(), 640, 480);
+  resize_window(640, 480);
+  video().stats_shown = true;
+  game_clear(200 / 255.0f, 200 / 255.0f, 200 / 255.0f);
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(kPanelX, kPanelY), darkened(200), darkened(200), darkened(200), 2);
+  EXPECT_RGB_NEAR(g_presented.at(300, 300), 200, 200, 200, 1);
+
+  // The message: its box at y - 2 .. y + 10, left of the glyph cells' right edge.
+  video().stats_shown = false;
+  show_overlay_message(video(), "hi");
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(21, 3), darkened(200), darkened(200), darkened(200), 2);
+  video().stats_shown = true;
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(21, 85), darkened(200), darkened(200), darkened(200), 2);
+  video().stats_shown = false;
+  clock.t += 3s;
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(21, 3), 200, 200, 200, 1);
+}
+
+TEST_F(Presenting, DrawDibPictureAndOverlayInModeZero) {
+  RuntimeState runtime;
+  runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
+  video().clock = &clock;
+  video().stats_shown = true;
+  // Mode 0: OpenGL frames get no overlay.
+  game_clear(200 / 255.0f, 200 / 255.0f, 200 / 255.0f);
+  present_gl_frame(video());
+  EXPECT_RGB_NEAR(g_presented.at(2 * kPanelX, 2 * kPanelY), 200, 200, 200, 1);
+
+  // A DrawDib picture: top half magenta (never keyed), bottom half green, in the 4:3 box.
+  runtime.ddraw.drawdib = std::make_unique<DrawDibPicture>();
+  std::fill_n(runtime.ddraw.drawdib->begin(), 640 * 240, uint16_t{0xF81F});
+  std::fill(runtime.ddraw.drawdib->begin() + 640 * 240, runtime.ddraw.drawdib->end(), uint16_t{0x07E0});
+  runtime.video = std::shared_ptr<VideoState>(video_.get(), [](VideoState*) {});
+  pump_video(runtime);
+  ASSERT_EQ(g_presented.picture.width, 1280);
+  EXPECT_RGB_NEAR(g_presented.at(600, 400), 255, 0, 255, 0);
+  EXPECT_RGB_NEAR(g_presented.at(600, 600), 0, 255, 0, 0);
+  EXPECT_RGB_NEAR(g_presented.at(2 * kPanelX, 2 * kPanelY), darkened(255), 0, darkened(255), 2);  // under the panel
+}
+
+TEST_F(Presenting, EngineStateIsKept) {
+  set_game_resolution(video(), 640, 480);
+  const GlFunctions& g = gl();
+  GLuint textures[2], buffer = 0;
+  g.glGenTextures(2, textures);
+  g.glGenBuffers(1, &buffer);
+  g.glUseProgram(0);
+  g.glActiveTexture(GL_TEXTURE0);
+  g.glBindTexture(GL_TEXTURE_2D, textures[0]);
+  g.glActiveTexture(GL_TEXTURE1);
+  g.glBindTexture(GL_TEXTURE_2D, textures[1]);
+  g.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_ALPHA_TEST}) g.glEnable(cap);
+  g.glViewport(1, 2, 300, 200);
+  g.glClearColor(0.25f, 0.5f, 0.75f, 1);
+  g.glDepthMask(GL_FALSE);
+  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 37);
+  g.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+  auto snapshot = [&] {
+    std::vector<GLint> s;
+    for (GLenum name : {GL_CURRENT_PROGRAM, GL_ACTIVE_TEXTURE, GL_ARRAY_BUFFER_BINDING, GL_UNPACK_ROW_LENGTH,
+                        GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, GL_DEPTH_WRITEMASK, GL_FRAMEBUFFER_BINDING,
+                        GL_VERTEX_ARRAY_BINDING}) {
+      GLint v = 0;
+      g.glGetIntegerv(name, &v);
+      s.push_back(v);
+    }
+    GLint box[4];
+    g.glGetIntegerv(GL_VIEWPORT, box);
+    s.insert(s.end(), box, box + 4);
+    GLfloat clear[4];
+    g.glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    for (float c : clear) s.push_back(static_cast<GLint>(c * 100));
+    auto is_enabled = reinterpret_cast<decltype(&::glIsEnabled)>(video().sdl.SDL_GL_GetProcAddress("glIsEnabled"));
+    for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_SCISSOR_TEST, GL_ALPHA_TEST}) s.push_back(is_enabled(cap));
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+      GLint active = 0, bound = 0;
+      g.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+      g.glActiveTexture(unit);
+      g.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+      g.glActiveTexture(static_cast<GLenum>(active));
+      s.push_back(bound);
+    }
+    return s;
+  };
+  const std::vector<GLint> before = snapshot();
+  ASSERT_EQ(before[1], GL_TEXTURE1);
+  const std::vector<uint16_t> ramp = identity_gamma_ramp();
+  uint32_t pixels[4 * 4] = {};
+
+  compose_gamma_target(video(), *video().gamma, 640, 480, std::nullopt);
+  EXPECT_EQ(snapshot(), before) << "compose_gamma_target";
+  draw_picture(video(), PictureSource::of_pixels(4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels), true);
+  EXPECT_EQ(snapshot(), before) << "draw_picture";
+  ASSERT_TRUE(upload_gamma_ramp(video(), ramp));
+  EXPECT_EQ(snapshot(), before) << "upload_gamma_ramp";
+  ASSERT_TRUE(capture_frame_picture(video()));
+  EXPECT_EQ(snapshot(), before) << "capture_frame_picture";
+  ASSERT_TRUE(capture_window_picture(video()));
+  EXPECT_EQ(snapshot(), before) << "capture_window_picture";
+}
+
+TEST_F(Presenting, CapturesByMode) {
+  resize_window(640, 480);
+  game_clear(1, 0, 0);
+  auto frame = capture_frame_picture(video());  // mode 0: the window
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->width, 640);
+  EXPECT_EQ(frame->rgb[0], 255);
+  video().mode = kModeProcessor;
+  EXPECT_FALSE(capture_frame_picture(video()));
+  EXPECT_FALSE(capture_window_picture(video()));
+}
+
+TEST(ProcessorRoad, DrawDibPictureAndPanel) {
+  setenv("RECOMP_GLIDE", "cpu", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  FakeClock clock;
+  const uint8_t no_icon[1] = {};
+  auto video = open_video_with(clock, "processor", std::span<const uint8_t>(no_icon, 0), real_sdl());
+  ASSERT_TRUE(video);
+  ASSERT_EQ(video->mode, kModeProcessor);
+  read_every_present(*video);
+  RuntimeState runtime;
+  runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
+  runtime.ddraw.drawdib = std::make_unique<DrawDibPicture>();
+  std::fill_n(runtime.ddraw.drawdib->begin(), 640 * 240, uint16_t{0xF81F});
+  std::fill(runtime.ddraw.drawdib->begin() + 640 * 240, runtime.ddraw.drawdib->end(), uint16_t{0x07E0});
+  video->stats_shown = true;
+  attach_video(runtime, std::move(video));
+  EXPECT_EQ(runtime.video_pump, &pump_video);
+  runtime.video_pump(runtime);
+  ASSERT_EQ(g_presented.presents, 1);
+  const Picture& shown = g_presented.picture;
+  const int sx = shown.width / 640, sy = shown.height / 480;
+  ASSERT_GE(sx, 1);
+  EXPECT_RGB_NEAR(g_presented.at(400 * sx, 100 * sy), 255, 0, 255, 0);
+  EXPECT_RGB_NEAR(g_presented.at(400 * sx, 400 * sy), 0, 255, 0, 1);
+  EXPECT_RGB_NEAR(g_presented.at(kPanelX * sx, kPanelY * sy), 0, 0, 0, 0);  // the panel, drawn without blending
+}
+
+}  // namespace
+}  // namespace recomp::testing
