@@ -1,12 +1,14 @@
 #include "runtime/src/loader/module_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/src/loader/folder_check.h"
 #include "runtime/src/sys/stop.h"
 
 namespace recomp {
@@ -43,11 +45,10 @@ std::vector<uint8_t> read_whole_file(const std::string& path) {
 }  // namespace
 
 LoadedModule load_module_file(const ModuleSpec& spec, std::string_view folder) {
-  // Joined as written; the case-insensitive finder replaces this when it lands.
-  const std::string path = std::string(folder) + "/" + std::string(spec.file);
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) stop(std::string(spec.file) + " is missing from " + std::string(folder));
-  std::optional<ParsedImage> parsed = parse_pe(read_whole_file(path));
+  // The user's copy may store the files in any letter case.
+  const std::optional<std::filesystem::path> path = find_file_ignoring_case(std::filesystem::path(folder), spec.file);
+  if (!path) stop(std::string(spec.file) + " is missing from " + std::string(folder));
+  std::optional<ParsedImage> parsed = parse_pe(read_whole_file(path->native()));
   if (!parsed) stop("a game file isn't a 32-bit Windows program");
   rebase_image(*parsed, static_cast<uint32_t>(spec.base));
   return LoadedModule{module_name_of(spec.file), std::move(*parsed)};

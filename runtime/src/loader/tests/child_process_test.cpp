@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/src/sys/run_log.h"
+#include "runtime/testing/fixture_game.h"
 #include "runtime/testing/temp_folder.h"
 
 extern char** environ;
@@ -240,8 +241,8 @@ TEST_F(Road, RunsTheFixtureToItsEntryPoint) {
             "returned\n");
   const std::string log = read_text_file(folder / "harness.log");
   EXPECT_TRUE(log.starts_with("Fixture 9.9, on linux x86_64\n")) << log;
-  for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"}) {
-    const std::string line = std::string("checked ") + file + " (" + RECOMP_FIXTURE_DIR + "/" + file + "): ";
+  for (const testing::FixtureFile& file : testing::kFixtureFiles) {
+    const std::string line = std::string("checked ") + file.name + " (" + testing::fixture_path(file.name) + "): ";
     const size_t at = log.find(line);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos);
@@ -264,9 +265,9 @@ TEST_F(Road, WithoutAGameFolderReportsTheMissingFiles) {
 }
 
 TEST_F(Road, FindsTheGameFolderBesideTheProgram) {
-  for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"}) {
-    fs::create_directories((folder / "game" / file).parent_path());
-    fs::copy_file(fs::path(RECOMP_FIXTURE_DIR) / file, folder / "game" / file);
+  for (const testing::FixtureFile& file : testing::kFixtureFiles) {
+    fs::create_directories((folder / "game" / file.stored).parent_path());
+    fs::copy_file(testing::fixture_path(file.name), folder / "game" / file.stored);
   }
   const Child child = road({"--play"});
   EXPECT_EQ(child.exit_code, 0) << child.err;

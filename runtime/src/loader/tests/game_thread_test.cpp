@@ -257,9 +257,10 @@ class Road : public ::testing::Test {
   // A copy of the fixture folder that a test may change.
   std::string copy_game() {
     const fs::path game = scratch_ / "game";
-    fs::create_directories(game / "sub");
-    for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"})
-      fs::copy_file(testing::fixture_path(file), game / file);
+    for (const testing::FixtureFile& file : testing::kFixtureFiles) {
+      fs::create_directories((game / file.stored).parent_path());
+      fs::copy_file(testing::fixture_path(file.name), game / file.stored);
+    }
     return game.string();
   }
 
@@ -449,8 +450,9 @@ TEST_F(Road, CRuntimeDllMain) {
       std::memcpy(&pe, copy.data() + 60, 4);
       std::memset(copy.data() + pe + 40, 0, 4);
     }
-    std::ofstream(folder + "/sub/msvcrt.dll", std::ios::binary).write(reinterpret_cast<const char*>(copy.data()),
-                                                                      copy.size());
+    const fs::path stored = (fs::path(folder) / testing::stored_fixture_name("sub/alpha.dll")).parent_path();
+    std::ofstream(stored / "MSVCRT.DLL", std::ios::binary).write(reinterpret_cast<const char*>(copy.data()),
+                                                                 copy.size());
     TestGame game;
     game.folder = folder;
     game.modules.push_back({"sub/msvcrt.dll", "", "", kCopyBase});
@@ -476,6 +478,10 @@ TEST_F(Road, HeapStepsOverAnImageInItsRange) {
   EXPECT_LT(seen.heap_block, kHeapEnd);
 }
 
+std::string stored_beta(const std::string& folder) {
+  return folder + "/" + testing::stored_fixture_name("sub/beta.dll");
+}
+
 TEST_F(Road, StopsBeforeTheGameRuns) {
   struct Row {
     const char* input;
@@ -483,15 +489,21 @@ TEST_F(Road, StopsBeforeTheGameRuns) {
     std::string expected;
   };
   const Row rows[] = {
-      {"module file absent", [](const std::string& folder, TestGame&) { fs::remove(folder + "/sub/beta.dll"); },
+      {"module file absent", [](const std::string& folder, TestGame&) { ASSERT_TRUE(fs::remove(stored_beta(folder))); },
+       "sub/beta.dll is missing from "},
+      {"absent, folder given with a final slash",
+       [](const std::string& folder, TestGame& g) {
+         ASSERT_TRUE(fs::remove(stored_beta(folder)));
+         g.folder += "/";
+       },
        "sub/beta.dll is missing from "},
       {"a directory in its place",
        [](const std::string& folder, TestGame&) {
-         fs::remove(folder + "/sub/beta.dll");
-         fs::create_directory(folder + "/sub/beta.dll");
+         ASSERT_TRUE(fs::remove(stored_beta(folder)));
+         fs::create_directory(stored_beta(folder));
        },
        "a game file can't be read"},
-      {"a text file", [](const std::string& folder, TestGame&) { std::ofstream(folder + "/sub/beta.dll") << "hello"; },
+      {"a text file", [](const std::string& folder, TestGame&) { std::ofstream(stored_beta(folder)) << "hello"; },
        "a game file isn't a 32-bit Windows program"},
       {"beta at alpha's base", [](const std::string&, TestGame& g) { g.modules[2].base = kAlphaBase; },
        "sub/beta.dll doesn't fit at 0x11000000: it would overlap sub/alpha.dll"},
