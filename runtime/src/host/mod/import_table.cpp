@@ -1,5 +1,8 @@
 #include "runtime/src/host/mod/import_table.h"
 
+#include "runtime/src/host/audio/cd_music.h"
+#include "runtime/src/host/audio/direct_sound.h"
+
 namespace recomp {
 namespace {
 
@@ -7,11 +10,10 @@ namespace {
 GuestApiHandler resolve_gdi32_gl(std::string_view) { return nullptr; }
 GuestApiHandler resolve_gdi32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
-GuestApiHandler resolve_audio(std::string_view) { return nullptr; }
+GuestApiHandler resolve_audio(std::string_view name) { return resolve_cd_audio(name); }
 GuestApiHandler resolve_winmm(std::string_view) { return nullptr; }
 GuestApiHandler resolve_user32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
-GuestApiHandler resolve_dsound(std::string_view) { return nullptr; }
 GuestApiHandler resolve_dplayx(std::string_view) { return nullptr; }
 GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
 GuestApiHandler resolve_wsock32(std::string_view) { return nullptr; }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/src/host/audio/audio_state.h"
+#include "runtime/src/host/miles/miles_state.h"
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/script_state.h"
 #include "runtime/src/loader/game_description.h"
@@ -78,6 +80,8 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  AudioState audio;
+  MilesState miles;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
 };
