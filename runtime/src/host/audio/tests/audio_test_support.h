@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/src/host/mod/guest_strings.h"
 #include "runtime/testing/test_guest.h"
 
 namespace recomp::testing {
