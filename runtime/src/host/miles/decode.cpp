@@ -132,9 +132,11 @@ std::optional<DecodedSound> decode_mp3(std::span<const uint8_t> bytes) {
     size_t done = 0;
     const int result = mpg123_read(h, chunk.data(), chunk.size(), &done);
     const size_t count = std::min(done / sizeof(float), kMaxDecodedSamples - sound.samples.size());
-    const size_t old = sound.samples.size();
-    sound.samples.resize(old + count);
-    std::memcpy(sound.samples.data() + old, chunk.data(), count * sizeof(float));
+    if (count > 0) {
+      const size_t old = sound.samples.size();
+      sound.samples.resize(old + count);
+      std::memcpy(sound.samples.data() + old, chunk.data(), count * sizeof(float));
+    }
     if (result == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0, encoding = 0;

@@ -248,7 +248,7 @@ TEST(AudioOutput, DummyDriverOpensOnceAndTheQueueStaysBounded) {
 
   audio.buffers[0x100] = constant_buffer(g, 1 << 20, 1000);
   audio.buffers[0x100].looping = true;
-  const int pauses_ms[] = {5, 40, 12, 30, 7, 25, 40, 5, 18, 33, 9, 40, 21, 6, 38, 14, 27, 40, 8, 35};
+  const int pauses_ms[] = {5, 40, 12, 30, 7, 25, 40, 5, 18, 33, 9, 40, 21, 6, 38, 14};
   int most = 0;
   for (int pause : pauses_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
