@@ -38,6 +38,13 @@ struct GuestModuleRecord {
   bool freed = false;
 };
 
+// The monotonic clock in nanoseconds.
+inline uint64_t steady_clock_ns() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
 struct CursorPosition {
   uint32_t x = 320;
   uint32_t y = 240;
@@ -84,6 +91,8 @@ struct RuntimeState {
   MilesState miles;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
+  // The clock of the click timing; tests set exact times.
+  uint64_t (*monotonic_ns)() = &steady_clock_ns;
 };
 
 std::unique_ptr<RuntimeState> runtime_state_new(std::string_view folder);
