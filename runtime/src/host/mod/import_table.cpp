@@ -5,6 +5,8 @@
 #include "runtime/src/host/timers/winmm.h"
 #include "runtime/src/host/user32/minor_dlls.h"
 #include "runtime/src/host/user32/user32.h"
+#include "runtime/src/host/audio/cd_music.h"
+#include "runtime/src/host/audio/direct_sound.h"
 
 namespace recomp {
 namespace {
@@ -13,7 +15,11 @@ namespace {
 GuestApiHandler resolve_gdi32_gl(std::string_view) { return nullptr; }
 GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
 GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
-GuestApiHandler resolve_dsound(std::string_view) { return nullptr; }
+// The CD-audio names first; anything else of audio.dll goes the window model's way.
+GuestApiHandler resolve_audio(std::string_view name) {
+  if (GuestApiHandler h = resolve_cd_audio(name)) return h;
+  return resolve_audio_dll(name);
+}
 GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
 
 // OpenGL and the sound library are absent on purpose: the engine loads them by name
@@ -21,7 +27,7 @@ GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
 constexpr DllResolvers kTable[] = {
     {"gdi32.dll", &resolve_gdi32_gl, &resolve_gdi32},
     {"ddraw.dll", &resolve_ddraw, nullptr},
-    {"audio.dll", &resolve_audio_dll, nullptr},
+    {"audio.dll", &resolve_audio, nullptr},
     {"winmm.dll", &resolve_winmm, nullptr},
     {"user32.dll", &resolve_user32, nullptr},
     {"dinput.dll", &resolve_dinput, nullptr},

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "runtime/src/host/ddraw/ddraw_state.h"
+#include "runtime/src/host/audio/audio_state.h"
+#include "runtime/src/host/miles/miles_state.h"
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/host_clock.h"
 #include "runtime/src/host/mod/script_state.h"
@@ -141,6 +143,8 @@ struct RuntimeState {
   VideoPump video_pump = nullptr;
   // The event half of the video pump, filled by the host input.
   VideoPump video_events = nullptr;
+  AudioState audio;
+  MilesState miles;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
   // The clock of the click timing; tests set exact times.
