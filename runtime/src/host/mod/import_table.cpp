@@ -1,10 +1,11 @@
 #include "runtime/src/host/mod/import_table.h"
 
+#include "runtime/src/host/opengl/opengl32.h"
+
 namespace recomp {
 namespace {
 
 // Stand-ins that serve nothing until each interface lands with its own resolver.
-GuestApiHandler resolve_gdi32_gl(std::string_view) { return nullptr; }
 GuestApiHandler resolve_gdi32(std::string_view) { return nullptr; }
 GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
 GuestApiHandler resolve_audio(std::string_view) { return nullptr; }

@@ -12,6 +12,7 @@
 
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/script_state.h"
+#include "runtime/src/host/opengl/opengl_state.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
 
@@ -78,6 +79,7 @@ struct RuntimeState {
   uint32_t hud_size_presses = 0;
   bool window_shown = false;
   bool paced = false;
+  OpenGlState opengl;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
 };
