@@ -4,13 +4,13 @@
 #include <span>
 #include <vector>
 
+// pcm16_to_float lives with the shared conversions.
+#include "runtime/src/host/video/conversions.h"
+
 namespace recomp {
 
 // Each unsigned byte b becomes (b - 128) / 128.
 std::vector<float> pcm8_to_float(std::span<const uint8_t> bytes);
 
-// Each little-endian signed 16-bit pair v becomes v / 32,768; a last odd byte is ignored.
-// Moves to the shared picture and sample conversions once they land.
-std::vector<float> pcm16_to_float(std::span<const uint8_t> bytes);
 
 }  // namespace recomp

@@ -7,12 +7,12 @@
 #include "runtime/src/host/user32/user32.h"
 #include "runtime/src/host/audio/cd_music.h"
 #include "runtime/src/host/audio/direct_sound.h"
+#include "runtime/src/host/opengl/opengl32.h"
 
 namespace recomp {
 namespace {
 
 // Stand-ins that serve nothing until each interface lands with its own resolver.
-GuestApiHandler resolve_gdi32_gl(std::string_view) { return nullptr; }
 GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
 GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
 // The CD-audio names first; anything else of audio.dll goes the window model's way.

@@ -20,6 +20,8 @@
 #include "runtime/src/host/registry/registry_store.h"
 #include "runtime/src/host/timers/timer_list.h"
 #include "runtime/src/host/user32/window_state.h"
+#include "runtime/src/host/opengl/opengl_state.h"
+#include "runtime/src/host/user32/message_queue.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/src/sys/host_file.h"
@@ -145,6 +147,7 @@ struct RuntimeState {
   VideoPump video_events = nullptr;
   AudioState audio;
   MilesState miles;
+  OpenGlState opengl;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
   // The clock of the click timing; tests set exact times.

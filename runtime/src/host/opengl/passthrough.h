@@ -1,0 +1,26 @@
+#pragma once
+// The pass-through family: one handler per served OpenGL name, handing the guest's call to the
+// host driver with guest pointers translated.
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/src/host/mod/import_binding.h"
+
+namespace recomp {
+
+// The handler of exactly this name (case-sensitive, whole name), or none.
+GuestApiHandler lookup_gl_passthrough(std::string_view name);
+
+// Pixel-store state that decides how many bytes an image transfer touches.
+struct PixelStore {
+  int64_t row_length = 0;
+  int64_t skip_rows = 0;
+  int64_t skip_pixels = 0;
+  int64_t alignment = 4;
+};
+
+// Bytes from the image pointer to the last byte the driver may touch; 0 for an empty image or
+// formats and types the driver refuses anyway.
+uint64_t image_extent(int64_t width, int64_t height, uint32_t format, uint32_t type, const PixelStore& store);
+
+}  // namespace recomp
