@@ -6,7 +6,7 @@
 
 #include "runtime/src/host/ddraw/ddraw_state.h"
 #include "runtime/src/host/mod/runtime_state.h"
-#include "runtime/src/host/opengl/gamma_ramp.h"
+#include "runtime/src/host/video/conversions.h"
 #include "runtime/src/host/video/pacing.h"
 
 namespace recomp {

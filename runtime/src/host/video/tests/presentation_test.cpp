@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/src/host/mod/runtime_state.h"
-#include "runtime/src/host/opengl/gamma_ramp.h"
+#include "runtime/src/host/video/conversions.h"
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/tests/video_fixture.h"
 
