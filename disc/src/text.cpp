@@ -106,14 +106,6 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t pos = 0;
-  while (pos < bytes.size()) append_utf8(out, next_code_point(bytes, pos));
-  return out;
-}
-
 std::string display_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
 static char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

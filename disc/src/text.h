@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/src/sys/utf8.h"
+
 namespace recomp {
 
 // The platform's description of an OS error: "No such file or directory (os error 2)".
@@ -21,8 +23,7 @@ std::string quote_text(std::string_view utf8);
 // Each byte is the character of that code (ISO 8859-1), as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
 
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+// lossy_utf8 (invalid sequences replaced by U+FFFD) comes from runtime/src/sys/utf8.h.
 
 // A path for messages: its bytes as UTF-8, invalid sequences replaced.
 std::string display_path(const std::filesystem::path& path);
