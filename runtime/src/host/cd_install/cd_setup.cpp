@@ -103,16 +103,23 @@ Result<std::vector<uint8_t>> read_cd_file(const CdSetup& setup, std::string_view
   if (found->size > kMaxCdRead) return fail(std::string(path) + " on the CD is too big");
   Result<CdFileReader> reader = open_cd_file(setup.source, *found);
   if (!reader) return reader.failure();
-  // Whatever the listing said: never more than the limit and one byte.
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> piece(1 << 20);
+  // Whatever the listing said: never more than the limit and one byte, and no room taken for it
+  // in advance; the pieces are joined once at the end.
+  std::vector<std::vector<uint8_t>> pieces;
+  uint64_t total = 0;
   for (;;) {
+    std::vector<uint8_t> piece(1 << 20);
     Result<size_t> n = reader->read(piece);
     if (!n) return fail(std::string(path) + " on the CD can't be read: " + n.message());
     if (*n == 0) break;
-    bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(*n));
-    if (bytes.size() > kMaxCdRead) return fail(std::string(path) + " on the CD is too big");
+    piece.resize(*n);
+    total += *n;
+    if (total > kMaxCdRead) return fail(std::string(path) + " on the CD is too big");
+    pieces.push_back(std::move(piece));
   }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(total);
+  for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
   return bytes;
 }
 

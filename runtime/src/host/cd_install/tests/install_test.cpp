@@ -82,10 +82,14 @@ TEST_F(Install, OldProgramsNeedThePatch) {
             "https://example.org/patch/2005/7/25920 and add it in the launcher, or start with --add-patch=FILE.");
   EXPECT_FALSE(fs::exists(game()));
 
-  for (PatchShape shape : {PatchShape::folder, PatchShape::header, PatchShape::setup_exe, PatchShape::zip}) {
+}
+
+TEST_F(Install, OldProgramsWithEachShapeOfThePatch) {
+  FakeCdOptions options;
+  options.build = Build::old;
+  const fs::path cd = make_fake_cd(work_.path(), options);
+  for (const fs::path& patch : make_fake_patches(work_ / "")) {
     fs::remove_all(game());
-    TempDir patch_work;
-    const fs::path patch = make_fake_patch(patch_work.path(), shape);
     const CdInstallStatus ready = cd_install_status(test_game(), cd, patch.string());
     EXPECT_EQ(ready.kind, Kind::Ready);
     EXPECT_FALSE(ready.needs_patch);
@@ -105,35 +109,28 @@ TEST_F(Install, UnreadablePatchIsAProblemEvenWhenNoneIsNeeded) {
   EXPECT_NE(status.text.find("missing.zip can't be read: "), std::string::npos);
 }
 
-TEST_F(Install, LanguageChoice) {
+TEST(CdLanguage, ChoiceAmongThePacksOnTheCd) {
   struct Case {
     std::vector<std::string> on_cd;
     const char* wanted;
-    const char* chosen;
+    std::optional<std::string> chosen;
   };
-  const Case cases[] = {{{"ENU", "DEU"}, "deu", "DEU"},
-                        {{"ENU", "DEU"}, "xyz", "ENU"},
-                        {{"ENU", "DEU"}, "", "ENU"},
-                        {{"FRA"}, "deu", "FRA"},
-                        {{"ITA", "ESP"}, "", "ESP"}};
-  int n = 0;
+  const Case cases[] = {{{"ENU", "DEU"}, "deu", "DEU"}, {{"ENU", "DEU"}, "xyz", "ENU"}, {{"ENU", "DEU"}, "", "ENU"},
+                        {{"FRA"}, "deu", "FRA"},        {{"ITA", "ESP"}, "", "ESP"},     {{"XYZ"}, "xyz", std::nullopt}};
   for (const Case& c : cases) {
-    FakeCdOptions options;
-    options.languages = c.on_cd;
-    const CdSetup setup =
-        std::get<CdSetup>(read_cd_setup(test_game(), make_fake_cd(work_.path(), options, "cd" + std::to_string(n++))));
+    CdSetup setup;
+    for (const std::string& code : c.on_cd) setup.files.push_back({"install/vorn/" + code + "/pak1.pk3", {}, 1});
+    setup.files.push_back({"INSTALL/VORN/PAK0.PK3", {}, 1});
     EXPECT_EQ(choose_cd_language(setup, c.wanted), c.chosen) << c.wanted;
   }
-  FakeCdOptions none;
-  none.languages = {};
-  const CdSetup setup = std::get<CdSetup>(read_cd_setup(test_game(), make_fake_cd(work_.path(), none, "none")));
-  EXPECT_EQ(install_from_cd(test_game(), setup, std::nullopt, "", game(), kQuiet).message(),
+  CdSetup none;
+  EXPECT_EQ(install_from_cd(test_game(), none, std::nullopt, "", "unused", kQuiet).message(),
             "The CD has no language pack (INSTALL/VORN/<language>/PAK1.PK3)");
+}
 
-  // The chosen pack is the one installed.
-  fs::remove_all(game());
+TEST_F(Install, TheChosenPackIsInstalled) {
   ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(install_game_from_cd(test_game(), work_ / "cd0", "", "deu", kQuiet));
+  ASSERT_TRUE(install_game_from_cd(test_game(), make_fake_cd(work_.path()), "", "deu", kQuiet));
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("(DEU)"), std::string::npos);
   expect_installed(false, "DEU");
 }
@@ -255,24 +252,25 @@ TEST_F(Install, InstalledGameDisc) {
   for (const Case& c : cases) {
     TempDir work;
     const fs::path image = make_game_disc(work.path(), c.prefixes, c.build, c.all);
+    SCOPED_TRACE(c.expect);
     Result<std::string> prefix = check_disc_image(test_game(), image);
     EXPECT_EQ(prefix.ok(), c.ok);
     EXPECT_EQ(prefix.ok() ? *prefix : prefix.message(), c.expect);
   }
   EXPECT_EQ(check_disc_image(test_game(), work_ / "none.iso").message(), "Not a disc image this can read");
+}
 
+TEST_F(Install, InstalledGameDiscUnpackedOnce) {
   const fs::path image = make_game_disc(work_.path(), {"VORN2/"});
   Result<std::string> first = install_game_from_disc_image(test_game(), image, kQuiet);
   ASSERT_TRUE(first) << first.message();
   EXPECT_EQ(*first, (game() / "VORN2").string());
   EXPECT_FALSE(check_game_folder(test_game(), *first));
-  const auto inode = fs::status(game() / "VORN2/VORN2.EXE").permissions();
   Result<std::string> second = install_game_from_disc_image(test_game(), image, [](uint64_t, uint64_t) {
     ADD_FAILURE() << "unpacked again";
   });
   ASSERT_TRUE(second);
   EXPECT_EQ(*second, *first);
-  (void)inode;
 
   TempDir root_work;
   use_test_environment(root_work.path());

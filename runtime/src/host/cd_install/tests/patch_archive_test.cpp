@@ -12,11 +12,9 @@ using namespace recomp::testing;
 const std::string kGeneric = "This isn't the UK patch 1.02 (zrq2uk102.zip)";
 
 TEST(PatchArchive, EveryShapeGivesTheSameFiles) {
-  for (PatchShape shape : {PatchShape::folder, PatchShape::header, PatchShape::setup_exe, PatchShape::zip}) {
-    TempDir work;
-    FakePatchOptions options;
-    options.folder_depth = 3;
-    Result<PatchFiles> files = apply_patch_archive(test_game(), make_fake_patch(work.path(), shape, options));
+  TempDir work;
+  for (const fs::path& shape : make_fake_patches(work.path())) {
+    Result<PatchFiles> files = apply_patch_archive(test_game(), shape);
     ASSERT_TRUE(files) << files.message();
     ASSERT_EQ(files->modules.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(files->modules[i], module_bytes(Build::v102, i));
@@ -28,12 +26,15 @@ TEST(PatchArchive, EveryShapeGivesTheSameFiles) {
   }
 }
 
-TEST(PatchArchive, WhatIsNotThePatch) {
+TEST(PatchArchive, OtherLanguageEdition) {
   TempDir work;
   FakePatchOptions other;
   other.build = Build::other_language;
-  EXPECT_EQ(apply_patch_archive(test_game(), make_fake_patch(work / "", PatchShape::zip, other)).message(),
+  EXPECT_EQ(apply_patch_archive(test_game(), make_fake_patch(work.path(), PatchShape::setup_exe, other)).message(),
             "The patch's vorn2.exe is a different version: the port needs the UK patch 1.02 (zrq2uk102.zip)");
+}
+
+TEST(PatchArchive, WhatHoldsNoReachableSetup) {
 
   // A setup.exe without a setup inside the zip.
   TempDir empty;

@@ -91,6 +91,7 @@ std::vector<uint8_t> patch_autoexec() { return text_bytes("exec patch.cfg\n"); }
 
 fs::path make_fake_patch(const fs::path& work, PatchShape shape, const FakePatchOptions& options) {
   const fs::path setup = work / "patch-setup";
+  fs::remove_all(setup);
   std::vector<Entry> entries = {{"vorn2.exe", module_bytes(options.build, 0), 1},
                                 {"gamex86.dll", module_bytes(options.build, 1), 1},
                                 {"cgamex86.dll", module_bytes(options.build, 2), 1},
@@ -116,6 +117,23 @@ fs::path make_fake_patch(const fs::path& work, PatchShape shape, const FakePatch
   if (shape == PatchShape::setup_exe) return work / "setup.exe";
   must_run(work, "zip -q zrq2uk102.zip setup.exe");
   return work / "zrq2uk102.zip";
+}
+
+std::vector<fs::path> make_fake_patches(const fs::path& work) {
+  std::vector<fs::path> shapes;
+  shapes.push_back(make_fake_patch(work, PatchShape::folder));
+  shapes.push_back(shapes.back() / "level0" / "level1" / "data1.hdr");
+  must_run(work / "patch-setup", "gcab -c -z setup.cab data1.hdr data1.cab");
+  std::vector<uint8_t> exe = seeded_bytes(4096, 5);
+  exe[0] = 'M';
+  exe[1] = 'Z';
+  const std::vector<uint8_t> cab = read_file(work / "patch-setup" / "setup.cab");
+  exe.insert(exe.end(), cab.begin(), cab.end());
+  write_file(work / "setup.exe", exe);
+  shapes.push_back(work / "setup.exe");
+  must_run(work, "zip -q zrq2uk102.zip setup.exe");
+  shapes.push_back(work / "zrq2uk102.zip");
+  return shapes;
 }
 
 fs::path make_game_disc(const fs::path& work, const std::vector<std::string>& prefixes, Build build,

@@ -36,6 +36,8 @@ std::vector<uint8_t> patch_pak2();
 std::vector<uint8_t> patch_autoexec();
 std::filesystem::path make_fake_patch(const std::filesystem::path& work, PatchShape shape,
                                       const FakePatchOptions& options = {});
+// One patch in all four shapes, in the order of PatchShape.
+std::vector<std::filesystem::path> make_fake_patches(const std::filesystem::path& work);
 
 // An image holding the installed game's modules under each prefix ("" for the root, else ending in "/").
 std::filesystem::path make_game_disc(const std::filesystem::path& work, const std::vector<std::string>& prefixes,
