@@ -291,3 +291,64 @@ TEST_F(Install, CheckingAFolderTwiceLogsEachModuleOnce) {
 
 }  // namespace
 }  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// The road's failure in a headless or scripted run: the text on standard error, exit code 1,
+// and the process ends by itself (a box would block it until the kill).
+TEST(StartUpFlows, FailureEndsTheProcessInHeadlessRuns) {
+  TempDir work;
+  FakeCdOptions options;
+  options.build = Build::old;
+  const fs::path cd = make_fake_cd(work.path(), options);
+  const std::string tool = quoted(fs::path(RECOMP_FLOW_TOOL));
+  // Both runs share one virtual X server where there is one, with SDL3 beside the tool.
+  std::string script;
+  int n = 0;
+  for (const char* environment : {"RECOMP_HEADLESS=1", "RECOMP_SCRIPT='launcher:x'"}) {
+    script += "APPIMAGE=" + quoted(work / "app") + " " + environment + " timeout -s KILL 20 " + tool + " " +
+              quoted(cd) + " > out" + std::to_string(n) + ".txt 2> err" + std::to_string(n) + ".txt; echo $? > rc" +
+              std::to_string(n) + ".txt; ";
+    ++n;
+  }
+  write_file(work / "runs.sh", script);
+  const std::string xvfb = ::access("/usr/bin/xvfb-run", X_OK) == 0 ? "xvfb-run -a " : "";
+  ASSERT_EQ(run_in(work.path(), xvfb + "sh runs.sh"), 0);
+  for (int i = 0; i < n; ++i) {
+    std::string rc, err;
+    for (uint8_t b : read_file(work / ("rc" + std::to_string(i) + ".txt"))) rc += static_cast<char>(b);
+    for (uint8_t b : read_file(work / ("err" + std::to_string(i) + ".txt"))) err += static_cast<char>(b);
+    EXPECT_EQ(rc, "1\n") << i;
+    EXPECT_NE(err.find("Vorn 2 can't install from this CD:\n" + cd.string() +
+                       "\n\nThis CD's programs aren't version 1.02. Download the patch 1.02 (zrq2uk102.zip)"),
+              std::string::npos)
+        << err;
+  }
+}
+
+TEST(StartUpFlows, ReadOnlyGoodFolderIsCopied) {
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse on this machine";
+  TempDir work;
+  use_test_environment(work.path());
+  write_game_folder(work / "tree", Build::v102);
+  make_iso(work / "tree", work / "good.iso");
+  fs::create_directories(work / "mnt");
+  if (run_in(work.path(), "fuseiso good.iso mnt") != 0) GTEST_SKIP() << "fuseiso can't mount here";
+  Result<std::string> copied = start_up_install_flows(test_game(), (work / "mnt").string(), "", "");
+  Result<std::string> again = copy_read_only_game_folder(test_game(), work / "mnt", kQuiet);
+  fs::remove_all(work / "beside/game/vorn");
+  fs::create_directories(work / "beside/game/other");
+  Result<std::string> in_the_way = copy_read_only_game_folder(test_game(), work / "mnt", kQuiet);
+  run_in(work.path(), "fusermount -u mnt");
+  ASSERT_TRUE(copied) << copied.message();
+  EXPECT_EQ(*copied, (work / "beside/game").string());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *copied);
+  EXPECT_EQ(in_the_way.message(), (work / "mnt").string() + " can't be written to, and " +
+                                      (work / "beside/game").string() +
+                                      " is in the way of a copy: it holds other files. Move or delete it.");
+}
+
+}  // namespace
+}  // namespace recomp
