@@ -5,8 +5,8 @@ import os, struct, sys, zlib
 
 out = sys.argv[1]
 files = []
-for spec in sys.argv[2:]:
-    name, rest = spec.split("=", 1)
+for entry in sys.argv[2:]:
+    name, rest = entry.split("=", 1)
     path, volume = rest.rsplit("@", 1)
     files.append((name, open(path, "rb").read(), int(volume)))
 
