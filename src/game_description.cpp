@@ -6,6 +6,8 @@
 
 #include "modules/crt/entries.h"
 #include "src/accepted_digests.h"
+#include "src/overrides/override_list.h"
+#include "src/overrides/runtime_links.h"
 
 namespace game {
 namespace {
@@ -86,14 +88,16 @@ recomp::MergedDispatch build_dispatch() {
   static const std::vector<DispatchEntry> game_crt = recomp::crt::game_crt_entries();
   static const std::vector<DispatchEntry> cgame_crt = recomp::crt::cgame_crt_entries();
   const std::vector<std::span<const DispatchEntry>> module_lists{engine_crt, game_crt, cgame_crt};
-  const std::vector<DispatchEntry> overrides;
-  return recomp::merge_dispatch(module_lists, overrides);
+  return recomp::merge_dispatch(module_lists, recomp::overrides::game_overrides());
 }
 
 }  // namespace
 
 const recomp::MergedDispatch& merged_dispatch() {
   static const recomp::MergedDispatch merged = build_dispatch();
+  // The overrides call the natives they displaced from this list.
+  static const bool linked = (recomp::overrides::use_merged_dispatch(merged), true);
+  (void)linked;
   return merged;
 }
 

@@ -23,7 +23,7 @@ std::string quote_text(std::string_view utf8);
 // Each byte is the character of that code (ISO 8859-1), as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
 
-// lossy_utf8 (invalid sequences replaced by U+FFFD) comes from runtime/src/sys/utf8.h.
+// lossy_utf8 (shared with the runtime) comes from utf8.h.
 
 // A path for messages: its bytes as UTF-8, invalid sequences replaced.
 std::string display_path(const std::filesystem::path& path);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/overrides/override_list.h"
+
 namespace {
 
 using recomp::GameDescription;
@@ -105,6 +107,15 @@ TEST(GameDispatch, NoAddressTwice) {
   for (uint64_t address : merged.duplicates) ADD_FAILURE() << "two module natives at 0x" << std::hex << address;
   std::printf("dispatch: %zu entries\n", merged.entries.size());
   EXPECT_EQ(game::description().dispatch.size(), merged.entries.size());
+}
+
+// Every override stands at its address, over whatever module native was there.
+TEST(GameDispatch, TheOverridesTakeTheirAddresses) {
+  const recomp::DispatchMap map = recomp::build_dispatch_map(game::merged_dispatch().entries);
+  const std::span<const recomp::DispatchEntry> overrides = recomp::overrides::game_overrides();
+  ASSERT_EQ(overrides.size(), 8u);
+  for (const recomp::DispatchEntry& o : overrides)
+    EXPECT_EQ(map.find(static_cast<uint32_t>(o.address)), o.fn) << std::hex << o.address;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "disc/src/text.h"
 #include "runtime/src/host/cd_install/cd_install.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/sys/sha256.h"
 
 namespace recomp {
 namespace {

@@ -8,7 +8,11 @@
 
 #include "disc/src/text.h"
 #include "runtime/src/host/cd_install/cd_install.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/host/launcher/process_arguments.h"
+#include "runtime/src/host/video/message_box.h"
+#include "runtime/src/loader/folder_check.h"
+#include "runtime/src/sys/run_log.h"
+#include "runtime/src/sys/sha256.h"
 #include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/host/launcher/text_case.h"
 #include "src/patch_download.h"

@@ -9,7 +9,6 @@
 
 #include "disc/src/text.h"
 #include "runtime/src/host/cd_install/cd_install.h"
-#include "runtime/src/host/launcher/road_standin.h"
 #include "runtime/src/host/mscab/cabinet.h"
 #include "runtime/src/host/unzip/zip.h"
 #include "src/patch_download.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "disc/src/text.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/sys/host_library.h"
 #include "runtime/src/host/launcher/text_case.h"
 #include "runtime/src/sys/stop.h"
 

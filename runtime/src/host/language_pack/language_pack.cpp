@@ -10,7 +10,7 @@
 
 #include "disc/src/disc_image.h"
 #include "disc/src/text.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/loader/folder_check.h"
 
 namespace recomp {
 namespace {

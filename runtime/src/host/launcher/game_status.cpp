@@ -11,7 +11,8 @@
 #include "disc/src/disc_image.h"
 #include "disc/src/text.h"
 #include "runtime/src/host/cd_install/cd_install.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/loader/folder_check.h"
+#include "runtime/src/sys/run_log.h"
 #include "runtime/src/host/launcher/text_case.h"
 
 namespace recomp {

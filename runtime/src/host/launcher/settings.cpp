@@ -13,7 +13,9 @@
 #include "disc/src/disc_image.h"
 #include "disc/src/text.h"
 #include "runtime/src/host/hotkeys/hotkeys.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/host/launcher/process_arguments.h"
+#include "runtime/src/sys/host_library.h"
+#include "runtime/src/sys/run_log.h"
 #include "runtime/src/host/launcher/text_case.h"
 #include "runtime/src/sys/stop.h"
 

@@ -7,7 +7,9 @@
 #include "disc/src/text.h"
 #include "runtime/src/host/hotkeys/hotkeys.h"
 #include "runtime/src/host/launcher/game_status.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/loader/folder_check.h"
+#include "runtime/src/sys/host_library.h"
+#include "runtime/src/sys/run_log.h"
 #include "runtime/src/host/launcher/text_case.h"
 #include "runtime/src/sys/stop.h"
 

@@ -12,6 +12,7 @@
 
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/script_state.h"
+#include "runtime/src/host/user32/message_queue.h"
 #include "runtime/src/loader/game_description.h"
 #include "runtime/src/pe/pe_image.h"
 
@@ -36,6 +37,13 @@ struct GuestModuleRecord {
   bool freed = false;
 };
 
+// The monotonic clock in nanoseconds.
+inline uint64_t steady_clock_ns() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
 struct CursorPosition {
   uint32_t x = 320;
   uint32_t y = 240;
@@ -58,6 +66,7 @@ struct RuntimeState {
   std::string short_name;
 
   CursorPosition cursor;
+  MessageQueue messages;  // the main window's
   uint32_t clock_last_answer = 0;
   uint32_t clock_repeat_count = 0;
   uint32_t screen_width = 640;
@@ -80,6 +89,8 @@ struct RuntimeState {
   bool paced = false;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
+  // The clock of the click timing; tests set exact times.
+  uint64_t (*monotonic_ns)() = &steady_clock_ns;
 };
 
 std::unique_ptr<RuntimeState> runtime_state_new(std::string_view folder);

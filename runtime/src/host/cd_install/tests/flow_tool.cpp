@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/src/host/cd_install/cd_install.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/host/launcher/process_arguments.h"
 #include "runtime/src/host/launcher/testing/test_game.h"
 
 int main(int argc, char** argv) {

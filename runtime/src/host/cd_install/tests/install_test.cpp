@@ -6,7 +6,7 @@
 
 #include "disc/testing/fixture_tools.h"
 #include "runtime/src/host/cd_install/cd_install.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/loader/folder_check.h"
 #include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/host/launcher/testing/fake_disc.h"
 

@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "disc/testing/fixture_tools.h"
-#include "runtime/src/host/launcher/road_standin.h"
+#include "runtime/src/host/launcher/process_arguments.h"
+#include "runtime/src/sys/run_log.h"
+#include "runtime/src/sys/sha256.h"
 
 namespace recomp::testing {
 namespace {

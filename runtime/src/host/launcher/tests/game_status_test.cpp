@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "disc/testing/fixture_tools.h"
-#include "runtime/src/host/launcher/road_standin.h"
 #include "runtime/src/host/launcher/testing/fake_disc.h"
 
 namespace recomp {

@@ -7,7 +7,6 @@
 
 #include "disc/testing/fixture_tools.h"
 #include "runtime/src/host/hotkeys/hotkeys.h"
-#include "runtime/src/host/launcher/road_standin.h"
 #include "runtime/src/host/launcher/testing/test_game.h"
 
 namespace recomp {

@@ -6,7 +6,6 @@
 
 #include "disc/testing/fixture_tools.h"
 #include "runtime/src/host/hotkeys/hotkeys.h"
-#include "runtime/src/host/launcher/road_standin.h"
 #include "runtime/src/host/launcher/testing/fake_disc.h"
 
 namespace recomp {

@@ -1,0 +1,294 @@
+// Tests that start the harness (or the real start-up road) as a child process, from a copy in a
+// temporary folder so that "beside the program" is that folder.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/src/sys/run_log.h"
+#include "runtime/testing/temp_folder.h"
+
+extern char** environ;
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text_file;
+using testing::TempFolder;
+
+struct Child {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Starts program in folder cwd with the test's environment minus any display and RECOMP_
+// variables, plus env.
+Child run_child(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& cwd,
+                const Env& env = {}) {
+  TempFolder streams;
+  const fs::path out = streams / "out", err = streams / "err";
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("RECOMP_") ||
+        entry.starts_with("HARNESS_"))
+      continue;
+    environment.emplace_back(entry);
+  }
+  for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+  std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = arguments;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(125);
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(126);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Child child;
+  child.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  child.out = read_text_file(out);
+  child.err = read_text_file(err);
+  return child;
+}
+
+// A copy of the harness named "harness" in its own folder.
+fs::path copy_harness(const TempFolder& folder) {
+  const fs::path copy = folder / "harness";
+  fs::copy_file(RECOMP_HARNESS, copy);
+  return copy;
+}
+
+TEST(RunLog, RotatesAndWritesTheBannerBesideTheProgram) {
+  TempFolder folder, work;
+  const fs::path harness = copy_harness(folder);
+  const Child first = run_child(harness, {"log"}, work.path());
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.out, (folder / "harness.log").string() + "\n");
+  run_child(harness, {"log"}, work.path());
+  EXPECT_EQ(read_text_file(folder / "harness.log"), "Harness 9.9, on linux x86_64\nan entry\n");
+  EXPECT_EQ(read_text_file(folder / "harness-previous.log"), "Harness 9.9, on linux x86_64\nan entry\n");
+}
+
+TEST(RunLog, FallsBackToThePreferenceFolder) {
+  TempFolder folder, work, preference;
+  const fs::path harness = copy_harness(folder);
+  // The program's folder can't take the log (this runs as root in CI, so no permissions trick):
+  // the log's name is a folder, and the rename out of the way fails too.
+  fs::create_directories(folder / "harness.log");
+  fs::create_directories(folder / "harness-previous.log/keep");
+  const Child child = run_child(harness, {"log"}, work.path(), {{"HARNESS_PREFERENCE_FOLDER", preference.path()}});
+  EXPECT_EQ(child.out, (preference / "harness.log").string() + "\n");
+  EXPECT_EQ(read_text_file(preference / "harness.log"), "Harness 9.9, on linux x86_64\nan entry\n");
+}
+
+TEST(RunLog, OpenLogFileInKeepsOnePreviousLog) {
+  TempFolder folder;
+  folder.write("p.log", "run 1");
+  folder.write("p-previous.log", "run 0");
+  const std::optional<OpenedLog> opened = open_log_file_in(folder.path(), "p");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->path, folder / "p.log");
+  close(opened->fd);
+  EXPECT_EQ(read_text_file(folder / "p-previous.log"), "run 1");
+  EXPECT_EQ(read_text_file(folder / "p.log"), "");
+  EXPECT_FALSE(open_log_file_in(folder / "missing", "p"));
+}
+
+TEST(RunLog, DropsAnEntryWhileAnotherThreadWrites) {
+  TempFolder folder;
+  open_log("T", "1", LogFolders{"busy", folder.path(), nullptr});
+  {
+    std::lock_guard held(log_mutex());
+    log_line("dropped");
+  }
+  log_line("kept");
+  EXPECT_EQ(read_text_file(folder / "busy.log"), "T 1, on linux x86_64\nkept\n");
+}
+
+struct CrashCase {
+  const char* name;
+  const char* mode;
+  Env env;
+  bool crash_file_is_link;
+};
+
+void check_crash_report(const CrashCase& c) {
+  {
+    SCOPED_TRACE(c.name);
+    TempFolder folder, work;
+    const fs::path harness = copy_harness(folder);
+    if (c.crash_file_is_link) {
+      work.write("precious", "mine");
+      fs::create_symlink(work / "precious", work / "recomp-crash.log");
+    }
+    const Child child = run_child(harness, {c.mode}, work.path(), c.env);
+    EXPECT_EQ(child.exit_code, 1) << child.err;
+    const std::string log = read_text_file(folder / "harness.log");
+    const std::string crash = read_text_file(work / "recomp-crash.log");
+    if (std::string(c.mode) != "stop") {
+      const std::string text = "Harness stopped with an error:\n\nthe program hit a fault (signal 11)";
+      EXPECT_EQ(child.err, text + "\n");
+      EXPECT_EQ(crash, text + "\n");
+      EXPECT_TRUE(log.ends_with("\n" + text + "\n")) << log;
+      return;
+    }
+    const std::string message =
+        "Harness stopped with an error:\n\npanicked at runtime/src/loader/tests/startup_harness.cpp:[0-9]+:[0-9]+:\n"
+        "the test stopped the game";
+    const std::string box = "\n\nPlease send this file with your report:\n" + (folder / "harness.log").string();
+    if (c.crash_file_is_link) {
+      EXPECT_EQ(read_text_file(work / "precious"), "mine");
+    } else {
+      EXPECT_THAT(crash, ::testing::MatchesRegex(message + "\n"));
+    }
+    // The log entry carries the backtrace; the crash file doesn't.
+    const size_t entry = log.find("\nHarness stopped with an error:");
+    ASSERT_NE(entry, std::string::npos) << log;
+    const size_t trace = log.find("\n\nbacktrace:\n  ", entry);
+    EXPECT_NE(trace, std::string::npos) << log;
+    EXPECT_EQ(crash.find("backtrace"), std::string::npos);
+    if (c.env.front().first == "RECOMP_SCRIPT") {
+      EXPECT_TRUE(child.out.starts_with("box Harness: Harness stopped with an error:")) << child.out;
+      EXPECT_TRUE(child.out.ends_with(box + "\n")) << child.out;
+      EXPECT_EQ(child.err, "");
+    } else {
+      EXPECT_EQ(child.out, "");
+      EXPECT_TRUE(child.err.starts_with("Harness stopped with an error:\n\npanicked at ")) << child.err;
+      EXPECT_TRUE(child.err.ends_with("the test stopped the game" + box + "\n")) << child.err;
+    }
+  }
+}
+
+TEST(CrashReport, StopsOnTheGameThread) {
+  const CrashCase cases[] = {
+      {"stop, headless", "stop", {{"RECOMP_HEADLESS", ""}}, false},
+      {"stop, blank script is not headless", "stop", {{"RECOMP_SCRIPT", " \t "}}, false},
+      {"stop, crash file is a link", "stop", {{"RECOMP_HEADLESS", "1"}}, true},
+  };
+  for (const CrashCase& c : cases) check_crash_report(c);
+}
+
+TEST(CrashReport, HostFaults) {
+  const CrashCase cases[] = {
+      {"bad host pointer", "fault-pointer", {}, false},
+      {"recursion past the stack", "fault-recursion", {}, false},
+  };
+  for (const CrashCase& c : cases) check_crash_report(c);
+}
+
+TEST(Sdl3Loading, TheProgramsOwnCopyWinsAndTheWorkingFolderIsNeverSearched) {
+  TempFolder beside, work, alone;
+  const fs::path harness = copy_harness(beside);
+  fs::copy_file(RECOMP_FAKE_SDL3, beside / "libSDL3.so.0");
+  EXPECT_EQ(run_child(harness, {"sdl3"}, work.path()).out, "fake\n");
+
+  const fs::path lonely = copy_harness(alone);
+  fs::copy_file(RECOMP_FAKE_SDL3, work / "libSDL3.so.0");
+  const std::string found = run_child(lonely, {"sdl3"}, work.path()).out;
+  EXPECT_NE(found, "fake\n");
+  if (found == "system\n") GTEST_SKIP() << "the system has its own libSDL3.so.0, so 'none' can't be seen here";
+  EXPECT_EQ(found, "none\n");
+}
+
+}  // namespace
+}  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// The real start-up road on the fixture game.
+class Road : public ::testing::Test {
+ protected:
+  void SetUp() override { harness = copy_harness(folder); }
+
+  Child road(const std::vector<std::string>& arguments, const Env& env = {}) {
+    std::vector<std::string> all{"road"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return run_child(harness, all, work.path(), env);
+  }
+
+  TempFolder folder, work;
+  fs::path harness;
+};
+
+TEST_F(Road, RunsTheFixtureToItsEntryPoint) {
+  const Child child = road({RECOMP_FIXTURE_DIR, "+map", "m1"});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  EXPECT_EQ(child.out,
+            "3 modules loaded, 1 functions, 5 imports for the runtime\nthe fixture's entry ran\nthe game's entry point "
+            "returned\n");
+  const std::string log = read_text_file(folder / "harness.log");
+  EXPECT_TRUE(log.starts_with("Fixture 9.9, on linux x86_64\n")) << log;
+  for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"}) {
+    const std::string line = std::string("checked ") + file + " (" + RECOMP_FIXTURE_DIR + "/" + file + "): ";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+    EXPECT_NE(log.find(", supported\n", at), std::string::npos);
+  }
+  EXPECT_NE(log.find(std::string("game folder: ") + RECOMP_FIXTURE_DIR + "\ncommand: fixture.exe +set r_customwidth "
+                                                                         "1920 +map m1\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(Road, WithoutAGameFolderReportsTheMissingFiles) {
+  const Child child = road({}, {{"RECOMP_HEADLESS", "1"}});
+  EXPECT_EQ(child.exit_code, 1);
+  EXPECT_EQ(child.out, "");
+  EXPECT_TRUE(child.err.starts_with("Fixture can't start, because of the files in this folder:\ngame\n\nMissing: "
+                                    "fixture.exe, sub/alpha.dll, sub/beta.dll\n"))
+      << child.err;
+  EXPECT_TRUE(read_text_file(folder / "harness.log").ends_with(child.err)) << "the report is logged too";
+}
+
+TEST_F(Road, FindsTheGameFolderBesideTheProgram) {
+  for (const char* file : {"fixture.exe", "sub/alpha.dll", "sub/beta.dll"}) {
+    fs::create_directories((folder / "game" / file).parent_path());
+    fs::copy_file(fs::path(RECOMP_FIXTURE_DIR) / file, folder / "game" / file);
+  }
+  const Child child = road({"--play"});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  EXPECT_NE(read_text_file(folder / "harness.log").find("game folder: " + (folder / "game").string() + "\n"),
+            std::string::npos);
+}
+
+TEST_F(Road, AStopInTheGameEndsWithTheCrashReport) {
+  const Child child = road({RECOMP_FIXTURE_DIR}, {{"HARNESS_ENTRY", "stop"}, {"RECOMP_HEADLESS", "1"}});
+  EXPECT_EQ(child.exit_code, 1);
+  EXPECT_THAT(read_text_file(work / "recomp-crash.log"),
+              ::testing::MatchesRegex("Fixture stopped with an error:\n\npanicked at [^\n]+:\nthe fixture's entry "
+                                      "stopped\n"));
+  EXPECT_NE(read_text_file(folder / "harness.log").find("the fixture's entry stopped\n\nbacktrace:\n"),
+            std::string::npos);
+}
+
+TEST_F(Road, EndProcessKeepsTheGamesOutput) {
+  const Child child = road({RECOMP_FIXTURE_DIR}, {{"HARNESS_ENTRY", "exit3"}});
+  EXPECT_EQ(child.exit_code, 3);
+  EXPECT_EQ(child.out, "3 modules loaded, 1 functions, 5 imports for the runtime\nthe fixture's entry ran\n");
+}
+
+}  // namespace
+}  // namespace recomp
