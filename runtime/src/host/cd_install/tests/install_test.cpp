@@ -280,6 +280,15 @@ TEST_F(Install, InstalledGameDiscUnpackedOnce) {
   EXPECT_EQ(*root, (root_work / "beside/game").string() + "/");
 }
 
+TEST_F(Install, APipeNamedLikeAModuleIsNotRead) {
+  write_game_folder(work_ / "g", Build::v102);
+  fs::remove(work_ / "g/vorn2.exe");
+  ASSERT_EQ(::mkfifo((work_ / "g/vorn2.exe").c_str(), 0644), 0);
+  const std::optional<std::string> report = check_game_folder(test_game(), (work_ / "g").string());
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->find("From a different version: vorn2.exe"), std::string::npos);
+}
+
 TEST_F(Install, CheckingAFolderTwiceLogsEachModuleOnce) {
   write_game_folder(work_ / "g", Build::v102);
   EXPECT_FALSE(check_game_folder(test_game(), (work_ / "g").string()));
