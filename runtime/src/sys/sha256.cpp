@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,8 +51,11 @@ Sha256 sha256_digest(std::span<const uint8_t> bytes) {
 FileDigest sha256_file(const std::filesystem::path& path) {
   static constexpr size_t kChunk = 1 << 20;
   const FileDigest empty{0, sha256_digest({})};
-  Fd file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Only regular files: a pipe or a device named like a module would block the check.
+  Fd file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) return empty;
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return empty;
   Context ctx = new_context();
   std::vector<uint8_t> buffer(kChunk);
   uint64_t size = 0;
