@@ -143,7 +143,7 @@ GuestPath resolve_guest_path(RuntimeState& runtime, std::string_view guest, Path
       return out;
     }
   }
-  if (auto pack = redirect_language_pak(rest)) {
+  if (auto pack = language_pack_path_for(rest)) {
     out.kind = GuestPath::Kind::Redirect;
     out.host = std::move(*pack);
     return out;

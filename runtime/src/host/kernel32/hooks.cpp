@@ -31,7 +31,7 @@ void set_language_pack_path(std::optional<std::string> host_path) {
   language_pack = std::move(host_path);
 }
 
-std::optional<std::string> redirect_language_pak(std::string_view remainder) {
+std::optional<std::string> language_pack_path_for(std::string_view remainder) {
   std::string path(remainder);
   for (char& ch : path)
     if (ch == '\\') ch = '/';

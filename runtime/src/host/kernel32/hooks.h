@@ -13,7 +13,7 @@ struct CpuContext;
 // The language pack chosen at start-up (process-wide); none: no pack.
 void set_language_pack_path(std::optional<std::string> host_path);
 // The chosen pack's host path for the guest's "vorn/pak1.pk3" (letter case aside); else none.
-std::optional<std::string> redirect_language_pak(std::string_view remainder);
+std::optional<std::string> language_pack_path_for(std::string_view remainder);
 
 // The controller-binding file's host path when the remainder names it; none until the
 // gamepad interface serves it.

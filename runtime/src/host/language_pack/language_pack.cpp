@@ -1,5 +1,7 @@
 #include "runtime/src/host/language_pack/language_pack.h"
 
+#include "runtime/src/host/kernel32/hooks.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +40,12 @@ void use_pack(const fs::path& pack, std::string_view code) {
   std::fflush(stdout);
   const fs::path* expected = nullptr;
   const fs::path* mine = new fs::path(pack);
-  if (!g_pack.compare_exchange_strong(expected, mine)) delete mine;
+  if (!g_pack.compare_exchange_strong(expected, mine)) {
+    delete mine;
+    return;
+  }
+  // The guest path resolver reads the pack from here.
+  set_language_pack_path(pack.string());
 }
 
 // Streams one image file into pack through "<pack>.part"; the error texts are the caller's messages.
