@@ -9,6 +9,10 @@
 #include <string>
 
 #include "runtime/src/cpu/cpu.h"
+#include "runtime/src/host/audio/mixer.h"
+#include "runtime/src/host/kernel32/hooks.h"
+#include "runtime/src/host/miles/miles.h"
+#include "runtime/src/host/opengl/opengl32.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/import_table.h"
 #include "runtime/src/host/mod/runtime_state.h"
@@ -21,6 +25,17 @@
 
 namespace recomp {
 namespace {
+
+// The interfaces reached other than through an import table: OpenGL and the sound library by
+// LoadLibraryA, and the mixer from every message fetch.
+void connect_served_interfaces(RuntimeState& runtime) {
+  serve_opengl_library(ServedLibrary{
+      &is_opengl32_name, [](CpuContext& c, const std::string& name) { return resolve_opengl32(c, name); }});
+  serve_sound_library(ServedLibrary{
+      &is_miles_dll, [](CpuContext& c, const std::string& name) { return resolve_miles(c.thunks, name); }});
+  runtime.pump.audio_mix = &mix_audio;
+}
+
 
 constexpr uint32_t kThreadBlockPageEnd = kThreadBlock + 0x1000;
 
@@ -127,6 +142,7 @@ void run_game(const GameDescription& description, std::string_view folder, const
   c->dispatch = build_dispatch_map(std::vector<DispatchEntry>(description.dispatch.begin(), description.dispatch.end()));
   std::unique_ptr<RuntimeState> runtime = runtime_state_new(folder);
   c->runtime = runtime.get();
+  connect_served_interfaces(*runtime);
 
   // 6. Import log: on for any value of RECOMP_TRACE; a text other than "1" filters it.
   if (const char* trace = std::getenv("RECOMP_TRACE")) {

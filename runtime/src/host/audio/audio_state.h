@@ -35,7 +35,7 @@ using AudioClock = std::chrono::steady_clock::time_point (*)();
 // An SDL3 function by name, or null. Empty: the SDL3 beside the program or the system's.
 using AudioSdlLookup = std::function<void*(std::string_view name)>;
 
-// Messages posted while the window model's queue is not there yet: (message, wParam, lParam).
+// A queued message as (message, wParam, lParam).
 using PostedMessage = std::array<uint32_t, 3>;
 
 inline std::chrono::steady_clock::time_point audio_clock_now() { return std::chrono::steady_clock::now(); }
@@ -63,7 +63,6 @@ struct AudioState {
 
   AudioClock now = &audio_clock_now;
   AudioSdlLookup sdl_lookup;
-  std::vector<PostedMessage> posted;  // until the window model's queue_message lands
 };
 
 }  // namespace recomp

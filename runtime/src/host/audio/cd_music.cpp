@@ -1,5 +1,7 @@
 #include "runtime/src/host/audio/cd_music.h"
 
+#include "runtime/src/host/user32/window.h"
+
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,7 +54,7 @@ bool trace_on() { return std::getenv("RECOMP_TRACE") != nullptr; }
 
 void post_completion(RuntimeState& runtime) {
   // MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, device 1.
-  runtime.audio.posted.push_back({kMciNotify, 1, 1});
+  queue_message(runtime, kMciNotify, 1, 1);
 }
 
 // ---- libvorbisfile over a descriptor ----

@@ -141,8 +141,6 @@ struct RuntimeState {
   HostHooks host;
   RegistryStore registry;
   TimerList timers;
-  // Run from every message fetch: the window's events and presents. None without a window.
-  VideoPump video_pump = nullptr;
   // The event half of the video pump, filled by the host input.
   VideoPump video_events = nullptr;
   AudioState audio;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/cpu/cpu.h"
 #include "runtime/src/host/video/host_window.h"
 #include "runtime/src/host/video/presentation.h"
 #include "runtime/src/host/video/video_state.h"
@@ -220,7 +221,8 @@ std::unique_ptr<VideoState> open_video_with(HostClock& clock, std::string_view t
 void attach_video(RuntimeState& runtime, std::unique_ptr<VideoState> video) {
   if (!video) return;
   runtime.video = std::move(video);
-  runtime.video_pump = &pump_video;
+  // Every message fetch runs the pump.
+  runtime.pump.video_pump = [](CpuContext& c) { pump_video(*c.runtime); };
 }
 
 std::optional<DesktopSize> desktop_mode_with(std::optional<SdlLookup> lookup) {

@@ -19,6 +19,13 @@ using testing::TestGuest;
 
 const PostedMessage kCompletion{0x3B9, 1, 1};
 
+// What the mixer queued for the main window.
+std::vector<PostedMessage> posted(const RuntimeState& runtime) {
+  std::vector<PostedMessage> out;
+  for (const QueuedMessage& m : runtime.messages.entries) out.push_back({m.message, m.wparam, m.lparam});
+  return out;
+}
+
 // A game folder of its own with Ogg tracks, a test source list and a guest with audio.dll bound.
 struct CdGuest {
   TestGuest g;
@@ -65,7 +72,7 @@ struct CdGuest {
     for (int run = 1; run <= limit; ++run) {
       FakeClock::advance(0.25);
       mix_audio(g.c);
-      if (!g.runtime.audio.posted.empty()) return run;
+      if (!posted(g.runtime).empty()) return run;
     }
     return -1;
   }
@@ -82,7 +89,7 @@ TEST(CdMusic, PlaysOneTrackThenNotifiesOnce) {
   out = capture_stdout([&] { runs = cd.runs_until_done(); });
   EXPECT_EQ(out, "");  // nothing after track 3
   EXPECT_GE(runs, 4);  // a one-second track
-  EXPECT_EQ(cd.g.runtime.audio.posted, std::vector<PostedMessage>{kCompletion});
+  EXPECT_EQ(posted(cd.g.runtime), std::vector<PostedMessage>{kCompletion});
   EXPECT_FALSE(cd.g.runtime.audio.music_stream);
   EXPECT_GT(cd.g.runtime.audio.music_peak, 0.6f);
 }
@@ -97,13 +104,13 @@ TEST(CdMusic, MissingTrackEndsTheSequence) {
     EXPECT_GT(cd.runs_until_done(), 0);
   });
   EXPECT_EQ(out, "  CD play 2 to 5\n  CD track 2 from music/trk\n  CD track 3 from music/trk\n");
-  EXPECT_EQ(cd.g.runtime.audio.posted.size(), 1u);
+  EXPECT_EQ(posted(cd.g.runtime).size(), 1u);
 
   // Upper-case names are found for their track.
-  cd.g.runtime.audio.posted.clear();
+  cd.g.runtime.messages.entries.clear();
   cd.play(4, 4);
   EXPECT_TRUE(cd.g.runtime.audio.music_stream);
-  EXPECT_TRUE(cd.g.runtime.audio.posted.empty());
+  EXPECT_TRUE(posted(cd.g.runtime).empty());
 }
 
 TEST(CdMusic, TrackCountAndStatus) {
@@ -192,7 +199,7 @@ TEST(CdMusic, EmptySourceListNotifiesAtOnce) {
   CdGuest cd(std::vector<MusicTrackSet>{});
   EXPECT_EQ(cd.status(3), 0u);
   cd.play(2, 7);
-  EXPECT_EQ(cd.g.runtime.audio.posted, std::vector<PostedMessage>{kCompletion});
+  EXPECT_EQ(posted(cd.g.runtime), std::vector<PostedMessage>{kCompletion});
   EXPECT_FALSE(cd.g.runtime.audio.music_stream);
 }
 

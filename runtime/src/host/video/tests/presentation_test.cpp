@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/cpu/cpu.h"
 #include "runtime/src/host/video/conversions.h"
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/tests/video_fixture.h"
@@ -232,8 +233,10 @@ TEST(ProcessorRoad, DrawDibPictureAndPanel) {
   std::fill(runtime.ddraw.drawdib->begin() + 640 * 240, runtime.ddraw.drawdib->end(), uint16_t{0x07E0});
   video->stats_shown = true;
   attach_video(runtime, std::move(video));
-  EXPECT_EQ(runtime.video_pump, &pump_video);
-  runtime.video_pump(runtime);
+  ASSERT_NE(runtime.pump.video_pump, nullptr);
+  CpuContext cpu;
+  cpu.runtime = &runtime;
+  runtime.pump.video_pump(cpu);
   ASSERT_EQ(g_presented.presents, 1);
   const Picture& shown = g_presented.picture;
   const int sx = shown.width / 640, sy = shown.height / 480;
