@@ -3,6 +3,7 @@
 // the entries bound at each module's addresses run the same bodies, so a draw inlined by a
 // native and a draw through the module's rand advance one seed.
 #include <cstdint>
+#include <string_view>
 
 #include "modules/crt/profile.h"
 #include "runtime/src/cpu/abi.h"
@@ -14,6 +15,8 @@ struct LongjmpUnwind {
   uint32_t buffer;
   int32_t value;
 };
+
+struct CrtRuntime;
 
 // Bodies shared by the three modules, and those that take the module.
 namespace body {
@@ -68,6 +71,26 @@ int32_t vsprintf(CpuContext& c, uint32_t dst, uint32_t fmt, VaArgs args);
 int32_t format_cut(CpuContext& c, uint32_t dst, uint32_t size, uint32_t fmt, VaArgs args);
 int32_t printf(CpuContext& c, uint32_t fmt, VaArgs args);
 int32_t sscanf(CpuContext& c, uint32_t input, uint32_t fmt, VaArgs args);
+
+// streams, directory searches, folders
+uint32_t fopen(CpuContext& c, Module m, uint32_t name, uint32_t mode);
+int32_t fclose(CpuContext& c, Module m, uint32_t f);
+int32_t fflush(CpuContext& c, Module m, uint32_t f);  // 0: every stream of the module
+int32_t fprintf(CpuContext& c, Module m, uint32_t f, uint32_t fmt, VaArgs args);
+int32_t setvbuf(CpuContext& c, Module m, uint32_t f, uint32_t buffer, int32_t mode, uint32_t size);
+int32_t fseek(CpuContext& c, Module m, uint32_t f, int32_t offset, int32_t origin);
+int32_t ftell(CpuContext& c, Module m, uint32_t f);
+uint32_t fread(CpuContext& c, Module m, uint32_t buffer, uint32_t size, uint32_t count, uint32_t f);
+uint32_t fwrite(CpuContext& c, Module m, uint32_t buffer, uint32_t size, uint32_t count, uint32_t f);
+bool stream_write(CpuContext& c, Module m, uint32_t f, std::string_view bytes);
+void close_streams(CpuContext& c, Module m);  // flushes, closes, ends searches
+void flush_runtime(CrtRuntime& runtime);  // the crash path: no guest code, no closing
+int32_t findfirst(CpuContext& c, Module m, uint32_t pattern, uint32_t record);
+int32_t findnext(CpuContext& c, Module m, int32_t handle, uint32_t record);
+int32_t findclose(CpuContext& c, Module m, int32_t handle);
+int32_t mkdir(CpuContext& c, Module m, uint32_t name);
+int32_t remove(CpuContext& c, Module m, uint32_t name);
+int32_t stat(CpuContext& c, Module m, uint32_t name, uint32_t record);
 
 // rand and the per-thread block
 int32_t rand(CpuContext& c, Module m);
@@ -172,6 +195,36 @@ struct api {
   static int32_t sscanf(CpuContext& c, uint32_t input, uint32_t fmt, VaArgs a) {
     return body::sscanf(c, input, fmt, a);
   }
+
+  static uint32_t fopen(CpuContext& c, uint32_t name, uint32_t mode) { return body::fopen(c, kModule, name, mode); }
+  static int32_t fclose(CpuContext& c, uint32_t f) { return body::fclose(c, kModule, f); }
+  static int32_t fflush(CpuContext& c, uint32_t f) { return body::fflush(c, kModule, f); }
+  static int32_t fprintf(CpuContext& c, uint32_t f, uint32_t fmt, VaArgs a) {
+    return body::fprintf(c, kModule, f, fmt, a);
+  }
+  static int32_t setvbuf(CpuContext& c, uint32_t f, uint32_t buffer, int32_t mode, uint32_t size) {
+    return body::setvbuf(c, kModule, f, buffer, mode, size);
+  }
+  static int32_t fseek(CpuContext& c, uint32_t f, int32_t offset, int32_t origin) {
+    return body::fseek(c, kModule, f, offset, origin);
+  }
+  static int32_t ftell(CpuContext& c, uint32_t f) { return body::ftell(c, kModule, f); }
+  static uint32_t fread(CpuContext& c, uint32_t buffer, uint32_t size, uint32_t count, uint32_t f) {
+    return body::fread(c, kModule, buffer, size, count, f);
+  }
+  static uint32_t fwrite(CpuContext& c, uint32_t buffer, uint32_t size, uint32_t count, uint32_t f) {
+    return body::fwrite(c, kModule, buffer, size, count, f);
+  }
+  static int32_t findfirst(CpuContext& c, uint32_t pattern, uint32_t record) {
+    return body::findfirst(c, kModule, pattern, record);
+  }
+  static int32_t findnext(CpuContext& c, int32_t handle, uint32_t record) {
+    return body::findnext(c, kModule, handle, record);
+  }
+  static int32_t findclose(CpuContext& c, int32_t handle) { return body::findclose(c, kModule, handle); }
+  static int32_t mkdir(CpuContext& c, uint32_t name) { return body::mkdir(c, kModule, name); }
+  static int32_t remove(CpuContext& c, uint32_t name) { return body::remove(c, kModule, name); }
+  static int32_t stat(CpuContext& c, uint32_t name, uint32_t record) { return body::stat(c, kModule, name, record); }
 
   static int32_t rand(CpuContext& c) { return body::rand(c, kModule); }
   static void srand(CpuContext& c, uint32_t seed) { body::srand(c, kModule, seed); }

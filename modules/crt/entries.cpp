@@ -81,6 +81,20 @@ std::vector<DispatchEntry> entries_of() {
   CRT_C(getenv, &A::getenv)
   CRT_C(putenv, &A::putenv)
   CRT_C(getcwd, &A::getcwd)
+  // streams, searches, folders
+  CRT_C(fopen, &A::fopen)
+  CRT_C(fclose, &A::fclose)
+  CRT_C(fflush, &A::fflush)
+  CRT_C(fprintf, &A::fprintf)
+  CRT_C(setvbuf, &A::setvbuf)
+  CRT_C(fseek, &A::fseek)
+  CRT_C(ftell, &A::ftell)
+  CRT_C(fread, &A::fread)
+  CRT_C(fwrite, &A::fwrite)
+  CRT_C(findfirst, &A::findfirst)
+  CRT_C(findnext, &A::findnext)
+  CRT_C(findclose, &A::findclose)
+  CRT_C(mkdir, &A::mkdir)
   return out;
 }
 

@@ -50,6 +50,7 @@ void run_exit_list(CpuContext& c, Module m) {
 
 void exit(CpuContext& c, Module m, int32_t code) {
   run_exit_list(c, m);
+  close_streams(c, m);
   std::fflush(stdout);
   call_std(c, import_target(c, m, "kernel32.dll!ExitProcess"), code);
   stop("kernel32.dll!ExitProcess returned to exit");
@@ -180,6 +181,7 @@ int32_t dll_startup(CpuContext& c, uint32_t, uint32_t reason, uint32_t) {
     walk_initializers(c, M);
   } else if (reason == 0) {
     body::run_exit_list(c, M);
+    body::close_streams(c, M);
   }
   return 1;
 }

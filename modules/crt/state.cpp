@@ -1,5 +1,7 @@
 #include "modules/crt/state.h"
 
+#include "modules/crt/api.h"
+
 #include <cstring>
 #include <memory>
 
@@ -9,6 +11,13 @@
 #include "runtime/src/sys/stop.h"
 
 namespace recomp::crt {
+
+// A stop keeps what the game's files had buffered (the log's last lines).
+CrtRuntime::CrtRuntime() {
+  add_stop_flush(this, [this] { body::flush_runtime(*this); });
+}
+
+CrtRuntime::~CrtRuntime() { remove_stop_flush(this); }
 
 CrtRuntime& crt_runtime(CpuContext& c) {
   if (!c.runtime) stop("the C runtime needs the runtime state");
@@ -38,6 +47,11 @@ void reset_module(CpuContext& c, Module m) {
   s.error_number = 0;
   for (const EnvironmentEntry& e : s.environment) guest_heap_free(c, e.value);
   s.environment.clear();
+  // Streams left open were flushed at detach; the records go back to the heap.
+  for (const auto& [record, stream] : s.streams) guest_heap_free(c, record);
+  s.streams.clear();
+  s.searches.clear();
+  s.next_search = 1;
 }
 
 void set_import_slot(CpuContext& c, Module m, const std::string& name, uint32_t slot) {

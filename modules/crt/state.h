@@ -3,6 +3,8 @@
 // with the rand seed, the jump buffer) lives in guest memory; the rest is host side.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "modules/crt/profile.h"
+#include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/sys/host_file.h"
 
 namespace recomp {
 struct CpuContext;
@@ -25,6 +29,23 @@ struct EnvironmentEntry {
   uint32_t value = 0;  // guest copy of the value text
 };
 
+// An open stream behind a guest FILE record. Buffering is host side: at most one of the read
+// buffer (raw file bytes not yet handed out) and the write buffer holds bytes at a time.
+struct Stream {
+  HostFd fd;
+  bool text = true, readable = false, writable = false, unbuffered = false;
+  std::string pending_write;
+  std::vector<uint8_t> read_buffer;
+  size_t read_at = 0;
+};
+
+// A directory search: its snapshot, handed out entry by entry.
+struct FindSearch {
+  std::string host_folder;
+  std::vector<FoundEntry> entries;
+  size_t next = 0;
+};
+
 struct ModuleCrt {
   // Guest blocks, allocated once and kept across attaches.
   uint32_t ptd = 0;
@@ -36,6 +57,9 @@ struct ModuleCrt {
   std::optional<uint32_t> strtok_next;
   int32_t error_number = 0;
   std::vector<EnvironmentEntry> environment;
+  std::map<uint32_t, std::unique_ptr<Stream>> streams;  // by guest FILE record
+  std::map<int32_t, FindSearch> searches;
+  int32_t next_search = 1;
   // The module's import slots by "dll!name"; set when its imports are bound, kept across attaches.
   std::unordered_map<std::string, uint32_t> import_slots;
   // The initialiser table actually walked (a profile without one has it found at load).
@@ -43,6 +67,10 @@ struct ModuleCrt {
 };
 
 struct CrtRuntime {
+  CrtRuntime();
+  ~CrtRuntime();
+  CrtRuntime(const CrtRuntime&) = delete;
+  CrtRuntime& operator=(const CrtRuntime&) = delete;
   std::array<ModuleCrt, kModuleCount> modules;
   // Buffers with an open set-jump scope, innermost last.
   std::vector<uint32_t> open_scopes;

@@ -85,6 +85,12 @@ class CutSink final : public FormatSink {
   uint32_t size_;
 };
 
+class StringSink final : public FormatSink {
+ public:
+  void put(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
 class StdoutSink final : public FormatSink {
  public:
   void put(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
@@ -142,6 +148,13 @@ int32_t printf(CpuContext& c, uint32_t fmt, VaArgs args) {
   const int32_t n = format(guest_text(c, fmt), source, sink);
   std::fflush(stdout);
   return n;
+}
+
+int32_t fprintf(CpuContext& c, Module m, uint32_t f, uint32_t fmt, VaArgs args) {
+  GuestArgs source(c, args);
+  StringSink sink;
+  const int32_t n = format(guest_text(c, fmt), source, sink);
+  return stream_write(c, m, f, sink.text) ? n : -1;
 }
 
 int32_t sscanf(CpuContext& c, uint32_t input, uint32_t fmt, VaArgs args) {

@@ -2,18 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
-#include <string>
 
 #include "modules/crt/entries.h"
 #include "modules/crt/profile.h"
 
 namespace recomp::crt {
 namespace {
-
-// Stream, directory and folder routines land with the kernel32 path services.
-const std::set<std::string> kFileGroup = {"fprintf", "fclose", "fopen",     "setvbuf",  "fseek",     "ftell", "fwrite",
-                                          "fread",   "fflush", "findfirst", "findnext", "findclose", "mkdir"};
 
 TEST(Coverage, EveryProfileAddressIsBoundOnce) {
   const struct {
@@ -39,8 +33,7 @@ TEST(Coverage, EveryProfileAddressIsBoundOnce) {
       const uint32_t a = m.profile.*f.address;
       if (a == 0) continue;
       ++routines;
-      const int expected = kFileGroup.contains(f.name) ? 0 : 1;
-      EXPECT_EQ(bound[a], expected) << m.profile.name << " " << f.name;
+      EXPECT_EQ(bound[a], 1) << m.profile.name << " " << f.name;
     }
     EXPECT_EQ(routines, m.routines) << m.profile.name;
   }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace recomp {
 namespace {
@@ -34,6 +36,27 @@ std::atomic<bool> reporting{false};
 
 std::atomic<StopHandler> current_handler{&default_handler};
 
+struct StopFlushes {
+  std::mutex mutex;
+  std::vector<std::pair<const void*, std::function<void()>>> entries;
+};
+StopFlushes& stop_flushes() {
+  static StopFlushes flushes;
+  return flushes;
+}
+std::atomic<bool> flushing{false};
+
+// Once per stop; a stop raised inside a flush skips the rest.
+void run_stop_flushes() {
+  if (flushing.exchange(true)) return;
+  StopFlushes& f = stop_flushes();
+  {
+    std::lock_guard lock(f.mutex);
+    for (const auto& [owner, flush] : f.entries) flush();
+  }
+  flushing.store(false);
+}
+
 [[noreturn]] void on_terminate() {
   std::string what = "an unexpected C++ exception ended the run";
   if (auto ex = std::current_exception()) {
@@ -56,7 +79,20 @@ std::string format_stop_report(const std::string& program, const std::string& me
          std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n" + message + "\n";
 }
 
+void add_stop_flush(const void* owner, std::function<void()> flush) {
+  StopFlushes& f = stop_flushes();
+  std::lock_guard lock(f.mutex);
+  f.entries.emplace_back(owner, std::move(flush));
+}
+
+void remove_stop_flush(const void* owner) {
+  StopFlushes& f = stop_flushes();
+  std::lock_guard lock(f.mutex);
+  std::erase_if(f.entries, [owner](const auto& e) { return e.first == owner; });
+}
+
 void stop(std::string message, std::source_location where) {
+  run_stop_flushes();
   StopHandler handler = current_handler.load();
   handler(message, where);
   // A handler that returns breaks the contract; end the run anyway.

@@ -1,6 +1,7 @@
 #pragma once
 // Ending the run on an unrecoverable error. A stop never unwinds: the installed handler
 // reports it on the stopping thread and ends the process with exit code 1.
+#include <functional>
 #include <source_location>
 #include <string>
 
@@ -11,6 +12,11 @@ namespace recomp {
 using StopHandler = void (*)(const std::string& message, const std::source_location& where);
 
 [[noreturn]] void stop(std::string message, std::source_location where = std::source_location::current());
+
+// Work run once by stop() before the handler, such as flushing the game's own buffered files so
+// a log keeps its last lines. Keyed by owner, which removes its entry before it goes away.
+void add_stop_flush(const void* owner, std::function<void()> flush);
+void remove_stop_flush(const void* owner);
 
 // Returns the previous handler.
 StopHandler set_stop_handler(StopHandler handler);
