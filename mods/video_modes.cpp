@@ -1,10 +1,13 @@
 #include "mods/video_modes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <optional>
 
 #include "runtime/src/cpu/abi.h"
 #include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/video/host_window.h"
 #include "runtime/src/host/mod/guest_strings.h"
 #include "src/overrides/runtime_links.h"
 
@@ -26,8 +29,13 @@ constexpr VideoMode kAddedModes[] = {{1280, 720},  {1600, 900},  {1680, 1050}, {
 constexpr std::string_view kListAnchor = "linkstring 9 \"1600 x 1200\"";
 constexpr std::string_view kPopupAnchor = "addpopup \"MENU\" \"1600 x 1200\"";
 
-DesktopMode no_desktop() { return {}; }
-DesktopQuery desktop_query = &no_desktop;
+// The host window's answer; none when the display can't be asked.
+DesktopMode host_desktop() {
+  const std::optional<DesktopSize> size = desktop_mode();
+  if (!size || size->width > INT32_MAX || size->height > INT32_MAX) return {};
+  return {true, static_cast<int32_t>(size->width), static_cast<int32_t>(size->height)};
+}
+DesktopQuery desktop_query = &host_desktop;
 
 bool is_standard(const VideoMode& mode) {
   return std::find(std::begin(kStandardModes), std::end(kStandardModes), mode) != std::end(kStandardModes);
@@ -60,7 +68,7 @@ bool is_options_menu(const CpuContext& c, uint32_t name) {
 
 DesktopQuery set_desktop_query(DesktopQuery query) {
   const DesktopQuery previous = desktop_query;
-  desktop_query = query ? query : &no_desktop;
+  desktop_query = query ? query : &host_desktop;
   return previous;
 }
 

@@ -22,7 +22,7 @@ struct DesktopMode {
   int32_t height = 0;
 };
 using DesktopQuery = DesktopMode (*)();
-// The query the menu asks; until the host window answers it, no desktop mode is known.
+// The query the menu asks; by default the host window's desktop mode.
 // Returns the previous one.
 DesktopQuery set_desktop_query(DesktopQuery query);
 
