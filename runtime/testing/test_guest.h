@@ -5,7 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
-#include <source_location>
+#include "runtime/src/sys/source_location.h"
 #include <string>
 #include <string_view>
 #include <vector>

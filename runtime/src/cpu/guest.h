@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <source_location>
+#include "runtime/src/sys/source_location.h"
 #include <string>
 #include <type_traits>
 

@@ -2,7 +2,7 @@
 // Ending the run on an unrecoverable error. A stop never unwinds: the installed handler
 // reports it on the stopping thread and ends the process with exit code 1.
 #include <functional>
-#include <source_location>
+#include "runtime/src/sys/source_location.h"
 #include <string>
 
 namespace recomp {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (zlib_inflate(data, size, history, allowance, theirs)) {
     if (!result) __builtin_trap();
     if (ours.size() - history_size != theirs.size() ||
-        std::memcmp(ours.data() + history_size, theirs.data(), theirs.size()) != 0)
+        (!theirs.empty() && std::memcmp(ours.data() + history_size, theirs.data(), theirs.size()) != 0))
       __builtin_trap();
   }
   return 0;
