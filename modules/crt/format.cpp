@@ -11,7 +11,7 @@ namespace {
 // The guest runtime caps precision at its conversion buffer.
 constexpr int kMaxPrecision = 512;
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;  // -1: not given
@@ -30,7 +30,7 @@ void pad(FormatSink& sink, char fill, int64_t count) {
 }
 
 // Writes prefix (sign, 0x) and body within the field width; returns the characters written.
-int64_t emit(FormatSink& sink, const Spec& s, std::string_view prefix, std::string_view body, bool zero_pad) {
+int64_t emit(FormatSink& sink, const Conversion& s, std::string_view prefix, std::string_view body, bool zero_pad) {
   const int64_t len = static_cast<int64_t>(prefix.size() + body.size());
   const int64_t fill = s.width > len ? s.width - len : 0;
   if (s.left) {
@@ -130,7 +130,7 @@ std::string g_style(const DecimalDigits& d, int precision, bool alt, bool upper)
   return out;
 }
 
-int64_t format_double(FormatSink& sink, const Spec& s, char conv, double value) {
+int64_t format_double(FormatSink& sink, const Conversion& s, char conv, double value) {
   const DecimalDigits d = decimal_digits(value);
   const int precision = s.precision < 0 ? 6 : s.precision;
   std::string body;
@@ -150,23 +150,23 @@ int64_t format_double(FormatSink& sink, const Spec& s, char conv, double value) 
   return emit(sink, s, sign, body, s.zero && !s.left);
 }
 
-int64_t format_integer(FormatSink& sink, const Spec& s, char conv, uint64_t raw) {
+int64_t format_integer(FormatSink& sink, const Conversion& s, char conv, uint64_t raw) {
   bool negative = false;
   uint64_t magnitude = raw;
   const bool is_signed = conv == 'd' || conv == 'i';
   if (is_signed) {
     int64_t v;
-    if (s.size == Spec::Size::Long64)
+    if (s.size == Conversion::Size::Long64)
       v = static_cast<int64_t>(raw);
-    else if (s.size == Spec::Size::Short)
+    else if (s.size == Conversion::Size::Short)
       v = static_cast<int16_t>(raw);
     else
       v = static_cast<int32_t>(raw);
     negative = v < 0;
     magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  } else if (s.size == Spec::Size::Short) {
+  } else if (s.size == Conversion::Size::Short) {
     magnitude = raw & 0xFFFF;
-  } else if (s.size != Spec::Size::Long64) {
+  } else if (s.size != Conversion::Size::Long64) {
     magnitude = raw & 0xFFFFFFFFu;
   }
   const unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10;
@@ -234,7 +234,7 @@ int32_t format(std::string_view fmt, FormatArgs& args, FormatSink& sink) {
       continue;
     }
     ++i;  // '%'
-    Spec s;
+    Conversion s;
     for (; i < fmt.size(); ++i) {
       const char f = fmt[i];
       if (f == '-')
@@ -279,14 +279,14 @@ int32_t format(std::string_view fmt, FormatArgs& args, FormatSink& sink) {
     if (i < fmt.size()) {
       const char z = fmt[i];
       if (z == 'h') {
-        s.size = Spec::Size::Short;
+        s.size = Conversion::Size::Short;
         ++i;
       } else if (z == 'l' || z == 'L') {
         ++i;  // the guest's long double is the 8-byte double
       } else if (z == 'I') {
         ++i;
         if (fmt.substr(i, 2) == "64") {
-          s.size = Spec::Size::Long64;
+          s.size = Conversion::Size::Long64;
           i += 2;
         } else if (fmt.substr(i, 2) == "32") {
           i += 2;
@@ -302,7 +302,7 @@ int32_t format(std::string_view fmt, FormatArgs& args, FormatSink& sink) {
       case 'o':
       case 'x':
       case 'X': {
-        const uint64_t v = s.size == Spec::Size::Long64 ? args.next_u64() : args.next_u32();
+        const uint64_t v = s.size == Conversion::Size::Long64 ? args.next_u64() : args.next_u32();
         count += format_integer(sink, s, conv, v);
         break;
       }
@@ -330,7 +330,7 @@ int32_t format(std::string_view fmt, FormatArgs& args, FormatSink& sink) {
         break;
       }
       case 'n':
-        args.store_count(static_cast<uint32_t>(count), s.size == Spec::Size::Short ? 2 : 4);
+        args.store_count(static_cast<uint32_t>(count), s.size == Conversion::Size::Short ? 2 : 4);
         break;
       default:
         // '%%' and unknown conversions print the character itself.
