@@ -17,6 +17,7 @@
 #include <optional>
 #include <system_error>
 
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/audio/audio_output.h"
 #include "runtime/src/host/miles/miles_mix.h"
@@ -355,10 +356,7 @@ uint32_t mci_get_error_string(CpuContext& c) {
   return 1;
 }
 
-struct Named {
-  std::string_view name;
-  GuestApiHandler handler;
-};
+using Named = NamedHandler;
 constexpr Named kCdAudio[] = {
     {"mixerGetNumDevs", &stdcall<0, &mixer_get_num_devs>},
     {"mixerOpen", &stdcall<20, &mixer_open>},
@@ -374,9 +372,7 @@ constexpr Named kCdAudio[] = {
 }  // namespace
 
 GuestApiHandler resolve_cd_audio(std::string_view name) {
-  for (const Named& entry : kCdAudio)
-    if (entry.name == name) return entry.handler;
-  return nullptr;
+  return find_handler(kCdAudio, name);
 }
 
 }  // namespace recomp

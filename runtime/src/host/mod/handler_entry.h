@@ -4,6 +4,8 @@
 // return address and Pops bytes (stdcall). A Pops that differs from the body's parameters fails
 // to compile, so a handler can't unbalance the guest stack by a signature slip.
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -31,5 +33,25 @@ inline constexpr GuestApiHandler std_handler = [] {
   static_assert(Pops == T::bytes, "pop count differs from the stack bytes of the body's parameters");
   return &detail::std_handler_native<Body, Pops>;
 }();
+
+// A handler that only answers a constant and pops Pops bytes of arguments.
+template <uint32_t Result, uint32_t Pops>
+void constant_handler(CpuContext& c) {
+  c.eax = Result;
+  ret(c, Pops);
+}
+
+// One row of a resolver's table.
+struct NamedHandler {
+  std::string_view name;
+  GuestApiHandler handler;
+};
+
+// Exact, case-sensitive lookup; none for a name the table doesn't hold.
+inline GuestApiHandler find_handler(std::span<const NamedHandler> table, std::string_view name) {
+  for (const NamedHandler& row : table)
+    if (row.name == name) return row.handler;
+  return nullptr;
+}
 
 }  // namespace recomp

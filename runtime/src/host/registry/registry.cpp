@@ -165,10 +165,7 @@ uint32_t get_user_name(CpuContext& c, uint32_t buffer, uint32_t size_address) {
   return 1;
 }
 
-struct Named {
-  std::string_view name;
-  GuestApiHandler handler;
-};
+using Named = NamedHandler;
 
 constexpr Named kAdvapi32[] = {
     {"RegOpenKeyExA", std_handler<&reg_open_key_ex, 20>},
@@ -277,9 +274,7 @@ bool replace_file(const std::string& path, std::string_view bytes, FileWriter wr
 void save_registry(const RegistryStore& store) { replace_file(store.file_path, registry_file_text(store), &::write); }
 
 GuestApiHandler resolve_advapi32(std::string_view name) {
-  for (const Named& n : kAdvapi32)
-    if (n.name == name) return n.handler;
-  return nullptr;
+  return find_handler(kAdvapi32, name);
 }
 
 }  // namespace recomp

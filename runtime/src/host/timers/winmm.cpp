@@ -66,40 +66,31 @@ uint32_t midi_stream_open(CpuContext& c, uint32_t handle_address, uint32_t, uint
   return 0;
 }
 
-template <uint32_t Result, uint32_t Pops>
-void constant(CpuContext& c) {
-  c.eax = Result;
-  ret(c, Pops);
-}
-
-struct Named {
-  std::string_view name;
-  GuestApiHandler handler;
-};
+using Named = NamedHandler;
 
 constexpr Named kWinmm[] = {
     {"timeGetTime", std_handler<&time_get_time, 0>},
-    {"timeBeginPeriod", &constant<0, 4>},
-    {"timeEndPeriod", &constant<0, 4>},
+    {"timeBeginPeriod", &constant_handler<0, 4>},
+    {"timeEndPeriod", &constant_handler<0, 4>},
     {"timeSetEvent", std_handler<&time_set_event, 20>},
     {"timeKillEvent", std_handler<&time_kill_event, 4>},
     {"midiOutGetDevCapsA", std_handler<&midi_out_get_dev_caps, 12>},
     {"midiOutPrepareHeader", std_handler<&midi_out_prepare_header, 12>},
     {"midiOutUnprepareHeader", std_handler<&midi_out_unprepare_header, 12>},
-    {"midiOutReset", &constant<0, 4>},
-    {"midiOutSetVolume", &constant<0, 8>},
-    {"midiInGetNumDevs", &constant<0, 0>},
-    {"midiInGetDevCapsA", &constant<kBadDeviceId, 12>},
-    {"midiInOpen", &constant<kBadDeviceId, 20>},
-    {"midiInStart", &constant<0, 4>},
-    {"midiInClose", &constant<0, 4>},
+    {"midiOutReset", &constant_handler<0, 4>},
+    {"midiOutSetVolume", &constant_handler<0, 8>},
+    {"midiInGetNumDevs", &constant_handler<0, 0>},
+    {"midiInGetDevCapsA", &constant_handler<kBadDeviceId, 12>},
+    {"midiInOpen", &constant_handler<kBadDeviceId, 20>},
+    {"midiInStart", &constant_handler<0, 4>},
+    {"midiInClose", &constant_handler<0, 4>},
     {"midiStreamOpen", std_handler<&midi_stream_open, 24>},
-    {"midiStreamClose", &constant<0, 4>},
-    {"midiStreamOut", &constant<0, 12>},
-    {"midiStreamPause", &constant<0, 4>},
-    {"midiStreamRestart", &constant<0, 4>},
-    {"midiStreamStop", &constant<0, 4>},
-    {"midiStreamProperty", &constant<0, 12>},
+    {"midiStreamClose", &constant_handler<0, 4>},
+    {"midiStreamOut", &constant_handler<0, 12>},
+    {"midiStreamPause", &constant_handler<0, 4>},
+    {"midiStreamRestart", &constant_handler<0, 4>},
+    {"midiStreamStop", &constant_handler<0, 4>},
+    {"midiStreamProperty", &constant_handler<0, 12>},
 };
 
 }  // namespace
@@ -108,8 +99,7 @@ void set_joystick_handlers(const JoystickHandlers& handlers) { joystick = handle
 void set_audio_dll_handlers(const AudioDllHandlers& handlers) { audio_dll = handlers; }
 
 GuestApiHandler resolve_winmm(std::string_view name) {
-  for (const Named& n : kWinmm)
-    if (n.name == name) return n.handler;
+  if (GuestApiHandler h = find_handler(kWinmm, name)) return h;
   if (name == "joyGetNumDevs") return joystick.get_num_devs;
   if (name == "joyGetDevCapsA") return joystick.get_dev_caps;
   if (name == "joyGetPosEx") return joystick.get_pos_ex;

@@ -13,12 +13,6 @@ constexpr uint32_t kFailure = 0x80004005u;             // E_FAIL
 constexpr uint32_t kNotLobbied = 0x8877042Eu;          // DPERR_NOTLOBBIED
 constexpr uint32_t kNetworkNotReady = 10091;           // WSASYSNOTREADY
 
-template <uint32_t Result, uint32_t Pops>
-void constant(CpuContext& c) {
-  c.eax = Result;
-  ret(c, Pops);
-}
-
 uint32_t lobby_add_ref(CpuContext&, uint32_t) { return 1; }
 uint32_t lobby_release(CpuContext&, uint32_t) { return 0; }
 uint32_t lobby_connection_settings(CpuContext&, uint32_t, uint32_t, uint32_t, uint32_t) { return kNotLobbied; }
@@ -47,48 +41,38 @@ uint32_t draw_dib_draw(CpuContext& c, uint32_t, uint32_t, uint32_t, uint32_t, ui
   return convert && convert(c, header, bits) ? 1 : 0;
 }
 
-struct Named {
-  std::string_view name;
-  GuestApiHandler handler;
-};
+using Named = NamedHandler;
 
 constexpr Named kDplayx[] = {
-    {"#1", &constant<kFailure, 12>},
-    {"#2", &constant<kFailure, 8>},
+    {"#1", &constant_handler<kFailure, 12>},
+    {"#2", &constant_handler<kFailure, 8>},
     {"#4", std_handler<&create_lobby, 20>},
 };
 
 constexpr Named kWsock32[] = {
-    {"#115", &constant<kNetworkNotReady, 8>},
-    {"#111", &constant<kNetworkNotReady, 0>},
-    {"#116", &constant<0, 0>},
+    {"#115", &constant_handler<kNetworkNotReady, 8>},
+    {"#111", &constant_handler<kNetworkNotReady, 0>},
+    {"#116", &constant_handler<0, 0>},
 };
 
 constexpr Named kMsvfw32[] = {
     {"DrawDibOpen", std_handler<&new_handle, 0>},
-    {"DrawDibBegin", &constant<1, 32>},
+    {"DrawDibBegin", &constant_handler<1, 32>},
     {"DrawDibDraw", std_handler<&draw_dib_draw, 52>},
-    {"DrawDibClose", &constant<1, 4>},
+    {"DrawDibClose", &constant_handler<1, 4>},
 };
 
 constexpr Named kComctl32[] = {
-    {"#17", &constant<0, 0>},
+    {"#17", &constant_handler<0, 0>},
     {"ImageList_Create", std_handler<&new_handle_5, 20>},
-    {"ImageList_ReplaceIcon", &constant<0, 12>},
+    {"ImageList_ReplaceIcon", &constant_handler<0, 12>},
 };
-
-template <size_t N>
-GuestApiHandler find(const Named (&table)[N], std::string_view name) {
-  for (const Named& n : table)
-    if (n.name == name) return n.handler;
-  return nullptr;
-}
 
 }  // namespace
 
-GuestApiHandler resolve_dplayx(std::string_view name) { return find(kDplayx, name); }
-GuestApiHandler resolve_wsock32(std::string_view name) { return find(kWsock32, name); }
-GuestApiHandler resolve_msvfw32(std::string_view name) { return find(kMsvfw32, name); }
-GuestApiHandler resolve_comctl32(std::string_view name) { return find(kComctl32, name); }
+GuestApiHandler resolve_dplayx(std::string_view name) { return find_handler(kDplayx, name); }
+GuestApiHandler resolve_wsock32(std::string_view name) { return find_handler(kWsock32, name); }
+GuestApiHandler resolve_msvfw32(std::string_view name) { return find_handler(kMsvfw32, name); }
+GuestApiHandler resolve_comctl32(std::string_view name) { return find_handler(kComctl32, name); }
 
 }  // namespace recomp

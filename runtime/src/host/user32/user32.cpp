@@ -159,17 +159,7 @@ void c_handler_native(CpuContext& c) {
   c.esp += 4;
 }
 
-// A handler that only answers a constant and pops its arguments.
-template <uint32_t Result, uint32_t Pops>
-void constant(CpuContext& c) {
-  c.eax = Result;
-  ret(c, Pops);
-}
-
-struct Named {
-  std::string_view name;
-  GuestApiHandler handler;
-};
+using Named = NamedHandler;
 
 constexpr Named kUser32[] = {
     {"GetCursorPos", std_handler<&get_cursor_pos, 4>},
@@ -188,90 +178,83 @@ constexpr Named kUser32[] = {
     {"BeginPaint", std_handler<&begin_paint, 8>},
     {"GetWindowTextA", std_handler<&get_window_text, 12>},
     {"SetTimer", std_handler<&set_timer, 16>},
-    {"RegisterWindowMessageA", &constant<0xC000, 4>},
+    {"RegisterWindowMessageA", &constant_handler<0xC000, 4>},
     {"LoadBitmapA", std_handler<&new_handle, 8>},
-    {"GetDesktopWindow", &constant<16, 0>},
-    {"LoadCursorA", &constant<16, 8>},
-    {"LoadIconA", &constant<20, 8>},
-    {"GetDC", &constant<32, 4>},
-    {"GetWindowDC", &constant<32, 4>},
-    {"GetMenu", &constant<64, 4>},
-    {"LoadMenuA", &constant<64, 8>},
-    {"LoadAcceleratorsA", &constant<68, 8>},
-    {"AdjustWindowRect", &constant<1, 12>},
-    {"FillRect", &constant<1, 12>},
-    {"InvalidateRect", &constant<1, 12>},
-    {"ChangeDisplaySettingsA", &constant<0, 8>},
-    {"EnableWindow", &constant<0, 8>},
-    {"FindWindowA", &constant<0, 8>},
-    {"GetWindowLongA", &constant<0, 8>},
-    {"SetClipboardData", &constant<0, 8>},
-    {"GetClipboardData", &constant<0, 4>},
-    {"IsIconic", &constant<0, 4>},
-    {"OpenClipboard", &constant<0, 4>},
-    {"SetCursor", &constant<0, 4>},
-    {"TranslateMessage", &constant<0, 4>},
-    {"ClientToScreen", &constant<1, 8>},
-    {"EndPaint", &constant<1, 8>},
-    {"ReleaseDC", &constant<1, 8>},
-    {"SetMenu", &constant<1, 8>},
-    {"SetWindowTextA", &constant<1, 8>},
-    {"UnregisterHotKey", &constant<1, 8>},
-    {"EnableMenuItem", &constant<0, 12>},
-    {"SetClassLongA", &constant<0, 12>},
-    {"SetWindowLongA", &constant<0, 12>},
-    {"TranslateAcceleratorA", &constant<0, 12>},
-    {"EmptyClipboard", &constant<0, 0>},
-    {"RegisterHotKey", &constant<1, 16>},
-    {"SetMenuItemInfoA", &constant<1, 16>},
-    {"ClipCursor", &constant<1, 4>},
-    {"CloseWindow", &constant<1, 4>},
-    {"DestroyMenu", &constant<1, 4>},
-    {"SetForegroundWindow", &constant<1, 4>},
-    {"CloseClipboard", &constant<1, 0>},
-    {"ReleaseCapture", &constant<1, 0>},
-    {"SetWindowPos", &constant<1, 28>},
-    {"CheckMenuRadioItem", &constant<1, 20>},
+    {"GetDesktopWindow", &constant_handler<16, 0>},
+    {"LoadCursorA", &constant_handler<16, 8>},
+    {"LoadIconA", &constant_handler<20, 8>},
+    {"GetDC", &constant_handler<32, 4>},
+    {"GetWindowDC", &constant_handler<32, 4>},
+    {"GetMenu", &constant_handler<64, 4>},
+    {"LoadMenuA", &constant_handler<64, 8>},
+    {"LoadAcceleratorsA", &constant_handler<68, 8>},
+    {"AdjustWindowRect", &constant_handler<1, 12>},
+    {"FillRect", &constant_handler<1, 12>},
+    {"InvalidateRect", &constant_handler<1, 12>},
+    {"ChangeDisplaySettingsA", &constant_handler<0, 8>},
+    {"EnableWindow", &constant_handler<0, 8>},
+    {"FindWindowA", &constant_handler<0, 8>},
+    {"GetWindowLongA", &constant_handler<0, 8>},
+    {"SetClipboardData", &constant_handler<0, 8>},
+    {"GetClipboardData", &constant_handler<0, 4>},
+    {"IsIconic", &constant_handler<0, 4>},
+    {"OpenClipboard", &constant_handler<0, 4>},
+    {"SetCursor", &constant_handler<0, 4>},
+    {"TranslateMessage", &constant_handler<0, 4>},
+    {"ClientToScreen", &constant_handler<1, 8>},
+    {"EndPaint", &constant_handler<1, 8>},
+    {"ReleaseDC", &constant_handler<1, 8>},
+    {"SetMenu", &constant_handler<1, 8>},
+    {"SetWindowTextA", &constant_handler<1, 8>},
+    {"UnregisterHotKey", &constant_handler<1, 8>},
+    {"EnableMenuItem", &constant_handler<0, 12>},
+    {"SetClassLongA", &constant_handler<0, 12>},
+    {"SetWindowLongA", &constant_handler<0, 12>},
+    {"TranslateAcceleratorA", &constant_handler<0, 12>},
+    {"EmptyClipboard", &constant_handler<0, 0>},
+    {"RegisterHotKey", &constant_handler<1, 16>},
+    {"SetMenuItemInfoA", &constant_handler<1, 16>},
+    {"ClipCursor", &constant_handler<1, 4>},
+    {"CloseWindow", &constant_handler<1, 4>},
+    {"DestroyMenu", &constant_handler<1, 4>},
+    {"SetForegroundWindow", &constant_handler<1, 4>},
+    {"CloseClipboard", &constant_handler<1, 0>},
+    {"ReleaseCapture", &constant_handler<1, 0>},
+    {"SetWindowPos", &constant_handler<1, 28>},
+    {"CheckMenuRadioItem", &constant_handler<1, 20>},
 };
 
 constexpr Named kGdi32[] = {
     {"GetDeviceCaps", std_handler<&get_device_caps, 8>},
-    {"GetStockObject", &constant<40, 4>},
-    {"SelectObject", &constant<40, 8>},
-    {"CreateFontA", &constant<48, 56>},
-    {"CreateSolidBrush", &constant<44, 4>},
-    {"CreatePalette", &constant<52, 4>},
-    {"SelectPalette", &constant<52, 12>},
-    {"CreateCompatibleDC", &constant<36, 4>},
-    {"SetBkMode", &constant<1, 8>},
-    {"SetBkColor", &constant<0, 8>},
-    {"SetTextAlign", &constant<0, 8>},
-    {"SetTextColor", &constant<0, 8>},
-    {"RealizePalette", &constant<0, 4>},
-    {"DeleteDC", &constant<1, 4>},
-    {"DeleteObject", &constant<1, 4>},
-    {"GetSystemPaletteEntries", &constant<0, 16>},
-    {"SetDIBColorTable", &constant<0, 16>},
-    {"TextOutA", &constant<1, 20>},
-    {"StretchBlt", &constant<1, 44>},
-    {"BitBlt", &constant<1, 36>},
+    {"GetStockObject", &constant_handler<40, 4>},
+    {"SelectObject", &constant_handler<40, 8>},
+    {"CreateFontA", &constant_handler<48, 56>},
+    {"CreateSolidBrush", &constant_handler<44, 4>},
+    {"CreatePalette", &constant_handler<52, 4>},
+    {"SelectPalette", &constant_handler<52, 12>},
+    {"CreateCompatibleDC", &constant_handler<36, 4>},
+    {"SetBkMode", &constant_handler<1, 8>},
+    {"SetBkColor", &constant_handler<0, 8>},
+    {"SetTextAlign", &constant_handler<0, 8>},
+    {"SetTextColor", &constant_handler<0, 8>},
+    {"RealizePalette", &constant_handler<0, 4>},
+    {"DeleteDC", &constant_handler<1, 4>},
+    {"DeleteObject", &constant_handler<1, 4>},
+    {"GetSystemPaletteEntries", &constant_handler<0, 16>},
+    {"SetDIBColorTable", &constant_handler<0, 16>},
+    {"TextOutA", &constant_handler<1, 20>},
+    {"StretchBlt", &constant_handler<1, 44>},
+    {"BitBlt", &constant_handler<1, 36>},
 };
-
-template <size_t N>
-GuestApiHandler find(const Named (&table)[N], std::string_view name) {
-  for (const Named& n : table)
-    if (n.name == name) return n.handler;
-  return nullptr;
-}
 
 }  // namespace
 
 GuestApiHandler resolve_user32(std::string_view name) {
   if (GuestApiHandler h = resolve_window_model(name)) return h;
-  return find(kUser32, name);
+  return find_handler(kUser32, name);
 }
 
-GuestApiHandler resolve_gdi32(std::string_view name) { return find(kGdi32, name); }
+GuestApiHandler resolve_gdi32(std::string_view name) { return find_handler(kGdi32, name); }
 
 uint32_t oem_key_scan(uint8_t character) {
   uint32_t mark = 0;

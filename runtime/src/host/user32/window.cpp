@@ -124,10 +124,7 @@ uint32_t update_window(CpuContext& c, uint32_t) {
 uint32_t main_window(CpuContext& c) { return state(c).main_window; }
 uint32_t main_window_1(CpuContext& c, uint32_t) { return state(c).main_window; }
 
-struct Named {
-  std::string_view name;
-  GuestApiHandler handler;
-};
+using Named = NamedHandler;
 
 constexpr Named kWindowModel[] = {
     {"RegisterClassA", std_handler<&register_class, 4>},
@@ -211,9 +208,7 @@ uint32_t invoke_window_procedure(CpuContext& c, uint32_t hwnd, uint32_t message,
 }
 
 GuestApiHandler resolve_window_model(std::string_view name) {
-  for (const Named& n : kWindowModel)
-    if (n.name == name) return n.handler;
-  return nullptr;
+  return find_handler(kWindowModel, name);
 }
 
 }  // namespace recomp
