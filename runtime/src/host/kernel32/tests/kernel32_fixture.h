@@ -12,26 +12,11 @@
 #include "runtime/src/host/kernel32/kernel32.h"
 #include "runtime/src/host/mod/guest_strings.h"
 #include "runtime/src/host/mod/host_clock.h"
+#include "runtime/testing/fake_clock.h"
 #include "runtime/testing/temp_folder.h"
 #include "runtime/testing/test_guest.h"
 
 namespace recomp::testing {
-
-// Time moves only when a test says so, or by what the guest sleeps.
-class FakeClock final : public HostClock {
- public:
-  std::chrono::steady_clock::time_point now() override { return monotonic; }
-  std::chrono::system_clock::time_point wall_now() override { return wall; }
-  std::chrono::nanoseconds sleep(std::chrono::nanoseconds length) override {
-    sleeps.push_back(length);
-    monotonic += length + extra_per_sleep;
-    return length + extra_per_sleep;
-  }
-  std::chrono::steady_clock::time_point monotonic{std::chrono::seconds(1000)};
-  std::chrono::system_clock::time_point wall{};
-  std::chrono::nanoseconds extra_per_sleep{0};
-  std::vector<std::chrono::nanoseconds> sleeps;
-};
 
 class Kernel32Test : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/src/host/mod/runtime_state.h"
-#include "runtime/src/host/video/tests/fake_clock.h"
+#include "runtime/testing/fake_clock.h"
 #include "runtime/testing/test_guest.h"
 
 namespace recomp {
@@ -30,7 +30,7 @@ struct Paced : ::testing::Test {
   RuntimeState runtime;
   Paced() {
     runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
-    runtime.last_frame = runtime.previous_deadline = runtime.limiter_instant = clock.t;
+    runtime.last_frame = runtime.previous_deadline = runtime.limiter_instant = clock.monotonic;
   }
   VideoState& window(std::optional<float> refresh, bool vsync) {
     g_refresh = refresh;
@@ -39,7 +39,7 @@ struct Paced : ::testing::Test {
     video->sdl.SDL_GetDisplayForWindow = &fake_display_for_window;
     video->sdl.SDL_GetCurrentDisplayMode = &fake_current_mode;
     video->vsync = vsync;
-    video->last_present = clock.t;
+    video->last_present = clock.monotonic;
     runtime.video = video;
     return *video;
   }
@@ -70,7 +70,7 @@ TEST_F(Paced, DeadlineTable) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Instant now = clock.t;
+    const Instant now = clock.monotonic;
     runtime.video.reset();
     if (row.window) window(row.refresh, row.vsync).last_present = now - row.since_present;
     runtime.limiter_period = row.limiter;
@@ -89,7 +89,7 @@ TEST_F(Paced, DeadlineTable) {
       EXPECT_EQ(runtime.previous_deadline, now + Nanos(slept));
     }
     EXPECT_TRUE(runtime.paced);
-    EXPECT_EQ(runtime.last_frame, clock.t);
+    EXPECT_EQ(runtime.last_frame, clock.monotonic);
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(Paced, LimiterIgnoresRatesThatAreNotPositive) {
 }
 
 TEST_F(Paced, LimiterWithoutPacedFrames) {
-  const Instant start = clock.t;
+  const Instant start = clock.monotonic;
   limit_frame_rate(runtime, 90);
   const Nanos o(11'111'111);
   EXPECT_EQ(runtime.limiter_period, o);
@@ -119,7 +119,7 @@ TEST_F(Paced, LimiterWithoutPacedFrames) {
   EXPECT_TRUE(clock.sleeps.empty());
 
   // Within 2 O: sleeps to instant + min(O, N), and the instant steps by O.
-  clock.t += 3ms;
+  clock.monotonic += 3ms;
   limit_frame_rate(runtime, 90);
   ASSERT_EQ(clock.sleeps.size(), 1u);
   EXPECT_EQ(clock.sleeps[0], o - 3ms);
@@ -128,15 +128,15 @@ TEST_F(Paced, LimiterWithoutPacedFrames) {
 
   // Late, but within 2 O, with a short new period: now - N/2 is the later one.
   const Instant instant = runtime.limiter_instant;
-  clock.t = instant + 15ms;
+  clock.monotonic = instant + 15ms;
   limit_frame_rate(runtime, 1000);
   EXPECT_EQ(clock.sleeps.size(), 1u);
-  EXPECT_EQ(runtime.limiter_instant, clock.t - 500us);
+  EXPECT_EQ(runtime.limiter_instant, clock.monotonic - 500us);
 
   // Beyond 2 O: the instant is now.
-  clock.t += 50ms;
+  clock.monotonic += 50ms;
   limit_frame_rate(runtime, 90);
-  EXPECT_EQ(runtime.limiter_instant, clock.t);
+  EXPECT_EQ(runtime.limiter_instant, clock.monotonic);
 }
 
 TEST_F(Paced, SwapBuffersOrderNeverSleepsInTheLimiter) {
@@ -151,7 +151,7 @@ TEST_F(Paced, SwapBuffersOrderNeverSleepsInTheLimiter) {
       ASSERT_EQ(clock.sleeps.size(), 1u);
       EXPECT_EQ(clock.sleeps[0], Nanos(11'111'111) - 1ms);
     }
-    clock.t += 1ms;
+    clock.monotonic += 1ms;
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(Paced, FrameLogRingAndTrace) {
 
   for (const char* trace : {"frames", "frames ", "1"}) {
     setenv("RECOMP_TRACE", trace, 1);
-    runtime.last_frame = clock.t;
+    runtime.last_frame = clock.monotonic;
     const std::string out = testing::capture_stdout([&] { pace_frame(runtime); });
     EXPECT_EQ(out, std::string(trace) == "frames" ? "frame took 16.7 ms\n" : "") << trace;
   }

@@ -5,7 +5,7 @@
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/presentation.h"
-#include "runtime/src/host/video/tests/fake_clock.h"
+#include "runtime/testing/fake_clock.h"
 
 namespace recomp {
 namespace {
@@ -41,7 +41,7 @@ struct Recorder {
 bool fake_update(SDL_Texture*, const SDL_Rect*, const void* pixels, int pitch) {
   g_sdl.pixels = pixels;
   g_sdl.pitch = pitch;
-  g_sdl.clock->t += 2ms;  // the upload takes 2 ms
+  g_sdl.clock->monotonic += 2ms;  // the upload takes 2 ms
   return true;
 }
 bool fake_present(SDL_Renderer*) { return ++g_sdl.presents, true; }
@@ -64,11 +64,11 @@ struct PresentHalf : ::testing::Test {
   PresentHalf() {
     g_sdl = Recorder{&clock};
     runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
-    runtime.last_frame = clock.t;
+    runtime.last_frame = clock.monotonic;
     auto state = std::make_shared<VideoState>();
     state->clock = &clock;
     state->mode = kModeProcessor;
-    state->last_present = clock.t;
+    state->last_present = clock.monotonic;
     state->sdl.SDL_UpdateTexture = &fake_update;
     state->sdl.SDL_RenderPresent = &fake_present;
     state->sdl.SDL_SetRenderDrawColor = &fake_colour;
@@ -95,7 +95,7 @@ TEST_F(PresentHalf, PresentsWhenThePictureChanges) {
   EXPECT_EQ(g_sdl.pitch, 1280);
   EXPECT_FLOAT_EQ(video->present_time, 0.1f);  // 0 + (2 - 0) x 0.05
   EXPECT_DOUBLE_EQ(runtime.present_time_total, 0.002);
-  EXPECT_EQ(video->last_present, clock.t);
+  EXPECT_EQ(video->last_present, clock.monotonic);
   pump_video(runtime);
   EXPECT_EQ(g_sdl.presents, 1);
 
@@ -121,24 +121,24 @@ TEST_F(PresentHalf, DirectDrawRepaintAfter50Milliseconds) {
   ASSERT_EQ(g_sdl.presents, 1);
   const size_t ring = video->frame_times.size();
 
-  clock.t = runtime.last_frame + 49ms;
+  clock.monotonic = runtime.last_frame + 49ms;
   pump_video(runtime);
   EXPECT_EQ(g_sdl.presents, 1);
-  clock.t = runtime.last_frame + 50ms;
+  clock.monotonic = runtime.last_frame + 50ms;
   const Instant last_present = video->last_present;
   pump_video(runtime);
   EXPECT_EQ(g_sdl.presents, 2);
   ASSERT_EQ(video->frame_times.size(), ring + 1);  // a repaint counts as a frame
-  EXPECT_FLOAT_EQ(video->frame_times[ring], static_cast<float>((clock.t - 2ms - last_present).count()) / 1e6f);
+  EXPECT_FLOAT_EQ(video->frame_times[ring], static_cast<float>((clock.monotonic - 2ms - last_present).count()) / 1e6f);
 
   // Within 16.667 ms of the last present: no repaint yet.
-  clock.t += 16ms;
+  clock.monotonic += 16ms;
   pump_video(runtime);
   EXPECT_EQ(g_sdl.presents, 2);
 
   // Already due by a new frame: presented, but no extra ring entry.
   runtime.ddraw.frame_counter++;
-  clock.t += 1ms;
+  clock.monotonic += 1ms;
   pump_video(runtime);
   EXPECT_EQ(g_sdl.presents, 3);
   EXPECT_EQ(video->frame_times.size(), ring + 1);

@@ -115,7 +115,7 @@ TEST_F(Presenting, OverlayOnGammaTargetFrames) {
   present_gl_frame(video());
   EXPECT_RGB_NEAR(g_presented.at(21, 85), darkened(200), darkened(200), darkened(200), 2);
   video().stats_shown = false;
-  clock.t += 3s;
+  clock.monotonic += 3s;
   present_gl_frame(video());
   EXPECT_RGB_NEAR(g_presented.at(21, 3), 200, 200, 200, 1);
 }

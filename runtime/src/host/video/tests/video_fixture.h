@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/src/host/video/presentation.h"
-#include "runtime/src/host/video/tests/fake_clock.h"
+#include "runtime/testing/fake_clock.h"
 #include "runtime/src/host/video/video_state.h"
 
 namespace recomp::testing {
