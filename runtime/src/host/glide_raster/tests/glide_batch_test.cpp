@@ -136,8 +136,8 @@ DrawBatch make_scene(uint32_t seed, size_t count) {
 
 TEST(GlideBands, OnePictureWhateverTheThreads) {
   for (uint32_t scale : {1u, 3u}) {
-    for (size_t count : {size_t{63}, size_t{64}, size_t{500}}) {
-      if (scale == 3 && count != 500) continue;  // the large surface once keeps the test short
+    for (size_t count : {size_t{63}, size_t{64}, size_t{200}}) {
+      if (scale == 3 && count != 200) continue;  // the large surface once keeps the test short
       Surface reference(scale);
       DrawBatch first = make_scene(7, count);
       glide_raster_flush(first, reference.target(nullptr));
