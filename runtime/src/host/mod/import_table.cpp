@@ -7,6 +7,7 @@
 #include "runtime/src/host/user32/user32.h"
 #include "runtime/src/host/audio/cd_music.h"
 #include "runtime/src/host/audio/direct_sound.h"
+#include "runtime/src/host/glide/glide.h"
 #include "runtime/src/host/opengl/opengl32.h"
 
 namespace recomp {
@@ -20,7 +21,6 @@ GuestApiHandler resolve_audio(std::string_view name) {
   if (GuestApiHandler h = resolve_cd_audio(name)) return h;
   return resolve_audio_dll(name);
 }
-GuestApiHandler resolve_glide2x(std::string_view) { return nullptr; }
 
 // OpenGL and the sound library are absent on purpose: the engine loads them by name
 // (LoadLibraryA and GetProcAddress), never through an import table.

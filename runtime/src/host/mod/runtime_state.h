@@ -35,6 +35,8 @@ struct CrtRuntime;
 struct CpuContext;
 struct VideoState;
 struct RuntimeState;
+struct GlideState;
+class WorkerPool;
 
 // The host window's pump (events, then any picture due); installed when the window opens.
 using VideoPump = void (*)(RuntimeState&);
@@ -148,6 +150,9 @@ struct RuntimeState {
   OpenGlState opengl;
   // The guest C runtime of the three modules (modules/crt), created on first use.
   std::shared_ptr<crt::CrtRuntime> crt;
+  // Glide: absent until the first open; every open replaces it. The pool outlives the opens.
+  std::shared_ptr<GlideState> glide;
+  std::shared_ptr<WorkerPool> glide_pool;
   // The clock of the click timing; tests set exact times.
   uint64_t (*monotonic_ns)() = &steady_clock_ns;
 };

@@ -1,0 +1,63 @@
+#pragma once
+// The glide2x.dll that the engine imports: state, setters, textures, drawing and swaps.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/src/host/glide_raster/glide_batch.h"
+#include "runtime/src/host/mod/import_binding.h"
+
+namespace recomp {
+
+struct RuntimeState;
+class WorkerPool;
+
+struct GlideStatistics {
+  double flush_seconds = 0;
+  double lfb_seconds = 0;
+  double lfb_locks = 0;
+  double longest_frame = 0;
+  uint64_t bytes_uploaded = 0;
+  uint32_t draw_calls = 0;
+  uint32_t unchanged_draw_calls = 0;
+  uint32_t triangles = 0;
+  uint32_t textures_created = 0;
+  uint32_t lfb_read_backs = 0;
+};
+
+struct GlideState {
+  std::vector<uint32_t> colour[2];  // 0x00RRGGBB, row-major from the top left
+  std::vector<float> depth;         // w of the pixel last written
+  uint32_t back = 0;
+  TextureBook textures;
+  GlideSettings settings;
+  DrawBatch batch;
+  uint32_t lfb_picture = 0;  // guest address of the 640 x 480 RGB565 picture
+  bool drew_3d = false;
+  bool snapshot_made = false;
+  bool snapshot_applied = false;
+  uint32_t scale = 3;
+  uint32_t width = 1920;
+  uint32_t height = 1440;
+  std::shared_ptr<WorkerPool> pool;  // one per process, shared by every open
+  uint64_t frames_drawn = 0;
+  uint64_t frame_number = 0;
+  std::chrono::steady_clock::time_point last_swap;
+  GlideStatistics statistics;
+};
+
+GuestApiHandler resolve_glide2x(std::string_view name);
+// The stub for a decorated name's "@N" (N a multiple of 4 up to 64), else none.
+GuestApiHandler glide_generic_stub(std::string_view name);
+
+// The surface scale from RECOMP_SCALE's text (absent: unset).
+uint32_t glide_scale_from(std::optional<std::string_view> text);
+// Draws the queued triangles into the back buffer.
+void glide_flush_batch(RuntimeState& runtime);
+// A linear fog table for (near, far).
+std::array<uint8_t, 64> linear_fog_table(float near_w, float far_w);
+
+}  // namespace recomp
