@@ -144,7 +144,8 @@ std::optional<FramePixels> ddraw_frame_pixels(RuntimeState& runtime) {
   return FramePixels{state.conversion.data(), kDrawDibWidth * 2};
 }
 
-bool convert_dib(CpuContext& c, RuntimeState& runtime, uint32_t header, uint32_t bits) {
+bool convert_dib(CpuContext& c, uint32_t header, uint32_t bits) {
+  RuntimeState& runtime = *c.runtime;
   const uint32_t size = r32(c, header);
   const int32_t width = static_cast<int32_t>(r32(c, header + 4));
   const int32_t height = static_cast<int32_t>(r32(c, header + 8));
@@ -179,6 +180,35 @@ bool convert_dib(CpuContext& c, RuntimeState& runtime, uint32_t header, uint32_t
   runtime.ddraw.drawdib = std::move(picture);
   runtime.ddraw.frame_counter++;
   return true;
+}
+
+std::optional<GlPicture> capture_source_picture(RuntimeState& runtime) {
+  // The field behind latest_frame, read here so DirectDraw needs no link to the OpenGL unit.
+  if (runtime.opengl.captured_frame) return runtime.opengl.captured_frame;
+  DirectDrawState& state = runtime.ddraw;
+  if (state.drawdib) return GlPicture{kDrawDibWidth, kDrawDibHeight, rgb565_to_rgb888(*state.drawdib)};
+  // Glide's front buffer comes here once Glide is served.
+  auto it = state.surfaces.find(state.primary);
+  if (state.primary == 0 || it == state.surfaces.end() || !state.guest) return std::nullopt;
+  const SurfaceRecord& s = it->second;
+  const uint64_t count = uint64_t{s.width} * s.height;
+  if (s.width > 0x7FFFFFFF || s.height > 0x7FFFFFFF) return std::nullopt;
+  const uint8_t* pixels = guest_span(*state.guest, s.pixels, count * s.bytes_per_pixel);
+  GlPicture picture{static_cast<int32_t>(s.width), static_cast<int32_t>(s.height), {}};
+  if (s.bytes_per_pixel == 1) {
+    const DdPalette palette = active_palette(state);
+    picture.rgb = palette_to_rgb24(std::span(pixels, count), palette);
+  } else {
+    picture.rgb.resize(count * 3);
+    for (uint64_t i = 0; i < count; ++i) {
+      uint16_t v;
+      std::memcpy(&v, pixels + 2 * i, 2);
+      picture.rgb[3 * i] = static_cast<uint8_t>(((v >> 11) * 2156535u) >> 18);
+      picture.rgb[3 * i + 1] = static_cast<uint8_t>((((v >> 5) & 0x3F) * 4244475u) >> 20);
+      picture.rgb[3 * i + 2] = static_cast<uint8_t>(((v & 0x1F) * 2156535u) >> 18);
+    }
+  }
+  return picture;
 }
 
 }  // namespace recomp

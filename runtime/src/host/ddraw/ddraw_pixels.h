@@ -1,6 +1,9 @@
 #pragma once
 // The pixel work of DirectDraw over guest memory: blits, fills, palettes and DIB conversion.
 #include <cstdint>
+#include <optional>
+
+#include "runtime/src/host/opengl/gl_video.h"
 
 #include "runtime/src/host/ddraw/ddraw_state.h"
 
@@ -26,7 +29,12 @@ void set_palette_entries(DirectDrawState& state, const CpuContext& c, uint32_t p
 // The attached palette, or the grey ramp.
 DdPalette active_palette(const DirectDrawState& state);
 
-// The DrawDib handler's conversion of an 8- or 24-bit DIB into the DrawDib picture.
-bool convert_dib(CpuContext& c, RuntimeState& runtime, uint32_t header, uint32_t bits);
+// The DrawDib handler's conversion of an 8- or 24-bit DIB into the DrawDib picture; the shape of
+// HostHooks::convert_dib.
+bool convert_dib(CpuContext& c, uint32_t header, uint32_t bits);
+
+// The script's screenshot of the non-OpenGL sources: the saved SwapBuffers frame, the DrawDib
+// picture, or the primary surface at its own size.
+std::optional<GlPicture> capture_source_picture(RuntimeState& runtime);
 
 }  // namespace recomp

@@ -292,7 +292,7 @@ TEST_F(Dib, BottomUpAndTopDownEightBit) {
     const uint32_t top = sign > 0 ? 199u : 0u;
     std::memset(g.c.memory + bits + top * 320, 1, 320);
     const uint64_t before = g.runtime.ddraw.frame_counter;
-    ASSERT_TRUE(convert_dib(g.c, g.runtime, h, bits));
+    ASSERT_TRUE(convert_dib(g.c, h, bits));
     EXPECT_EQ(g.runtime.ddraw.frame_counter, before + 1);
     const auto& p = *g.runtime.ddraw.drawdib;
     EXPECT_EQ(p[0], 0xF800);
@@ -311,7 +311,7 @@ TEST_F(Dib, TwentyFourBitPaddingTableSizeAndImplicitBits) {
   const uint8_t row1[12] = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 9, 9, 9};
   std::memcpy(g.c.memory + h + 40, row0, 12);
   std::memcpy(g.c.memory + h + 52, row1, 12);
-  ASSERT_TRUE(convert_dib(g.c, g.runtime, h, 0));
+  ASSERT_TRUE(convert_dib(g.c, h, 0));
   const auto& p = *g.runtime.ddraw.drawdib;
   EXPECT_EQ(p[0], 0x001F);
   EXPECT_EQ(p[1], 0x07E0);
@@ -325,7 +325,7 @@ TEST_F(Dib, TwentyFourBitPaddingTableSizeAndImplicitBits) {
   w32(g.c, h + 40 + 4 * 5, 0x0000FF00);
   const uint8_t bits8[8] = {5, 0, 5, 0xAA, 0, 5, 0, 0xAA};
   std::memcpy(g.c.memory + h + 40 + 64, bits8, 8);
-  ASSERT_TRUE(convert_dib(g.c, g.runtime, h, 0));
+  ASSERT_TRUE(convert_dib(g.c, h, 0));
   const auto& q = *g.runtime.ddraw.drawdib;
   EXPECT_EQ(q[0], 0x07E0);
   EXPECT_EQ(q[1], 0);
@@ -343,10 +343,48 @@ TEST_F(Dib, RefusedKeepsPicture) {
   g.runtime.ddraw.drawdib = std::make_unique<DrawDibPicture>();
   const uint16_t* kept = g.runtime.ddraw.drawdib->data();
   for (const Case& k : cases) {
-    EXPECT_FALSE(convert_dib(g.c, g.runtime, header(k.width, k.height, k.bits), 0x1000));
+    EXPECT_FALSE(convert_dib(g.c, header(k.width, k.height, k.bits), 0x1000));
     EXPECT_EQ(g.runtime.ddraw.drawdib->data(), kept);
     EXPECT_EQ(g.runtime.ddraw.frame_counter, 0u);
   }
+}
+
+class Capture : public FramePicture {};
+
+TEST_F(Capture, SourcesInPrecedence) {
+  EXPECT_FALSE(capture_source_picture(g.runtime));
+
+  make_primary(3, 2, 1, 7);
+  g.runtime.ddraw.palettes[0x40] = DdPalette{};
+  g.runtime.ddraw.palettes[0x40][7 * 3] = 10;
+  g.runtime.ddraw.palettes[0x40][7 * 3 + 2] = 30;
+  g.runtime.ddraw.attached_palette = 0x40;
+  auto p = capture_source_picture(g.runtime);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 3);
+  EXPECT_EQ(p->height, 2);
+  EXPECT_EQ(p->rgb, (std::vector<uint8_t>{10, 0, 30, 10, 0, 30, 10, 0, 30, 10, 0, 30, 10, 0, 30, 10, 0, 30}));
+
+  make_primary(2, 1, 2, 0x8410);
+  p = capture_source_picture(g.runtime);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->rgb, (std::vector<uint8_t>{131, 129, 131, 131, 129, 131}));
+  w16(g.c, g.runtime.ddraw.surfaces[g.runtime.ddraw.primary].pixels, 0xFFFF);
+  EXPECT_EQ(capture_source_picture(g.runtime)->rgb[0], 255);
+  EXPECT_EQ(capture_source_picture(g.runtime)->rgb[1], 255);
+
+  g.runtime.ddraw.drawdib = std::make_unique<DrawDibPicture>();
+  g.runtime.ddraw.drawdib->fill(0x8410);
+  p = capture_source_picture(g.runtime);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 640);
+  EXPECT_EQ(p->rgb.size(), 640u * 480u * 3u);
+  EXPECT_EQ(p->rgb[3 * 1000 + 1], 129);
+
+  g.runtime.opengl.captured_frame = GlPicture{1, 1, {1, 2, 3}};
+  p = capture_source_picture(g.runtime);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->rgb, (std::vector<uint8_t>{1, 2, 3}));
 }
 
 }  // namespace
