@@ -166,7 +166,8 @@ TEST_F(Presenting, DirectDrawPrimarySurfaces) {
   pump_video(runtime);
   ASSERT_EQ(g_presented.picture.width, 1280);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_RGB_NEAR(g_presented.at(2 * (80 + 160 * i), 480), colours[i][0], colours[i][1], colours[i][2], 2) << i;
+    SCOPED_TRACE(i);
+    EXPECT_RGB_NEAR(g_presented.at(2 * (80 + 160 * i), 480), colours[i][0], colours[i][1], colours[i][2], 2);
   }
 
   // A 16-bit 320 x 240 primary: the top-left quarter, the rest black.
