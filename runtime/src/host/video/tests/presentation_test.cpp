@@ -1,6 +1,7 @@
 // Presented frames read back by pixels, on a real window and Mesa's software GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "runtime/src/host/mod/runtime_state.h"
@@ -8,6 +9,7 @@
 #include "runtime/src/host/video/conversions.h"
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/tests/video_fixture.h"
+#include "runtime/testing/test_guest.h"
 
 namespace recomp::testing {
 namespace {
@@ -140,6 +142,45 @@ TEST_F(Presenting, DrawDibPictureAndOverlayInModeZero) {
   EXPECT_RGB_NEAR(g_presented.at(600, 400), 255, 0, 255, 0);
   EXPECT_RGB_NEAR(g_presented.at(600, 600), 0, 255, 0, 0);
   EXPECT_RGB_NEAR(g_presented.at(2 * kPanelX, 2 * kPanelY), darkened(255), 0, darkened(255), 2);  // under the panel
+}
+
+TEST_F(Presenting, DirectDrawPrimarySurfaces) {
+  TestGuest g;
+  RuntimeState& runtime = g.runtime;
+  runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
+  video().clock = &clock;
+  runtime.video = std::shared_ptr<VideoState>(video_.get(), [](VideoState*) {});
+  DirectDrawState& dd = runtime.ddraw;
+  dd.guest = &g.c;
+
+  // An 8-bit primary in four stripes of pure palette colours.
+  SurfaceRecord eight{640, 480, g.alloc(640 * 480), 0, 1, 0};
+  for (uint32_t y = 0; y < 480; ++y)
+    for (uint32_t x = 0; x < 640; ++x) w8(g.c, eight.pixels + x + y * 640, static_cast<uint8_t>(1 + x / 160));
+  dd.surfaces[0x100] = eight;
+  dd.primary = 0x100;
+  dd.palettes[0x200] = DdPalette{};
+  const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  for (int i = 0; i < 4; ++i) std::copy_n(colours[i], 3, &dd.palettes[0x200][(i + 1) * 3]);
+  dd.attached_palette = 0x200;
+  dd.frame_counter++;
+  pump_video(runtime);
+  ASSERT_EQ(g_presented.picture.width, 1280);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_RGB_NEAR(g_presented.at(2 * (80 + 160 * i), 480), colours[i][0], colours[i][1], colours[i][2], 2);
+  }
+
+  // A 16-bit 320 x 240 primary: the top-left quarter, the rest black.
+  SurfaceRecord small{320, 240, g.alloc(320 * 240 * 2), 0, 2, 0};
+  for (uint32_t i = 0; i < 320 * 240; ++i) w16(g.c, small.pixels + 2 * i, 0x07E0);
+  dd.surfaces[0x300] = small;
+  dd.primary = 0x300;
+  dd.frame_counter++;
+  pump_video(runtime);
+  EXPECT_RGB_NEAR(g_presented.at(300, 200), 0, 255, 0, 2);
+  EXPECT_RGB_NEAR(g_presented.at(900, 200), 0, 0, 0, 2);
+  EXPECT_RGB_NEAR(g_presented.at(300, 700), 0, 0, 0, 2);
 }
 
 TEST_F(Presenting, EngineStateIsKept) {
