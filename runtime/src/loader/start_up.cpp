@@ -155,7 +155,7 @@ class StartUp {
   }
 
   std::optional<fs::path> base_folder() const {
-    if (std::optional<XdgFolders> xdg = services_.xdg_folders_in_use()) return xdg->data;
+    if (std::optional<FilesLocation> xdg = services_.xdg_folders_in_use()) return xdg->data;
     return services_.folder_beside_program();
   }
 
@@ -186,44 +186,6 @@ class StartUp {
     }
   }
 
-  std::string prepare_game_folder(const LauncherSettings& settings) {
-    std::string folder = settings.folder;
-    auto fails = [&] { return services_.check_game_folder(description_, folder).has_value(); };
-    auto is_directory = [&] {
-      std::error_code error;
-      return fs::is_directory(folder, error);
-    };
-    if (fails() && is_directory() && !services_.folder_is_writable(folder)) {
-      if (std::optional<fs::path> device = services_.device_mounted_at(folder)) folder = device->native();
-    }
-    if (is_directory() && fails()) {
-      if (std::optional<fs::path> image = services_.disc_image_in_folder(folder)) folder = image->native();
-    }
-    if (fails() && services_.probe_cd_folder(description_, folder, settings.add_patch).kind != CdProbeKind::NotTheGameCd) {
-      const FlowResult installed = services_.install_from_cd_folder(
-          description_, folder, settings.add_patch, settings.language_pack, [](uint64_t, uint64_t) { return true; });
-      if (!installed.folder) {
-        services_.log_line(installed.message);
-        fail(title_ + " can't install from this CD:\n" + display_text(folder) + "\n\n" + installed.message);
-      }
-      folder = *installed.folder;
-    }
-    if (services_.is_disc_source(folder)) {
-      const FlowResult installed = services_.install_from_disc_image(description_, folder, [](uint64_t, uint64_t) {});
-      if (!installed.folder) {
-        fail(title_ + " can't use this disc image:\n" + display_text(folder) + "\n\n" + installed.message + ".\n\n" +
-             title_ + " needs " + std::string(description_.requirement) + ".");
-      }
-      folder = *installed.folder;
-    }
-    if (!fails()) {
-      const FlowResult copied = services_.copy_read_only_game_folder(description_, folder, [](uint64_t, uint64_t) {});
-      if (!copied.folder) fail(copied.message);
-      folder = *copied.folder;
-    }
-    return folder;
-  }
-
   void run(std::span<const std::string> arguments) {
     const SplitArguments split = split_arguments(arguments);
     const std::span<const std::string> runtime = split.runtime;
@@ -244,16 +206,19 @@ class StartUp {
       if (only_options) settings.folder.clear();
       if (!window) settings.fullscreen = true;
       if (!services_.launcher_skip_decision(description_, runtime, settings)) {
-        std::optional<LauncherSettings> chosen = services_.launcher_loop(description_, settings);
-        if (!chosen) services_.exit_process(0);
-        settings = std::move(*chosen);
+        LauncherSettings chosen = settings;
+        if (services_.launcher_loop(description_, chosen) == LauncherResult::Quit) services_.exit_process(0);
+        settings = std::move(chosen);
       }
     }
 
     set_environment(settings);
     set_up_language_pack(settings);
     const std::string command_line = game_command_line(description_, settings, split.game, services_.desktop_mode);
-    const std::string folder = prepare_game_folder(settings);
+    const Result<std::string> settled =
+        services_.settle_game_folder(description_, settings.folder, settings.patch, settings.language_pack);
+    if (!settled) fail(settled.message());
+    const std::string& folder = *settled;
     services_.log_line("game folder: " + display_text(folder) + "\ncommand: " + command_line);
     if (std::optional<std::string> report = services_.check_game_folder(description_, folder)) {
       services_.log_line(*report);
@@ -261,7 +226,7 @@ class StartUp {
     }
 
     auto start = std::make_unique<ThreadStart>(
-        ThreadStart{&services_, GameStart{&description_, folder, settings.switch_flags, settings.option_values,
+        ThreadStart{&services_, GameStart{&description_, folder, settings.switches, settings.option_values,
                                           command_line}});
     run_game_thread(std::move(start));
   }
@@ -411,18 +376,18 @@ LauncherSettings settings_from_command_line(const GameDescription& description,
   }
   if (!folder_given) {
     std::optional<fs::path> base;
-    if (std::optional<XdgFolders> xdg = services.xdg_folders_in_use()) {
+    if (std::optional<FilesLocation> xdg = services.xdg_folders_in_use()) {
       base = xdg->data;
     } else {
       base = services.folder_beside_program();
     }
     settings.folder = find_game_folder(description, base);
   }
-  settings.xdg = services.xdg_folders_in_use().has_value();
+  settings.files_in_xdg = services.xdg_folders_in_use().has_value();
   settings.fullscreen = any_argument_equal_ignoring_case(runtime_arguments, "--fullscreen");
   settings.processor_drawing = any_argument_equal_ignoring_case(runtime_arguments, "--drawing=processor");
   settings.anisotropy = settle_anisotropy(runtime_arguments);
-  settings.switch_flags = option_flags_from_names(description.switches, runtime_arguments);
+  settings.switches = option_flags_from_names(description.switches, runtime_arguments);
   if (!runtime_arguments.empty()) {
     if (!description.renderers.empty()) {
       settings.renderer = settle_choice(runtime_arguments, "--renderer=", description.renderers);
@@ -435,7 +400,7 @@ LauncherSettings settings_from_command_line(const GameDescription& description,
   settings.language_disc = first_remainder(runtime_arguments, "--language-disc=");
   settings.language_pack = first_remainder(runtime_arguments, "--language-pack=");
   if (is_language_code(settings.language_pack)) settings.language_pack = ascii_upper(settings.language_pack);
-  settings.add_patch = first_remainder(runtime_arguments, "--add-patch=");
+  settings.patch = first_remainder(runtime_arguments, "--add-patch=");
   return settings;
 }
 

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "disc/src/result.h"
 #include "runtime/src/host/launcher/launcher.h"
+#include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/host/video/host_window.h"
 #include "runtime/src/loader/game_description.h"
 
@@ -61,29 +63,20 @@ struct StartUpServices {
   std::function<void(const GameDescription&, std::span<const std::string>)> settings_location_at_start;
   std::function<void(const GameDescription&)> open_log;
   std::function<void(const GameDescription&)> install_crash_hook;
-  std::function<std::optional<XdgFolders>()> xdg_folders_in_use;
+  std::function<std::optional<FilesLocation>()> xdg_folders_in_use;
   std::function<std::optional<std::filesystem::path>()> folder_beside_program;
   std::function<void(const GameDescription&, const LauncherSettings&)> launcher_picture;
   std::function<void(const GameDescription&)> load_start_settings;
   std::function<bool(std::span<const std::string>)> launcher_wanted;
   std::function<bool(const GameDescription&, std::span<const std::string>, LauncherSettings&)> launcher_skip_decision;
-  std::function<std::optional<LauncherSettings>(const GameDescription&, const LauncherSettings&)> launcher_loop;
+  std::function<LauncherResult(const GameDescription&, LauncherSettings&)> launcher_loop;
   std::function<std::optional<std::string>(const std::string&, const std::string&, const std::filesystem::path&)>
       setup_language_pack;
   std::function<std::optional<DesktopSize>()> desktop_mode;
   std::function<std::optional<std::string>(const GameDescription&, const std::string&)> check_game_folder;
-  std::function<bool(const std::filesystem::path&)> folder_is_writable;
-  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> device_mounted_at;
-  std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> disc_image_in_folder;
-  std::function<CdProbe(const GameDescription&, const std::filesystem::path&, const std::string&)> probe_cd_folder;
-  std::function<FlowResult(const GameDescription&, const std::filesystem::path&, const std::string&,
-                           const std::string&, const CdInstallProgress&)>
-      install_from_cd_folder;
-  std::function<bool(const std::filesystem::path&)> is_disc_source;
-  std::function<FlowResult(const GameDescription&, const std::filesystem::path&, const InstallProgress&)>
-      install_from_disc_image;
-  std::function<FlowResult(const GameDescription&, const std::filesystem::path&, const InstallProgress&)>
-      copy_read_only_game_folder;
+  // The game folder to play (installed, unpacked or copied where needed), or the message to show.
+  std::function<Result<std::string>(const GameDescription&, const std::string&, const std::string&, std::string_view)>
+      settle_game_folder;
   std::function<void(std::string_view)> log_line;
   std::function<void(std::string_view, std::string_view)> show_message_box;
   std::function<bool()> is_headless_run;

@@ -1,4 +1,8 @@
+#include "runtime/src/host/cd_install/cd_install.h"
+#include "runtime/src/host/language_pack/language_pack.h"
 #include "runtime/src/host/launcher/launcher.h"
+#include "runtime/src/host/launcher/settings.h"
+#include "runtime/src/host/launcher/start_decisions.h"
 #include "runtime/src/host/video/host_window.h"
 #include "runtime/src/host/video/message_box.h"
 #include "runtime/src/loader/folder_check.h"
@@ -15,13 +19,13 @@ StartUpServices production_start_up_services() {
   s.settings_location_at_start = &settings_location_at_start;
   s.open_log = [](const GameDescription& description) {
     std::optional<std::filesystem::path> first;
-    if (std::optional<XdgFolders> xdg = xdg_folders_in_use()) {
+    if (std::optional<FilesLocation> xdg = xdg_folders_in_use()) {
       first = xdg->data;
     } else {
       first = folder_beside_program();
     }
     open_log(description.title, description.version,
-             LogFolders{program_name(), first, [&description] { return launcher_preference_folder(description); }});
+             LogFolders{program_name(), first, [&description] { return preference_folder(description.title); }});
   };
   s.install_crash_hook = [](const GameDescription& description) {
     install_crash_hook(std::string(description.title), &show_message_box);
@@ -36,14 +40,7 @@ StartUpServices production_start_up_services() {
   s.setup_language_pack = &setup_language_pack;
   s.desktop_mode = &desktop_mode;
   s.check_game_folder = &check_game_folder;
-  s.folder_is_writable = &folder_is_writable;
-  s.device_mounted_at = &device_mounted_at;
-  s.disc_image_in_folder = &disc_image_in_folder;
-  s.probe_cd_folder = &probe_cd_folder;
-  s.install_from_cd_folder = &install_from_cd_folder;
-  s.is_disc_source = &is_disc_source;
-  s.install_from_disc_image = &install_from_disc_image;
-  s.copy_read_only_game_folder = &copy_read_only_game_folder;
+  s.settle_game_folder = &start_up_install_flows;
   s.log_line = &log_line;
   s.show_message_box = &show_message_box;
   s.is_headless_run = &is_headless_run;

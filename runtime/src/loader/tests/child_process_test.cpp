@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,19 @@ TEST_F(Road, FindsTheGameFolderBesideTheProgram) {
   EXPECT_EQ(child.exit_code, 0) << child.err;
   EXPECT_NE(read_text_file(folder / "harness.log").find("game folder: " + (folder / "game").string() + "\n"),
             std::string::npos);
+}
+
+TEST_F(Road, AnUnreadableDiscImageEndsTheScriptedStart) {
+  const fs::path image = work / "broken.iso";
+  {
+    std::ofstream out(image, std::ios::binary);
+    out << std::string(4096, 'x');
+  }
+  const Child child = road({image.string(), "--play"}, {{"RECOMP_HEADLESS", "1"}});
+  EXPECT_EQ(child.exit_code, 1);
+  EXPECT_EQ(child.out, "");
+  EXPECT_EQ(child.err, "Fixture can't use this disc image:\n" + image.string() +
+                           "\n\nNot a disc image this can read.\n\nFixture needs the fixture game.\n");
 }
 
 TEST_F(Road, AStopInTheGameEndsWithTheCrashReport) {

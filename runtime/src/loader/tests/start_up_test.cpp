@@ -164,18 +164,12 @@ struct Fakes {
   std::vector<std::string> boxes;
   std::set<std::string> passing;  // folders whose check passes
   bool headless = false;
-  bool writable = true;
   bool launcher_wanted = false;
   bool skip_launcher = true;
   std::optional<LauncherSettings> launcher_choice;
   std::string skip_saw_folder = "(not asked)";
   bool skip_saw_fullscreen = false;
-  std::optional<fs::path> device, image;
-  bool game_cd = false;
-  std::set<std::string> disc_sources;
-  FlowResult cd_install = FlowResult::failure("no CD");
-  FlowResult image_install = FlowResult::failure("no image");
-  std::optional<FlowResult> copy;
+  std::map<std::string, std::string> settles;  // folder -> the folder it settles to; others fail
   std::optional<std::string> language_problem;
   std::string language_pack_asked = "(not asked)";
   std::optional<DesktopSize> desktop;
@@ -199,7 +193,11 @@ struct Fakes {
       skip_saw_fullscreen = settings.fullscreen;
       return skip_launcher;
     };
-    s.launcher_loop = [this](const GameDescription&, const LauncherSettings&) { return launcher_choice; };
+    s.launcher_loop = [this](const GameDescription&, LauncherSettings& settings) {
+      if (!launcher_choice) return LauncherResult::Quit;
+      settings = *launcher_choice;
+      return LauncherResult::Start;
+    };
     s.setup_language_pack = [this](const std::string&, const std::string& pack, const fs::path&) {
       language_pack_asked = pack;
       return language_problem;
@@ -213,36 +211,12 @@ struct Fakes {
       if (passing.count(folder)) return std::nullopt;
       return "report on " + folder;
     };
-    s.folder_is_writable = [this](const fs::path& folder) {
-      calls.push_back("writable? " + folder.native());
-      return writable;
-    };
-    s.device_mounted_at = [this](const fs::path& folder) {
-      calls.push_back("device? " + folder.native());
-      return device;
-    };
-    s.disc_image_in_folder = [this](const fs::path& folder) {
-      calls.push_back("image? " + folder.native());
-      return image;
-    };
-    s.probe_cd_folder = [this](const GameDescription&, const fs::path& folder, const std::string&) {
-      calls.push_back("cd? " + folder.native());
-      return CdProbe{game_cd ? CdProbeKind::Ready : CdProbeKind::NotTheGameCd, false, ""};
-    };
-    s.install_from_cd_folder = [this](const GameDescription&, const fs::path& folder, const std::string& patch,
-                                      const std::string& pack, const CdInstallProgress& progress) {
-      calls.push_back("install cd " + folder.native() + " patch=" + patch + " pack=" + pack +
-                      (progress(1, 2) ? " go on" : " cancel"));
-      return cd_install;
-    };
-    s.is_disc_source = [this](const fs::path& folder) { return disc_sources.count(folder.native()) > 0; };
-    s.install_from_disc_image = [this](const GameDescription&, const fs::path& folder, const InstallProgress&) {
-      calls.push_back("install image " + folder.native());
-      return image_install;
-    };
-    s.copy_read_only_game_folder = [this](const GameDescription&, const fs::path& folder, const InstallProgress&) {
-      calls.push_back("copy " + folder.native());
-      return copy.value_or(FlowResult::success(folder.native()));
+    s.settle_game_folder = [this](const GameDescription&, const std::string& folder, const std::string& patch,
+                                  std::string_view language) -> Result<std::string> {
+      calls.push_back("settle " + folder + " patch=" + patch + " pack=" + std::string(language));
+      if (const auto it = settles.find(folder); it != settles.end()) return it->second;
+      if (passing.count(folder)) return folder;
+      return Failure{"can't settle " + folder};
     };
     s.log_line = [this](std::string_view text) { log.emplace_back(text); };
     s.show_message_box = [this](std::string_view title, std::string_view text) {
@@ -275,8 +249,8 @@ TEST(SettingsFromCommandLine, FlagsRenderersAndLanguages) {
   EXPECT_TRUE(settings_for({"--FullScreen"}).fullscreen);
   EXPECT_FALSE(settings_for({"--fullscreen=1"}).fullscreen);
   EXPECT_TRUE(settings_for({"--DRAWING=Processor"}).processor_drawing);
-  EXPECT_EQ(settings_for({"--Cheats"}).switch_flags, std::vector<bool>{true});
-  EXPECT_EQ(settings_for({}).switch_flags, std::vector<bool>{false});
+  EXPECT_EQ(settings_for({"--Cheats"}).switches, std::vector<bool>{true});
+  EXPECT_EQ(settings_for({}).switches, std::vector<bool>{false});
 
   struct Case {
     Args arguments;
@@ -304,7 +278,7 @@ TEST(SettingsFromCommandLine, FlagsRenderersAndLanguages) {
 
   const LauncherSettings texts = settings_for({"--language-pack=de", "--add-patch=/p.exe", "--language-disc=/d"});
   EXPECT_EQ(texts.language_pack, "DE");
-  EXPECT_EQ(texts.add_patch, "/p.exe");
+  EXPECT_EQ(texts.patch, "/p.exe");
   EXPECT_EQ(texts.language_disc, "/d");
   EXPECT_EQ(settings_for({"--mod=hud_size:1"}).option_values, (std::vector<uint64_t>{1, 0}));
   EXPECT_EQ(settings_for({"/games/x", "other"}).folder, "/games/x");
@@ -458,61 +432,26 @@ TEST(StartUp, CheckChain) {
   const GameDescription d = test_description();
   const std::string title = "Game: ";
 
-  // A read-only folder with a device mounted there becomes the device, which installs.
-  Fakes mounted;
-  const fs::path here = fs::current_path();
-  mounted.writable = false;
-  mounted.device = "/dev/sr0";
-  mounted.disc_sources = {"/dev/sr0"};
-  mounted.image_install = FlowResult::success("/installed");
-  mounted.passing = {"/installed"};
-  EXPECT_EQ(mounted.run({here.native()}, d), std::nullopt);
-  EXPECT_EQ(mounted.calls, (std::vector<std::string>{"settings location", "open log", "crash hook",
-                                                     "check " + here.native(), "writable? " + here.native(),
-                                                     "device? " + here.native(), "check /dev/sr0", "cd? /dev/sr0",
-                                                     "install image /dev/sr0", "check /installed", "copy /installed",
-                                                     "check /installed"}));
-
-  // An image inside the folder becomes the folder; its failing install is shown with the requirement.
-  Fakes imaged;
-  imaged.image = "/tmp/x.iso";
-  imaged.disc_sources = {"/tmp/x.iso"};
-  imaged.image_install = FlowResult::failure("Not a disc image this can read");
-  EXPECT_EQ(imaged.run({here.native()}, d), 1);
-  EXPECT_EQ(imaged.boxes, std::vector<std::string>{title +
-                                                   "Game can't use this disc image:\n/tmp/x.iso\n\nNot a disc image this "
-                                                   "can read.\n\nGame needs the game itself."});
-
-  // A CD folder installs, or its error is logged and shown.
+  // The settled folder, not the chosen one, is checked and played; patch and pack reach the flows.
   Fakes cd;
-  cd.game_cd = true;
-  cd.cd_install = FlowResult::success("/installed");
+  cd.settles = {{"/cdrom", "/installed"}};
   cd.passing = {"/installed"};
   EXPECT_EQ(cd.run({"/cdrom", "--add-patch=/p.exe", "--language-pack=fr"}, d), std::nullopt);
-  EXPECT_EQ(cd.calls[cd.calls.size() - 4], "install cd /cdrom patch=/p.exe pack=FR go on");
+  EXPECT_EQ(std::vector<std::string>(cd.calls.begin() + 3, cd.calls.end()),
+            (std::vector<std::string>{"settle /cdrom patch=/p.exe pack=FR", "check /installed"}));
+  ASSERT_TRUE(cd.started);
   EXPECT_EQ(cd.started->folder, "/installed");
 
+  // A failing install, unpack or copy is shown as given and ends with exit code 1 before any check.
   Fakes bad_cd;
-  bad_cd.game_cd = true;
-  bad_cd.cd_install = FlowResult::failure("DATA1.HDR is damaged");
   EXPECT_EQ(bad_cd.run({"/cdrom"}, d), 1);
-  EXPECT_EQ(bad_cd.log.back(), "DATA1.HDR is damaged");
-  EXPECT_EQ(bad_cd.boxes, std::vector<std::string>{title + "Game can't install from this CD:\n/cdrom\n\nDATA1.HDR is damaged"});
-
-  // The read-only copy replaces the folder, or its error is shown alone.
-  Fakes copied;
-  copied.passing = {"/ro", "/copy"};
-  copied.copy = FlowResult::success("/copy");
-  EXPECT_EQ(copied.run({"/ro"}, d), std::nullopt);
-  EXPECT_EQ(copied.started->folder, "/copy");
-  Fakes copy_fails;
-  copy_fails.passing = {"/ro"};
-  copy_fails.copy = FlowResult::failure("the disk is full");
-  EXPECT_EQ(copy_fails.run({"/ro"}, d), 1);
-  EXPECT_EQ(copy_fails.boxes, std::vector<std::string>{title + "the disk is full"});
+  EXPECT_EQ(bad_cd.boxes, std::vector<std::string>{title + "can't settle /cdrom"});
+  EXPECT_EQ(bad_cd.calls.back(), "settle /cdrom patch= pack=");
+  EXPECT_FALSE(bad_cd.started);
 
   // The final check's report follows the folder entry in the log and is shown; headless on stderr only.
   Fakes missing;
+  missing.settles = {{"/nothing", "/nothing"}};
   EXPECT_EQ(missing.run({"/nothing"}, d), 1);
   ASSERT_EQ(missing.log.size(), 2u);
   EXPECT_TRUE(missing.log[0].starts_with("game folder: /nothing\ncommand: vorn2.exe "));
@@ -522,6 +461,7 @@ TEST(StartUp, CheckChain) {
 
   Fakes headless;
   headless.headless = true;
+  headless.settles = {{"/nothing", "/nothing"}};
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(headless.run({"/nothing"}, d), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "report on /nothing\n");

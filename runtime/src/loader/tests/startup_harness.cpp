@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/src/host/launcher/launcher.h"
+#include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/loader/start_up.h"
 #include "runtime/src/sys/host_library.h"
 #include "runtime/src/sys/process_exit.h"
