@@ -1,5 +1,6 @@
 #include "runtime/src/host/mod/import_table.h"
 
+#include "runtime/src/host/dinput/direct_input.h"
 #include "runtime/src/host/kernel32/kernel32.h"
 #include "runtime/src/host/registry/registry.h"
 #include "runtime/src/host/timers/winmm.h"
@@ -14,7 +15,6 @@ namespace {
 
 // Stand-ins that serve nothing until each interface lands with its own resolver.
 GuestApiHandler resolve_ddraw(std::string_view) { return nullptr; }
-GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
 // The CD-audio names first; anything else of audio.dll goes the window model's way.
 GuestApiHandler resolve_audio(std::string_view name) {
   if (GuestApiHandler h = resolve_cd_audio(name)) return h;
