@@ -16,6 +16,7 @@
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/import_table.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/video/event_pump.h"
 #include "runtime/src/host/registry/registry.h"
 #include "runtime/src/loader/module_file.h"
 #include "runtime/src/pe/pe_image.h"
@@ -143,6 +144,7 @@ void run_game(const GameDescription& description, std::string_view folder, const
   std::unique_ptr<RuntimeState> runtime = runtime_state_new(folder);
   c->runtime = runtime.get();
   connect_served_interfaces(*runtime);
+  runtime->video_events = &pump_host_events;
 
   // 6. Import log: on for any value of RECOMP_TRACE; a text other than "1" filters it.
   if (const char* trace = std::getenv("RECOMP_TRACE")) {

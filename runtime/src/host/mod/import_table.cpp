@@ -1,6 +1,7 @@
 #include "runtime/src/host/mod/import_table.h"
 
 #include "runtime/src/host/ddraw/ddraw_objects.h"
+#include "runtime/src/host/dinput/direct_input.h"
 #include "runtime/src/host/kernel32/kernel32.h"
 #include "runtime/src/host/registry/registry.h"
 #include "runtime/src/host/timers/winmm.h"
@@ -15,7 +16,6 @@ namespace recomp {
 namespace {
 
 // Stand-ins that serve nothing until each interface lands with its own resolver.
-GuestApiHandler resolve_dinput(std::string_view) { return nullptr; }
 // The CD-audio names first; anything else of audio.dll goes the window model's way.
 GuestApiHandler resolve_audio(std::string_view name) {
   if (GuestApiHandler h = resolve_cd_audio(name)) return h;

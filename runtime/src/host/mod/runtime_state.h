@@ -13,6 +13,7 @@
 
 #include "runtime/src/host/ddraw/ddraw_state.h"
 #include "runtime/src/host/audio/audio_state.h"
+#include "runtime/src/host/dinput/dinput_state.h"
 #include "runtime/src/host/miles/miles_state.h"
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/host_clock.h"
@@ -145,6 +146,7 @@ struct RuntimeState {
   TimerList timers;
   // The event half of the video pump, filled by the host input.
   VideoPump video_events = nullptr;
+  DirectInputState dinput;
   AudioState audio;
   MilesState miles;
   OpenGlState opengl;

@@ -120,6 +120,9 @@ struct VideoState {
   bool fullscreen = false;
   bool vsync = false;
   bool relative_mouse = false;
+  bool unfocused = false;           // relative mode stays off until focus returns
+  bool text_input_started = false;
+  bool drop_text = false;           // a hotkey took the key whose text follows
 
   SdlLookup lookup;
   SDL_GLContext context = nullptr;
