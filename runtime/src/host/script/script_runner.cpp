@@ -15,6 +15,7 @@
 
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/miles/miles_mix.h"
 #include "runtime/src/host/mod/key_message.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/sys/png.h"
@@ -261,6 +262,44 @@ void step_changed(RuntimeState& runtime, std::string_view argument) {
   std::printf("changed %.1f%% from %s: ok\n", changed, name.c_str());
 }
 
+// The entry at m * fraction, the product taken in 32-bit float and rounded down.
+float pick(const std::vector<float>& sorted, float fraction) {
+  const float m = static_cast<float>(sorted.size() - 1);
+  return sorted[std::min(sorted.size() - 1, static_cast<size_t>(m * fraction))];
+}
+
+void step_fps(RuntimeState& runtime) {
+  ScriptState& script = runtime.script;
+  const TimePoint now = now_of(runtime);
+  const double elapsed = std::chrono::duration<double>(now - script.fps_time).count();
+  // No time passed: the shares are 0 rather than a division by zero.
+  auto share = [&](double amount) { return elapsed > 0 ? amount / elapsed : 0.0; };
+  const uint64_t frames = runtime.ddraw.frame_counter;
+  const uint64_t new_frames = frames - script.fps_frames;
+  std::printf("%.1f frames a second\n", share(static_cast<double>(new_frames)));
+  script.fps_frames = frames;
+  script.fps_time = now;
+  std::printf("%.0f%% asleep, %.0f%% putting frames on screen\n", share(runtime.waiting_time) * 100,
+              share(runtime.present_time_total) * 100);
+  runtime.waiting_time = 0;
+  runtime.present_time_total = 0;
+  std::vector<float> intervals = std::exchange(runtime.frame_times, {});
+  if (intervals.empty()) return;
+  std::sort(intervals.begin(), intervals.end());
+  std::printf("frames shown %.1f ms apart in the middle, 10%% to 90%% %.1f to %.1f, 1%% %.1f, longest %.1f\n",
+              static_cast<double>(pick(intervals, 0.5f)), static_cast<double>(pick(intervals, 0.1f)),
+              static_cast<double>(pick(intervals, 0.9f)), static_cast<double>(pick(intervals, 0.99f)),
+              static_cast<double>(intervals.back()));
+}
+
+void step_audio(RuntimeState& runtime) {
+  std::printf("sound peak %.3f, music peak %.3f, long Miles samples playing %llu\n",
+              static_cast<double>(runtime.audio.effects_peak), static_cast<double>(runtime.audio.music_peak),
+              static_cast<unsigned long long>(count_long_samples(runtime.miles)));
+  runtime.audio.effects_peak = 0.0f;
+  runtime.audio.music_peak = 0.0f;
+}
+
 void step_profile(CpuContext& c, RuntimeState& runtime) {
   c.entry_counts.clear();
   import_times.clear();
@@ -337,6 +376,10 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
     ++runtime.hud_size_presses;
   } else if (name == "f9" || name == "answer" || name == "launcher") {
     // The launcher and the message boxes read these themselves.
+  } else if (name == "fps") {
+    step_fps(runtime);
+  } else if (name == "audio") {
+    step_audio(runtime);
   } else if (name == "profile") {
     step_profile(c, runtime);
   } else if (name == "hits") {

@@ -328,6 +328,33 @@ TEST_F(ScriptTest, OtherSteps) {
   EXPECT_TRUE(take_messages().empty());
 }
 
+TEST_F(ScriptTest, AudioReportResetsThePeaks) {
+  g.runtime.audio.effects_peak = 0.5f;
+  g.runtime.audio.music_peak = 1.25f;
+  load("audio audio");
+  EXPECT_EQ(run(), "sound peak 0.500, music peak 1.250, long Miles samples playing 0\n"
+                   "sound peak 0.000, music peak 0.000, long Miles samples playing 0\n");
+}
+
+TEST_F(ScriptTest, FrameReport) {
+  load("fps");
+  g.runtime.script.fps_time = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<int64_t>(fake_ns)));
+  fake_ns += 2'000'000'000;
+  g.runtime.ddraw.frame_counter = 61;
+  g.runtime.waiting_time = 0.5;
+  g.runtime.present_time_total = 0.25;
+  for (int i = 100; i >= 1; --i) g.runtime.frame_times.push_back(static_cast<float>(i));  // m = 99
+  EXPECT_EQ(run(), "30.5 frames a second\n25% asleep, 12% putting frames on screen\n"
+                   "frames shown 50.0 ms apart in the middle, 10% to 90% 10.0 to 90.0, 1% 99.0, longest 100.0\n");
+  EXPECT_TRUE(g.runtime.frame_times.empty());
+  EXPECT_EQ(g.runtime.waiting_time, 0.0);
+  EXPECT_EQ(g.runtime.script.fps_frames, 61u);
+  fake_ns += 1'000'000'000;
+  g.runtime.ddraw.frame_counter = 71;
+  g.runtime.script.steps.push_back("fps");
+  EXPECT_EQ(run(), "10.0 frames a second\n0% asleep, 0% putting frames on screen\n");
+}
+
 TEST_F(ScriptTest, HitsWithoutProfile) {
   g.c.profile = 1;
   g.c.entry_counts = {{0x11001000u, 7}, {0x11000010u, 3}};
@@ -374,6 +401,26 @@ TEST_F(ScriptTest, ProfileWithNoNewFrameCountsOne) {
   fake_ns += 2'000'000;
   load("hits");
   EXPECT_EQ(run(), "profile: 1 frames, 2.00 ms a frame, 0.00 ms of it in runtime calls, 2.00 ms in game code\n");
+}
+
+}  // namespace
+}  // namespace recomp
+
+namespace recomp {
+namespace {
+
+// The real end of the process: exit status and the line flushed before it.
+void run_alone(const char* script) {
+  testing::TestGuest g;
+  w32(g.c, 0x500000, 0x2A);
+  g.runtime.script = load_script_settings(script, ".");
+  run_script_step(g.c);
+}
+
+TEST(ScriptExitTest, StepsEndTheProcess) {
+  set_script_exit(nullptr);
+  EXPECT_EXIT(run_alone("expect:500000,2a quit"), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_alone("expect:500000,2b"), ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
