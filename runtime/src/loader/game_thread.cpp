@@ -18,6 +18,7 @@
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/event_pump.h"
 #include "runtime/src/host/registry/registry.h"
+#include "runtime/src/host/script/script_runner.h"
 #include "runtime/src/loader/module_file.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/src/sys/guest_memory.h"
@@ -161,6 +162,7 @@ void run_game(const GameDescription& description, std::string_view folder, const
 
   // 8. Script steps that only work before the engine starts.
   script_start_steps(*c, *runtime, modules);
+  install_script_step(*runtime);
 
   // 9. Images.
   check_placement(description, modules);

@@ -93,6 +93,7 @@ struct RuntimeState {
   std::vector<uint32_t> tls_slots;
   DirectDrawState ddraw;
   ScriptState script;
+  ScriptCaptures script_captures;
   std::vector<float> frame_times;  // the frame-time log (milliseconds), filled while a script runs
   std::vector<std::pair<std::string, uint64_t>> option_values;  // (option key, chosen index)
   // The host window; absent until the game's main window opens, and for the whole of a run

@@ -4,9 +4,27 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace recomp {
+
+struct RuntimeState;
+
+// An 8-bit RGB picture, rows top to bottom.
+struct ScriptPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// What the script's picture steps read; the presentation, DirectDraw and Glide units fill the
+// slots. An empty slot or an empty answer: no picture.
+struct ScriptCaptures {
+  std::optional<ScriptPicture> (*current_frame)(RuntimeState&) = nullptr;
+  std::optional<ScriptPicture> (*window_picture)(RuntimeState&) = nullptr;
+};
 
 struct ScriptState {
   std::deque<std::string> steps;  // the front runs first
