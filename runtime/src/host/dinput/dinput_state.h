@@ -21,6 +21,16 @@ struct KeyState {
   std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> pending_releases;
 };
 
+// The one host gamepad: a mouse in menus, joystick 0 in play.
+struct GamepadState {
+  float axes[4] = {0, 0, 0, 0};  // left x, left y, right x, right y; -1..1
+  bool triggers[2] = {false, false};
+  uint32_t buttons = 0;       // bit n: SDL gamepad button n held
+  bool mouse_button = false;  // the south button holds the left mouse button
+  std::chrono::steady_clock::time_point last_motion{};
+  float motion_remainder[2] = {0, 0};
+};
+
 enum class InputDeviceKind : uint8_t { keyboard, mouse };
 
 struct DirectInputState {

@@ -9,6 +9,9 @@ namespace {
 std::mutex language_pack_lock;
 std::optional<std::string> language_pack;
 
+std::mutex pad_cfg_lock;
+PadCfgRedirect pad_cfg = nullptr;
+
 std::mutex served_lock;
 ServedLibrary opengl_library;
 ServedLibrary sound_library;
@@ -42,7 +45,20 @@ std::optional<std::string> language_pack_path_for(std::string_view remainder) {
   return language_pack;
 }
 
-std::optional<std::string> redirect_pad_cfg(std::string_view) { return std::nullopt; }
+PadCfgRedirect serve_pad_cfg(PadCfgRedirect redirect) {
+  std::lock_guard lock(pad_cfg_lock);
+  return std::exchange(pad_cfg, redirect);
+}
+
+std::optional<std::string> redirect_pad_cfg(std::string_view remainder) {
+  PadCfgRedirect redirect;
+  {
+    std::lock_guard lock(pad_cfg_lock);
+    redirect = pad_cfg;
+  }
+  if (!redirect) return std::nullopt;
+  return redirect(remainder);
+}
 
 ServedLibrary serve_opengl_library(ServedLibrary library) {
   std::lock_guard lock(served_lock);

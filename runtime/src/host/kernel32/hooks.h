@@ -16,7 +16,9 @@ void set_language_pack_path(std::optional<std::string> host_path);
 std::optional<std::string> language_pack_path_for(std::string_view remainder);
 
 // The controller-binding file's host path when the remainder names it; none until the
-// gamepad interface serves it.
+// gamepad interface registers its redirect (which answers the previous registration).
+using PadCfgRedirect = std::optional<std::string> (*)(std::string_view remainder);
+PadCfgRedirect serve_pad_cfg(PadCfgRedirect redirect);
 std::optional<std::string> redirect_pad_cfg(std::string_view remainder);
 
 // A library that LoadLibraryA answers with a fixed pseudo handle and whose GetProcAddress goes

@@ -148,6 +148,7 @@ struct RuntimeState {
   // The event half of the video pump, filled by the host input.
   VideoPump video_events = nullptr;
   DirectInputState dinput;
+  GamepadState gamepad;
   AudioState audio;
   MilesState miles;
   OpenGlState opengl;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "runtime/src/host/dinput/gamepad.h"
 #include "runtime/src/host/dinput/input_tracking.h"
 #include "runtime/src/host/hotkeys/hotkeys.h"
 #include "runtime/src/host/mod/runtime_state.h"
@@ -26,6 +27,9 @@ static_assert(offsetof(SDL_MouseMotionEvent, x) == 28 && offsetof(SDL_MouseMotio
 static_assert(offsetof(SDL_MouseButtonEvent, button) == 24 && offsetof(SDL_MouseButtonEvent, down) == 25 &&
               offsetof(SDL_MouseButtonEvent, x) == 28 && offsetof(SDL_MouseButtonEvent, y) == 32);
 static_assert(offsetof(SDL_MouseWheelEvent, y) == 28);
+static_assert(offsetof(SDL_GamepadAxisEvent, axis) == 20 && offsetof(SDL_GamepadAxisEvent, value) == 24);
+static_assert(offsetof(SDL_GamepadButtonEvent, button) == 20 && offsetof(SDL_GamepadButtonEvent, down) == 21);
+static_assert(offsetof(SDL_GamepadDeviceEvent, which) == 16);
 
 namespace {
 
@@ -195,7 +199,26 @@ void map_event_to_game_box(SDL_Event& event, int window_width, int window_height
 }
 
 void handle_sdl_event(RuntimeState& runtime, const SDL_Event& event) {
-  if (event.type == SDL_EVENT_QUIT) end_process(0);
+  switch (event.type) {
+    case SDL_EVENT_QUIT:
+      end_process(0);
+    case SDL_EVENT_GAMEPAD_AXIS_MOTION:
+      store_pad_axes(runtime, event.gaxis.axis, static_cast<float>(event.gaxis.value) / 32767.0f);
+      return;
+    case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+    case SDL_EVENT_GAMEPAD_BUTTON_UP:
+      if (!take_hotkey(runtime, kHotkeyPadBit + event.gbutton.button, event.gbutton.down, false))
+        pad_buttons_to_messages(runtime, event.gbutton.button, event.gbutton.down);
+      return;
+    case SDL_EVENT_GAMEPAD_ADDED:
+      if (runtime.video && runtime.video->window) runtime.video->sdl.SDL_OpenGamepad(event.gdevice.which);
+      return;
+    case SDL_EVENT_GAMEPAD_REMOVED:
+      gamepad_removed(runtime);
+      return;
+    default:
+      break;
+  }
   if (!runtime.video) return;
   VideoState& video = *runtime.video;
   switch (event.type) {
