@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -100,6 +101,13 @@ TEST(Gamepad, StickMovesTheCursor) {
   const auto got = r.take();
   ASSERT_EQ(got.size(), 1u);
   expect_message(got[0], 0x200, 1, 321 | 240 << 16);
+  // A not-a-number axis moves nothing and doesn't stick in the remainder.
+  store_pad_axes(*r.runtime, 2, std::numeric_limits<float>::quiet_NaN());
+  r.step(10ms);
+  EXPECT_TRUE(r.take().empty());
+  store_pad_axes(*r.runtime, 2, 1);
+  r.step(10ms);
+  EXPECT_EQ(r.take().size(), 1u);
   // Clamped at the edges.
   r.runtime->gamepad.axes[2] = 1;
   r.runtime->gamepad.axes[3] = -1;
