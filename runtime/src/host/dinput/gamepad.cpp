@@ -1,10 +1,8 @@
 #include "runtime/src/host/dinput/gamepad.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "runtime/src/host/dinput/input_tracking.h"

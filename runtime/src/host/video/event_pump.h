@@ -1,6 +1,6 @@
 #pragma once
 // The event half of the window's pump: SDL3 events become the game's window messages, DirectInput
-// key state and the runtime's hotkeys.
+// key state, gamepad state and the runtime's hotkeys.
 #include <SDL3/SDL.h>
 
 #include <cstdint>
