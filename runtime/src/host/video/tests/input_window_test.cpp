@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -23,12 +25,14 @@ struct Msg {
 };
 constexpr uint32_t kAtCursor = 0xFFFFFFFFu;
 
-// Whether `want` occurs in `got` in order (other messages may come between); kAtCursor stands
-// for the cursor's position.
-bool in_order(const std::vector<QueuedMessage>& got, const std::vector<Msg>& want, uint32_t cursor) {
+// Whether `want` occurs in `got` in order (other messages may come between). kAtCursor stands
+// for the cursor at that moment: every cursor change queues a WM_MOUSEMOVE carrying it.
+bool in_order(const std::vector<QueuedMessage>& got, const std::vector<Msg>& want, uint32_t start_cursor) {
   size_t next = 0;
+  uint32_t cursor = start_cursor;
   for (const QueuedMessage& q : got) {
     if (next == want.size()) break;
+    if (q.message == 0x200) cursor = q.lparam;
     const Msg& w = want[next];
     if (q.message == w.message && q.wparam == w.wparam && q.lparam == (w.lparam == kAtCursor ? cursor : w.lparam))
       ++next;
@@ -36,9 +40,14 @@ bool in_order(const std::vector<QueuedMessage>& got, const std::vector<Msg>& wan
   return next == want.size();
 }
 
+std::string listed(const std::vector<QueuedMessage>& got) {
+  std::string text;
+  for (const QueuedMessage& q : got)
+    text += std::to_string(q.message) + "," + std::to_string(q.wparam) + "," + std::to_string(q.lparam) + " ";
+  return text;
+}
+
 TEST(InputWindow, TypedKeysTextAndClickArrive) {
-  if (const char* driver = std::getenv("SDL_VIDEO_DRIVER"); driver && std::string(driver) == "offscreen")
-    GTEST_SKIP() << "xdotool drives the X server; the offscreen driver has none";
   ASSERT_NE(std::getenv("DISPLAY"), nullptr);
   setenv("RECOMP_GLIDE", "cpu", 1);
   FakeClock clock;
@@ -49,33 +58,42 @@ TEST(InputWindow, TypedKeysTextAndClickArrive) {
   ASSERT_EQ(runtime->video->mode, kModeProcessor);
   runtime->video_events = &pump_host_events;
   pump_video(*runtime);
+  const uint32_t start_cursor = runtime->cursor.x | runtime->cursor.y << 16;
 
+  // The window is raised, focused and given the pointer first; an attempt spoilt by the X server
+  // (a focus that doesn't take) is repeated.
   const std::string command = "xdotool search --sync --name '" + title +
-                              "' windowfocus --sync key shift+a type ':' && xdotool click 1";
-  int status = -1;
-  std::thread driver([&] { status = std::system(command.c_str()); });
+                              "' windowraise windowfocus --sync mousemove --window %1 320 240 sleep 0.1"
+                              " key shift+a type ':' && xdotool click 1";  // type takes every word after it
   const std::vector<Msg> want = {{0x100, 16, 0x2A0001}, {0x100, 65, 0x1E0001}, {0x102, 65, 0},
                                  {0x102, 58, 0},        {0x201, 1, kAtCursor}, {0x202, 0, kAtCursor}};
   std::vector<QueuedMessage> got;
-  // A bound on wall time only as a guard against a hang.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool finished = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pump_video(*runtime);
-    got.insert(got.end(), runtime->messages.entries.begin(), runtime->messages.entries.end());
-    runtime->messages.entries.clear();
-    if (in_order(got, want, runtime->cursor.x | runtime->cursor.y << 16)) {
-      finished = true;
-      break;
+  for (int attempt = 0; attempt < 3 && !finished; ++attempt) {
+    got.clear();
+    int status = -1;
+    std::atomic<bool> done = false;
+    std::thread driver([&] {
+      status = std::system(command.c_str());
+      done = true;
+    });
+    // Wall time bounds the wait only as a guard against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto settled = deadline;
+    while (std::chrono::steady_clock::now() < std::min(deadline, settled)) {
+      pump_video(*runtime);
+      got.insert(got.end(), runtime->messages.entries.begin(), runtime->messages.entries.end());
+      runtime->messages.entries.clear();
+      finished = in_order(got, want, start_cursor);
+      if (finished) break;
+      // Once xdotool is done, late events get a moment to arrive.
+      if (done && settled == deadline) settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver.join();
+    EXPECT_EQ(status, 0);
   }
-  driver.join();
-  EXPECT_EQ(status, 0);
-  std::string seen;
-  for (const QueuedMessage& q : got)
-    seen += std::to_string(q.message) + "," + std::to_string(q.wparam) + "," + std::to_string(q.lparam) + " ";
-  EXPECT_TRUE(finished) << seen;
+  EXPECT_TRUE(finished) << listed(got);
 }
 
 }  // namespace
