@@ -10,6 +10,7 @@
 
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/host/audio/mixer.h"
+#include "runtime/src/host/ddraw/ddraw_connect.h"
 #include "runtime/src/host/kernel32/hooks.h"
 #include "runtime/src/host/miles/miles.h"
 #include "runtime/src/host/opengl/opengl32.h"
@@ -36,6 +37,7 @@ void connect_served_interfaces(RuntimeState& runtime) {
   serve_sound_library(ServedLibrary{
       &is_miles_dll, [](CpuContext& c, const std::string& name) { return resolve_miles(c.thunks, name); }});
   runtime.pump.audio_mix = &mix_audio;
+  connect_directdraw(runtime);
 }
 
 
