@@ -295,7 +295,8 @@ void step_fps(RuntimeState& runtime) {
   auto share = [&](double amount) { return elapsed > 0 ? amount / elapsed : 0.0; };
   GlideState* glide = runtime.glide.get();
   const uint64_t frames = presented_frames(runtime) + (glide ? glide->frames_drawn : 0);
-  const uint64_t new_frames = frames - script.fps_frames;
+  // A Glide reopen starts its count again: no new frames rather than a wrapped count.
+  const uint64_t new_frames = frames >= script.fps_frames ? frames - script.fps_frames : 0;
   std::printf("%.1f frames a second\n", share(static_cast<double>(new_frames)));
   script.fps_frames = frames;
   script.fps_time = now;

@@ -391,6 +391,14 @@ TEST_F(ScriptTest, FrameReportCountsSwapsAndGlideFrames) {
   g.runtime.script.steps.push_back("fps");
   EXPECT_EQ(run(), "0.0 frames a second\n0% of the time drawing, 0% on 2D, 3.0 2D locks a frame\n"
                    "longest frame 0 ms\n0% asleep, 0% putting frames on screen\n");
+
+  // Glide opened again: its count starts over below the last report's.
+  fake_ns += 1'000'000'000;
+  g.runtime.glide = std::make_shared<GlideState>();
+  g.runtime.glide->frames_drawn = 5;
+  g.runtime.script.steps.push_back("fps");
+  EXPECT_TRUE(run().starts_with("0.0 frames a second\n"));
+  EXPECT_EQ(g.runtime.script.fps_frames, 35u);
 }
 
 TEST_F(ScriptTest, StatsTogglesThePanelOnlyWithAWindow) {
