@@ -10,6 +10,7 @@
 
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/host/audio/mixer.h"
+#include "runtime/src/host/ddraw/ddraw_connect.h"
 #include "runtime/src/host/dinput/gamepad.h"
 #include "runtime/src/host/kernel32/hooks.h"
 #include "runtime/src/host/miles/miles.h"
@@ -38,6 +39,7 @@ void connect_served_interfaces(RuntimeState& runtime) {
       &is_miles_dll, [](CpuContext& c, const std::string& name) { return resolve_miles(c.thunks, name); }});
   runtime.pump.audio_mix = &mix_audio;
   connect_gamepad(runtime);
+  connect_directdraw(runtime);
 }
 
 

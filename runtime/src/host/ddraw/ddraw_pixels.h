@@ -34,7 +34,7 @@ DdPalette active_palette(const DirectDrawState& state);
 bool convert_dib(CpuContext& c, uint32_t header, uint32_t bits);
 
 // The script's screenshot of the non-OpenGL sources: the saved SwapBuffers frame, the DrawDib
-// picture, or the primary surface at its own size.
+// picture, Glide's front buffer, or the primary surface at its own size.
 std::optional<GlPicture> capture_source_picture(RuntimeState& runtime);
 
 }  // namespace recomp

@@ -19,8 +19,8 @@ struct ScriptPicture {
   std::vector<uint8_t> rgb;
 };
 
-// What the script's picture steps read; the presentation, DirectDraw and Glide units fill the
-// slots. An empty slot or an empty answer: no picture.
+// What the script's picture steps read: the current frame of whatever the game shows, and the
+// window as the user sees it (none without a window). An empty slot or answer: no picture.
 struct ScriptCaptures {
   std::optional<ScriptPicture> (*current_frame)(RuntimeState&) = nullptr;
   std::optional<ScriptPicture> (*window_picture)(RuntimeState&) = nullptr;

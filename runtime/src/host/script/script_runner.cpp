@@ -15,9 +15,14 @@
 
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/ddraw/ddraw_pixels.h"
+#include "runtime/src/host/glide/glide.h"
 #include "runtime/src/host/miles/miles_mix.h"
 #include "runtime/src/host/mod/key_message.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/video/key_tables.h"
+#include "runtime/src/host/video/presentation.h"
+#include "runtime/src/host/video/video_state.h"
 #include "runtime/src/sys/png.h"
 #include "runtime/src/sys/process_exit.h"
 #include "runtime/src/sys/stop.h"
@@ -43,6 +48,12 @@ ScriptExit script_exit = nullptr;
   std::fflush(stdout);
   if (script_exit) script_exit(code);
   end_process(code);
+}
+
+// Presented frames: DirectDraw flips and DrawDib pictures, and SwapBuffers (counted by the
+// OpenGL side).
+uint64_t presented_frames(const RuntimeState& runtime) {
+  return runtime.ddraw.frame_counter + runtime.opengl.frame_counter;
 }
 
 TimePoint now_of(const RuntimeState& runtime) {
@@ -173,6 +184,15 @@ void step_type(RuntimeState& runtime, std::string_view argument) {
   }
 }
 
+// The key of an SDL scancode, by its scan code alone: the virtual key stays 0.
+void step_scan(RuntimeState& runtime, std::string_view argument) {
+  const uint32_t code = read_decimal(argument).value_or(0);
+  uint32_t bits = 0;
+  if (code < SDL_SCANCODE_COUNT) bits = sdl_key_to_scan_code(static_cast<SDL_Scancode>(code)).value_or(0);
+  post(runtime, kKeyDown, 0, bits + 1);
+  post(runtime, kKeyUp, 0, (bits + 1) | 0xC0000000u);
+}
+
 uint32_t step_move(RuntimeState& runtime, std::string_view argument) {
   const auto values = split_values(argument);
   const uint32_t x = read_decimal(value_at(values, 0)).value_or(0);
@@ -218,16 +238,15 @@ void step_shot(RuntimeState& runtime, const std::string& name) {
     return;
   }
   write_png(runtime.script.out_dir + "/" + name + ".png", picture->width, picture->height, picture->rgb);
-  std::printf("frame %llu saved as %s.png, %u colours\n", static_cast<unsigned long long>(runtime.ddraw.frame_counter),
+  std::printf("frame %llu saved as %s.png, %u colours\n", static_cast<unsigned long long>(presented_frames(runtime)),
               name.c_str(), count_colours(*picture));
   saved_frames[name] = std::move(*picture);
 }
 
 void step_window(RuntimeState& runtime, const std::string& name) {
   if (!check_picture_name(name)) return;
-  const bool window = runtime.host.video_present && runtime.host.video_present(runtime);
   std::optional<ScriptPicture> picture;
-  if (window && runtime.script_captures.window_picture) picture = runtime.script_captures.window_picture(runtime);
+  if (runtime.script_captures.window_picture) picture = runtime.script_captures.window_picture(runtime);
   if (!picture || picture->width == 0 || picture->height == 0) {
     std::printf("no window drawn with OpenGL for %s\n", name.c_str());
     return;
@@ -274,11 +293,25 @@ void step_fps(RuntimeState& runtime) {
   const double elapsed = std::chrono::duration<double>(now - script.fps_time).count();
   // No time passed: the shares are 0 rather than a division by zero.
   auto share = [&](double amount) { return elapsed > 0 ? amount / elapsed : 0.0; };
-  const uint64_t frames = runtime.ddraw.frame_counter;
-  const uint64_t new_frames = frames - script.fps_frames;
+  GlideState* glide = runtime.glide.get();
+  const uint64_t frames = presented_frames(runtime) + (glide ? glide->frames_drawn : 0);
+  // A Glide reopen starts its count again: no new frames rather than a wrapped count.
+  const uint64_t new_frames = frames >= script.fps_frames ? frames - script.fps_frames : 0;
   std::printf("%.1f frames a second\n", share(static_cast<double>(new_frames)));
   script.fps_frames = frames;
   script.fps_time = now;
+  const double k = new_frames != 0 ? static_cast<double>(new_frames) : 1.0;
+  if (glide) {
+    // Glide draws on the processor here: there is no card renderer whose counters to report.
+    GlideStatistics& stats = glide->statistics;
+    std::printf("%.0f%% of the time drawing, %.0f%% on 2D, %.1f 2D locks a frame\n", share(stats.flush_seconds) * 100,
+                share(stats.lfb_seconds) * 100, stats.lfb_locks / k);
+    std::printf("longest frame %.0f ms\n", stats.longest_frame * 1000);
+    stats.flush_seconds = 0;
+    stats.lfb_seconds = 0;
+    stats.lfb_locks = 0;
+    stats.longest_frame = 0;
+  }
   std::printf("%.0f%% asleep, %.0f%% putting frames on screen\n", share(runtime.waiting_time) * 100,
               share(runtime.present_time_total) * 100);
   runtime.waiting_time = 0;
@@ -303,12 +336,12 @@ void step_audio(RuntimeState& runtime) {
 void step_profile(CpuContext& c, RuntimeState& runtime) {
   c.entry_counts.clear();
   import_times.clear();
-  profile_start = std::pair(now_of(runtime), runtime.ddraw.frame_counter);
+  profile_start = std::pair(now_of(runtime), presented_frames(runtime));
   c.profile = 1;
 }
 
 void profile_report(const CpuContext& c, const RuntimeState& runtime, std::pair<TimePoint, uint64_t> start) {
-  const uint64_t now_frames = runtime.ddraw.frame_counter;
+  const uint64_t now_frames = presented_frames(runtime);
   const uint64_t frames = now_frames > start.second ? now_frames - start.second : 1;
   const auto since = now_of(runtime) - start.first;
   const double total_ns = static_cast<double>(std::max<int64_t>(0, std::chrono::nanoseconds(since).count()));
@@ -354,6 +387,8 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
     step_key(runtime, argument);
   } else if (name == "type") {
     step_type(runtime, argument);
+  } else if (name == "scan") {
+    step_scan(runtime, argument);
   } else if (name == "move") {
     step_move(runtime, argument);
   } else if (name == "click") {
@@ -372,6 +407,9 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
     step_window(runtime, std::string(argument));
   } else if (name == "changed") {
     step_changed(runtime, argument);
+  } else if (name == "stats") {
+    // As the hotkey does: only with a window.
+    if (runtime.video) runtime.video->stats_shown = !runtime.video->stats_shown;
   } else if (name == "f8") {
     ++runtime.hud_size_presses;
   } else if (name == "f9" || name == "answer" || name == "launcher") {
@@ -405,7 +443,29 @@ void run_script_step(CpuContext& c) {
   std::fflush(stdout);
 }
 
-void install_script_step(RuntimeState& runtime) { runtime.pump.script_step = &run_script_step; }
+namespace {
+
+std::optional<ScriptPicture> source_frame(RuntimeState& runtime) {
+  std::optional<GlPicture> shown = capture_source_picture(runtime);
+  if (!shown || shown->width <= 0 || shown->height <= 0) return std::nullopt;
+  return ScriptPicture{static_cast<uint32_t>(shown->width), static_cast<uint32_t>(shown->height),
+                       std::move(shown->rgb)};
+}
+
+std::optional<ScriptPicture> window_frame(RuntimeState& runtime) {
+  if (!runtime.video) return std::nullopt;
+  std::optional<Picture> shown = capture_window_picture(*runtime.video);
+  if (!shown || shown->width <= 0 || shown->height <= 0) return std::nullopt;
+  return ScriptPicture{static_cast<uint32_t>(shown->width), static_cast<uint32_t>(shown->height),
+                       std::move(shown->rgb)};
+}
+
+}  // namespace
+
+void install_script_step(RuntimeState& runtime) {
+  runtime.pump.script_step = &run_script_step;
+  runtime.script_captures = ScriptCaptures{&source_frame, &window_frame};
+}
 
 ScriptExit set_script_exit(ScriptExit exit) { return std::exchange(script_exit, exit); }
 

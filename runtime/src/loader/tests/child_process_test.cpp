@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -297,6 +298,38 @@ TEST_F(Road, AStopInTheGameEndsWithTheCrashReport) {
                                       "stopped\n"));
   EXPECT_NE(read_text_file(folder / "harness.log").find("the fixture's entry stopped\n\nbacktrace:\n"),
             std::string::npos);
+}
+
+// A scripted run on the fixture, whose entry polls PeekMessageA: the script's steps run from the
+// polling and end the process with the script's status.
+TEST_F(Road, ScriptedRunsEndWithTheScriptsStatus) {
+  struct Case {
+    const char* script;
+    bool headless;
+    int code;
+    const char* lines;
+    int at_least_ms;  // the wait
+  };
+  const Case cases[] = {
+      {"wait:0.2 poke:500000,2a expect:500000,2a quit", false, 0,
+       "poke 500000 = 0x2a\nexpect 500000 = 0x2a: ok\nthe script ended the run\n", 200},
+      {"wait:0.2 poke:500000,2a expect:500000,2b quit", false, 3,
+       "poke 500000 = 0x2a\nexpect failed: 500000 holds 0x2a, not 0x2b\n", 200},
+      {"window:w quit", true, 0, "no window drawn with OpenGL for w\nthe script ended the run\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Env env = {{"HARNESS_ENTRY", "poll"}, {"RECOMP_SCRIPT", c.script}, {"RECOMP_OUT", work.path().string()}};
+    if (c.headless) env.emplace_back("RECOMP_HEADLESS", "1");
+    const auto start = std::chrono::steady_clock::now();
+    const Child child = road({RECOMP_FIXTURE_DIR}, env);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(child.exit_code, c.code) << child.err;
+    EXPECT_EQ(child.out, std::string("3 modules loaded, 1 functions, 5 imports for the runtime\nthe fixture's entry ran\n") +
+                             c.lines);
+    EXPECT_GE(took, std::chrono::milliseconds(c.at_least_ms));
+  }
+  EXPECT_FALSE(fs::exists(work / "w.png"));
 }
 
 TEST_F(Road, EndProcessKeepsTheGamesOutput) {

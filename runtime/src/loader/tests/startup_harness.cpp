@@ -3,10 +3,12 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/src/host/launcher/settings.h"
@@ -18,6 +20,9 @@
 
 #include "fixture_digests.h"
 #include "runtime/src/cpu/abi.h"
+#include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/import_table.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/testing/fixture_game.h"
 
@@ -68,12 +73,26 @@ void* recursing_thread(void*) {
   return nullptr;
 }
 
+// A game's message loop: the served PeekMessageA, polled until something ends the run.
+void poll_messages(CpuContext& c) {
+  c.thunks.push_back({"user32.dll!PeekMessageA", resolve_import("user32.dll", "PeekMessageA")});
+  const uint32_t peek = kThunkBase + static_cast<uint32_t>(c.thunks.size() - 1);
+  const uint32_t record = guest_heap_alloc(c, 28);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    call_std<uint32_t>(c, peek, record, 0u, 0u, 0u, 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::printf("nothing ended the run\n");
+}
+
 void fixture_entry(CpuContext& c) {
   const char* what = std::getenv("HARNESS_ENTRY");
   const std::string entry = what ? what : "return";
   std::printf("the fixture's entry ran\n");  // buffered: end_process must flush it
   if (entry == "stop") stop("the fixture's entry stopped");
   if (entry == "exit3") end_process(3);
+  if (entry == "poll") poll_messages(c);
   ret(c);
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "runtime/src/host/ddraw/ddraw_pixels.h"
+#include "runtime/src/host/glide/glide.h"
+#include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/testing/test_guest.h"
 
 namespace recomp {
@@ -372,6 +374,22 @@ TEST_F(Capture, SourcesInPrecedence) {
   w16(g.c, g.runtime.ddraw.surfaces[g.runtime.ddraw.primary].pixels, 0xFFFF);
   EXPECT_EQ(capture_source_picture(g.runtime)->rgb[0], 255);
   EXPECT_EQ(capture_source_picture(g.runtime)->rgb[1], 255);
+
+  // Glide's front buffer (the one not drawn into) wins over the primary; buffers that don't
+  // hold the surface fall through to it.
+  auto glide = std::make_shared<GlideState>();
+  glide->width = 2;
+  glide->height = 1;
+  g.runtime.glide = glide;
+  EXPECT_EQ(capture_source_picture(g.runtime)->width, 2);
+  EXPECT_EQ(capture_source_picture(g.runtime)->rgb[1], 255);
+  glide->colour[0] = {0x00FFFFFF, 0x00FFFFFF};
+  glide->colour[1] = {0xAA102030, 0x00405060};
+  p = capture_source_picture(g.runtime);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->rgb, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+  glide->back = 1;
+  EXPECT_EQ(capture_source_picture(g.runtime)->rgb[0], 0xFF);
 
   g.runtime.ddraw.drawdib = std::make_unique<DrawDibPicture>();
   g.runtime.ddraw.drawdib->fill(0x8410);

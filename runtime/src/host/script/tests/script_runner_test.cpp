@@ -13,7 +13,9 @@
 
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/glide/glide.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/video/video_state.h"
 #include "runtime/testing/temp_folder.h"
 #include "runtime/testing/test_guest.h"
 
@@ -174,6 +176,12 @@ TEST_F(ScriptTest, InputSteps) {
       {"move:10,20", {{512, 0, 20 * 65536 + 10}}},
       {"move:10", {{512, 0, 10}}},
       {"click:320,240", {{512, 0, 240 * 65536 + 320}, {513, 1, 240 * 65536 + 320}, {514, 0, 240 * 65536 + 320}}},
+      // SDL scancodes: A, Up (an extended key), none, and codes outside SDL's range.
+      {"scan:4", {{256, 0, 0x1E0001}, {257, 0, 0xC01E0001}}},
+      {"scan:82", {{256, 0, 0x1480001}, {257, 0, 0xC1480001}}},
+      {"scan:0", {{256, 0, 1}, {257, 0, 0xC0000001}}},
+      {"scan:512", {{256, 0, 1}, {257, 0, 0xC0000001}}},
+      {"scan:4294967295", {{256, 0, 1}, {257, 0, 0xC0000001}}},
   };
   for (const Case& c : cases) {
     load(c.script);
@@ -353,6 +361,80 @@ TEST_F(ScriptTest, FrameReport) {
   g.runtime.ddraw.frame_counter = 71;
   g.runtime.script.steps.push_back("fps");
   EXPECT_EQ(run(), "10.0 frames a second\n0% asleep, 0% putting frames on screen\n");
+}
+
+TEST_F(ScriptTest, FrameReportCountsSwapsAndGlideFrames) {
+  load("fps");
+  g.runtime.script.fps_time = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<int64_t>(fake_ns)));
+  fake_ns += 2'000'000'000;
+  g.runtime.ddraw.frame_counter = 10;
+  g.runtime.opengl.frame_counter = 20;
+  auto glide = std::make_shared<GlideState>();
+  g.runtime.glide = glide;
+  glide->frames_drawn = 30;
+  glide->statistics.flush_seconds = 1.0;
+  glide->statistics.lfb_seconds = 0.5;
+  glide->statistics.lfb_locks = 90;
+  glide->statistics.longest_frame = 0.042;
+  glide->statistics.triangles = 7;  // no card renderer: not reported, not reset
+  EXPECT_EQ(run(), "30.0 frames a second\n50% of the time drawing, 25% on 2D, 1.5 2D locks a frame\n"
+                   "longest frame 42 ms\n0% asleep, 0% putting frames on screen\n");
+  EXPECT_EQ(g.runtime.script.fps_frames, 60u);
+  EXPECT_EQ(glide->statistics.flush_seconds, 0.0);
+  EXPECT_EQ(glide->statistics.lfb_seconds, 0.0);
+  EXPECT_EQ(glide->statistics.longest_frame, 0.0);
+  EXPECT_EQ(glide->statistics.triangles, 7u);
+
+  // No new frame: the locks are divided by 1.
+  fake_ns += 1'000'000'000;
+  glide->statistics.lfb_locks = 3;
+  g.runtime.script.steps.push_back("fps");
+  EXPECT_EQ(run(), "0.0 frames a second\n0% of the time drawing, 0% on 2D, 3.0 2D locks a frame\n"
+                   "longest frame 0 ms\n0% asleep, 0% putting frames on screen\n");
+
+  // Glide opened again: its count starts over below the last report's.
+  fake_ns += 1'000'000'000;
+  g.runtime.glide = std::make_shared<GlideState>();
+  g.runtime.glide->frames_drawn = 5;
+  g.runtime.script.steps.push_back("fps");
+  EXPECT_TRUE(run().starts_with("0.0 frames a second\n"));
+  EXPECT_EQ(g.runtime.script.fps_frames, 35u);
+}
+
+TEST_F(ScriptTest, StatsTogglesThePanelOnlyWithAWindow) {
+  load("stats");
+  EXPECT_EQ(run(), "");
+  g.runtime.video = std::make_shared<VideoState>();
+  load("stats stats stats");
+  EXPECT_EQ(run(), "");
+  EXPECT_TRUE(g.runtime.video->stats_shown);
+  EXPECT_TRUE(take_messages().empty());
+}
+
+// The captures the run installs: the game's picture from its sources, the window's only with a
+// window drawn by OpenGL.
+TEST_F(ScriptTest, InstalledCapturesReadTheGamesPicture) {
+  install_script_step(g.runtime);
+  EXPECT_EQ(g.runtime.pump.script_step, &run_script_step);
+  load("shot:none window:w");
+  EXPECT_EQ(run(), "no frame yet for none\nno window drawn with OpenGL for w\n");
+
+  SurfaceRecord primary{2, 1, g.alloc(4), 0, 2, 0};
+  w16(g.c, primary.pixels, 0xF800);
+  w16(g.c, primary.pixels + 2, 0x001F);
+  g.runtime.ddraw.surfaces[0x100] = primary;
+  g.runtime.ddraw.primary = 0x100;
+  g.runtime.ddraw.guest = &g.c;
+  g.runtime.ddraw.frame_counter = 3;
+  g.runtime.opengl.frame_counter = 4;
+  g.runtime.video = std::make_shared<VideoState>();
+  g.runtime.video->mode = kModeProcessor;
+  load("shot:dd window:w");
+  EXPECT_EQ(run(), "frame 7 saved as dd.png, 2 colours\nno window drawn with OpenGL for w\n");
+  uint32_t w = 0, h = 0;
+  EXPECT_EQ(decode_png((out / "dd.png").string(), w, h), (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
+  EXPECT_EQ(w, 2u);
+  EXPECT_FALSE(std::filesystem::exists(out / "w.png"));
 }
 
 TEST_F(ScriptTest, HitsWithoutProfile) {

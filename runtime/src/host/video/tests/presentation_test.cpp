@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/cpu/cpu.h"
+#include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/ddraw/ddraw_connect.h"
+#include "runtime/src/host/ddraw/ddraw_objects.h"
+#include "runtime/src/host/user32/minor_dlls.h"
 #include "runtime/src/host/video/conversions.h"
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/tests/video_fixture.h"
@@ -15,6 +20,79 @@ namespace recomp::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The game's DirectDraw road as a run connects it: objects through their methods, Flip presenting
+// an 8-bit primary, then a 320 x 240 one, then a DrawDibDraw picture shown at the next pump
+// without any Flip. `at` reads the presented picture at a point of the 640 x 480 picture.
+void drive_directdraw(TestGuest& g, const std::function<std::array<int, 3>(int x, int y)>& at) {
+  connect_directdraw(g.runtime);
+  const uint32_t out = g.alloc(16);
+  g.call_std<uint32_t>(g.thunk("ddraw.dll!DirectDrawCreate", resolve_ddraw("DirectDrawCreate")), 0u, out, 0u);
+  const uint32_t ddraw = r32(g.c, out);
+  auto call = [&](uint32_t object, uint32_t offset, auto... args) {
+    return g.call_std<uint32_t>(r32(g.c, r32(g.c, object) + offset), object, args...);
+  };
+  const uint32_t desc = g.alloc(108);
+  auto primary_surface = [&](uint32_t flags) {
+    std::fill_n(g.c.memory + desc, 108, 0);
+    g.words(desc, {108, flags});
+    w32(g.c, desc + 104, 0x200);
+    call(ddraw, 24, desc, out, 0u);
+    return r32(g.c, out);
+  };
+  auto lock = [&](uint32_t surface) {
+    call(surface, 100, 0u, desc, 0u, 0u);
+    return r32(g.c, desc + 36);
+  };
+
+  // Four stripes of pure palette colours drawn into the back buffer, then Flip.
+  call(ddraw, 84, 640u, 480u, 8u, 0u, 0u);
+  const uint32_t primary = primary_surface(0x21);
+  const uint32_t table = g.alloc(1024);
+  const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  for (uint32_t i = 0; i < 4; ++i)
+    w32(g.c, table + 4 * (i + 1), colours[i][0] | colours[i][1] << 8 | colours[i][2] << 16);
+  call(ddraw, 20, 0x44u, table, out, 0u);
+  call(primary, 124, r32(g.c, out));
+  call(primary, 48, 0u, out);
+  const uint32_t back = lock(r32(g.c, out));
+  for (uint32_t y = 0; y < 480; ++y)
+    for (uint32_t x = 0; x < 640; ++x) w8(g.c, back + x + y * 640, static_cast<uint8_t>(1 + x / 160));
+  const int before = g_presented.presents;
+  call(primary, 44, 0u, 0u);
+  ASSERT_EQ(g_presented.presents, before + 1);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_RGB_NEAR(at(80 + 160 * i, 240), colours[i][0], colours[i][1], colours[i][2], 2);
+  }
+
+  // A 320 x 240 primary: the top-left quarter, the rest black.
+  call(ddraw, 84, 320u, 240u, 8u, 0u, 0u);
+  const uint32_t small = primary_surface(0);
+  std::fill_n(g.c.memory + lock(small), 320 * 240, uint8_t{2});
+  call(small, 44, 0u, 0u);
+  EXPECT_RGB_NEAR(at(150, 100), 0, 255, 0, 2);
+  EXPECT_RGB_NEAR(at(450, 100), 0, 0, 0, 2);
+  EXPECT_RGB_NEAR(at(150, 360), 0, 0, 0, 2);
+
+  // DrawDibDraw hands over a 24-bit 320 x 240 magenta picture; the next pump shows it.
+  const uint32_t header = g.alloc(40 + 320 * 240 * 3);
+  std::fill_n(g.c.memory + header, 40, 0);
+  g.words(header, {40, 320, 240});
+  w16(g.c, header + 12, 1);
+  w16(g.c, header + 14, 24);
+  for (uint32_t i = 0; i < 320 * 240; ++i) {
+    w8(g.c, header + 40 + 3 * i, 255);
+    w8(g.c, header + 41 + 3 * i, 0);
+    w8(g.c, header + 42 + 3 * i, 255);
+  }
+  const uint32_t draw_dib = g.thunk("msvfw32.dll!DrawDibDraw", resolve_msvfw32("DrawDibDraw"));
+  EXPECT_EQ(g.call_std<uint32_t>(draw_dib, 1u, 2u, 0u, 0u, 320u, 240u, header, 0u, 0u, 0u, 320u, 240u, 0u), 1u);
+  pump_video(g.runtime);
+  EXPECT_RGB_NEAR(at(150, 100), 255, 0, 255, 2);
+  EXPECT_RGB_NEAR(at(450, 360), 0, 0, 0, 2);
+  ddraw_frame_hooks() = {};
+}
 
 class Presenting : public WindowTest {
  protected:
@@ -183,6 +261,14 @@ TEST_F(Presenting, DirectDrawPrimarySurfaces) {
   EXPECT_RGB_NEAR(g_presented.at(300, 700), 0, 0, 0, 2);
 }
 
+TEST_F(Presenting, DirectDrawFlipAndDrawDibThroughTheRunsHooks) {
+  TestGuest g;
+  g.runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
+  video().clock = &clock;
+  g.runtime.video = std::shared_ptr<VideoState>(video_.get(), [](VideoState*) {});
+  drive_directdraw(g, [](int x, int y) { return g_presented.at(2 * x, 2 * y); });
+}
+
 TEST_F(Presenting, EngineStateIsKept) {
   set_game_resolution(video(), 640, 480);
   const GlFunctions& g = gl();
@@ -285,6 +371,24 @@ TEST(ProcessorRoad, DrawDibPictureAndPanel) {
   EXPECT_RGB_NEAR(g_presented.at(400 * sx, 100 * sy), 255, 0, 255, 0);
   EXPECT_RGB_NEAR(g_presented.at(400 * sx, 400 * sy), 0, 255, 0, 1);
   EXPECT_RGB_NEAR(g_presented.at(kPanelX * sx, kPanelY * sy), 0, 0, 0, 0);  // the panel, drawn without blending
+}
+
+TEST(ProcessorRoad, DirectDrawFlipAndDrawDibThroughTheRunsHooks) {
+  setenv("RECOMP_GLIDE", "cpu", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  FakeClock clock;
+  const uint8_t no_icon[1] = {};
+  auto video = open_video_with(clock, "processor", std::span<const uint8_t>(no_icon, 0), real_sdl());
+  ASSERT_TRUE(video);
+  ASSERT_EQ(video->mode, kModeProcessor);
+  read_every_present(*video);
+  TestGuest g;
+  g.runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
+  attach_video(g.runtime, std::move(video));
+  drive_directdraw(g, [](int x, int y) {
+    const int sx = std::max(1, g_presented.picture.width / 640), sy = std::max(1, g_presented.picture.height / 480);
+    return g_presented.at(x * sx, y * sy);
+  });
 }
 
 }  // namespace
