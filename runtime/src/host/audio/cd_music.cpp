@@ -236,12 +236,6 @@ float mix_cd_music(CpuContext& c, std::span<float> frames) {
 
 namespace {
 
-template <uint32_t Bytes, uint32_t (*Body)(CpuContext&)>
-void stdcall(CpuContext& c) {
-  c.eax = Body(c);
-  ret(c, Bytes);
-}
-
 constexpr uint32_t kMixerHandle = 0x4D58;
 constexpr uint32_t kCdLine = 0x10000;
 constexpr uint32_t kVolumeFader = 0x50030001;
@@ -358,15 +352,15 @@ uint32_t mci_get_error_string(CpuContext& c) {
 
 using Named = NamedHandler;
 constexpr Named kCdAudio[] = {
-    {"mixerGetNumDevs", &stdcall<0, &mixer_get_num_devs>},
-    {"mixerOpen", &stdcall<20, &mixer_open>},
-    {"mixerClose", &stdcall<4, &mixer_close>},
-    {"mixerGetLineInfoA", &stdcall<12, &mixer_get_line_info>},
-    {"mixerGetLineControlsA", &stdcall<12, &mixer_get_line_controls>},
-    {"mixerGetControlDetailsA", &stdcall<12, &mixer_get_control_details>},
-    {"mixerSetControlDetails", &stdcall<12, &mixer_set_control_details>},
-    {"mciSendCommandA", &stdcall<16, &mci_send_command>},
-    {"mciGetErrorStringA", &stdcall<12, &mci_get_error_string>},
+    {"mixerGetNumDevs", &stdcall_body<0, &mixer_get_num_devs>},
+    {"mixerOpen", &stdcall_body<20, &mixer_open>},
+    {"mixerClose", &stdcall_body<4, &mixer_close>},
+    {"mixerGetLineInfoA", &stdcall_body<12, &mixer_get_line_info>},
+    {"mixerGetLineControlsA", &stdcall_body<12, &mixer_get_line_controls>},
+    {"mixerGetControlDetailsA", &stdcall_body<12, &mixer_get_control_details>},
+    {"mixerSetControlDetails", &stdcall_body<12, &mixer_set_control_details>},
+    {"mciSendCommandA", &stdcall_body<16, &mci_send_command>},
+    {"mciGetErrorStringA", &stdcall_body<12, &mci_get_error_string>},
 };
 
 }  // namespace

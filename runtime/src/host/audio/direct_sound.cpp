@@ -8,21 +8,11 @@
 #include "runtime/src/host/audio/audio_output.h"
 #include "runtime/src/host/mod/com_object.h"
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
 namespace recomp {
 namespace {
-
-template <uint32_t Words, uint32_t (*Body)(CpuContext&)>
-void method(CpuContext& c) {
-  c.eax = Body(c);
-  ret(c, 4 * Words);
-}
-
-template <uint32_t Value>
-uint32_t constant(CpuContext&) {
-  return Value;
-}
 
 AudioState& audio(CpuContext& c) { return c.runtime->audio; }
 // A buffer that was never created gets an all-zero record.
@@ -148,29 +138,29 @@ uint32_t touch(CpuContext& c) {
 }
 
 constexpr ComSlotEntry kDirectSound[] = {
-    {4, 1, &method<1, &constant<1>>},
-    {8, 1, &method<1, &constant<0>>},
-    {12, 4, &method<4, &create_sound_buffer>},
-    {24, 3, &method<3, &constant<0>>},
+    {4, 1, &com_method<1, &answer<1>>},
+    {8, 1, &com_method<1, &answer<0>>},
+    {12, 4, &com_method<4, &create_sound_buffer>},
+    {24, 3, &com_method<3, &answer<0>>},
 };
 
 constexpr ComSlotEntry kDirectSoundBuffer[] = {
-    {4, 1, &method<1, &constant<1>>},
-    {8, 1, &method<1, &constant<0>>},
-    {16, 3, &method<3, &get_current_position>},
-    {24, 2, &method<2, &get_volume>},
-    {28, 2, &method<2, &get_pan>},
-    {32, 2, &method<2, &get_frequency>},
-    {36, 2, &method<2, &get_status>},
-    {44, 8, &method<8, &lock>},
-    {48, 4, &method<4, &play>},
-    {52, 2, &method<2, &set_current_position>},
-    {60, 2, &method<2, &set_volume>},
-    {64, 2, &method<2, &set_pan>},
-    {68, 2, &method<2, &set_frequency>},
-    {72, 1, &method<1, &stop_buffer>},
-    {76, 5, &method<5, &touch>},
-    {80, 1, &method<1, &touch>},
+    {4, 1, &com_method<1, &answer<1>>},
+    {8, 1, &com_method<1, &answer<0>>},
+    {16, 3, &com_method<3, &get_current_position>},
+    {24, 2, &com_method<2, &get_volume>},
+    {28, 2, &com_method<2, &get_pan>},
+    {32, 2, &com_method<2, &get_frequency>},
+    {36, 2, &com_method<2, &get_status>},
+    {44, 8, &com_method<8, &lock>},
+    {48, 4, &com_method<4, &play>},
+    {52, 2, &com_method<2, &set_current_position>},
+    {60, 2, &com_method<2, &set_volume>},
+    {64, 2, &com_method<2, &set_pan>},
+    {68, 2, &com_method<2, &set_frequency>},
+    {72, 1, &com_method<1, &stop_buffer>},
+    {76, 5, &com_method<5, &touch>},
+    {80, 1, &com_method<1, &touch>},
 };
 
 uint32_t direct_sound_create(CpuContext& c) {
@@ -189,7 +179,7 @@ uint32_t direct_sound_create(CpuContext& c) {
 }  // namespace
 
 GuestApiHandler resolve_dsound(std::string_view name) {
-  if (name == "DirectSoundCreate") return &method<3, &direct_sound_create>;
+  if (name == "DirectSoundCreate") return &com_method<3, &direct_sound_create>;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/src/host/ddraw/ddraw_pixels.h"
 #include "runtime/src/host/mod/com_object.h"
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
 namespace recomp {
@@ -17,17 +18,6 @@ namespace {
 
 constexpr uint32_t kDescSize = 108;
 constexpr uint32_t kEFail = 0x80004005u;
-
-template <uint32_t Words, uint32_t (*Body)(CpuContext&)>
-void method(CpuContext& c) {
-  c.eax = Body(c);
-  ret(c, 4 * Words);
-}
-
-template <uint32_t Value>
-uint32_t constant(CpuContext&) {
-  return Value;
-}
 
 DirectDrawState& dd(CpuContext& c) { return c.runtime->ddraw; }
 
@@ -65,7 +55,7 @@ uint32_t query_interface(CpuContext& c) {
 }
 
 constexpr ComSlotEntry kUnknown[] = {
-    {0, 3, &method<3, &query_interface>}, {4, 1, &method<1, &constant<1>>}, {8, 1, &method<1, &constant<0>>}};
+    {0, 3, &com_method<3, &query_interface>}, {4, 1, &com_method<1, &answer<1>>}, {8, 1, &com_method<1, &answer<0>>}};
 
 // ---- IDirectDraw ----
 
@@ -158,16 +148,16 @@ constexpr ComSlotEntry kDirectDraw[] = {
     kUnknown[0],
     kUnknown[1],
     kUnknown[2],
-    {16, 4, &method<4, &create_clipper>},
-    {20, 5, &method<5, &create_palette>},
-    {24, 4, &method<4, &create_surface>},
-    {32, 5, &method<5, &enum_display_modes>},
-    {40, 1, &method<1, &constant<0>>},
-    {44, 3, &method<3, &get_caps>},
-    {76, 1, &method<1, &constant<0>>},
-    {80, 3, &method<3, &constant<0>>},
-    {84, 6, &method<6, &set_display_mode>},
-    {88, 3, &method<3, &constant<0>>},
+    {16, 4, &com_method<4, &create_clipper>},
+    {20, 5, &com_method<5, &create_palette>},
+    {24, 4, &com_method<4, &create_surface>},
+    {32, 5, &com_method<5, &enum_display_modes>},
+    {40, 1, &com_method<1, &answer<0>>},
+    {44, 3, &com_method<3, &get_caps>},
+    {76, 1, &com_method<1, &answer<0>>},
+    {80, 3, &com_method<3, &answer<0>>},
+    {84, 6, &com_method<6, &set_display_mode>},
+    {88, 3, &com_method<3, &answer<0>>},
 };
 
 // ---- IDirectDrawSurface ----
@@ -258,26 +248,26 @@ constexpr ComSlotEntry kSurface[] = {
     kUnknown[0],
     kUnknown[1],
     kUnknown[2],
-    {20, 6, &method<6, &blt>},
-    {28, 6, &method<6, &blt_fast>},
-    {44, 3, &method<3, &flip>},
-    {48, 3, &method<3, &get_attached_surface>},
-    {52, 2, &method<2, &constant<0>>},
-    {72, 2, &method<2, &constant<0>>},
-    {84, 2, &method<2, &get_pixel_format>},
-    {88, 2, &method<2, &get_surface_desc>},
-    {96, 1, &method<1, &constant<0>>},
-    {100, 5, &method<5, &lock>},
-    {108, 1, &method<1, &constant<0>>},
-    {112, 2, &method<2, &constant<0>>},
-    {116, 3, &method<3, &set_colour_key>},
-    {124, 2, &method<2, &set_palette>},
-    {128, 2, &method<2, &constant<0>>},
+    {20, 6, &com_method<6, &blt>},
+    {28, 6, &com_method<6, &blt_fast>},
+    {44, 3, &com_method<3, &flip>},
+    {48, 3, &com_method<3, &get_attached_surface>},
+    {52, 2, &com_method<2, &answer<0>>},
+    {72, 2, &com_method<2, &answer<0>>},
+    {84, 2, &com_method<2, &get_pixel_format>},
+    {88, 2, &com_method<2, &get_surface_desc>},
+    {96, 1, &com_method<1, &answer<0>>},
+    {100, 5, &com_method<5, &lock>},
+    {108, 1, &com_method<1, &answer<0>>},
+    {112, 2, &com_method<2, &answer<0>>},
+    {116, 3, &com_method<3, &set_colour_key>},
+    {124, 2, &com_method<2, &set_palette>},
+    {128, 2, &com_method<2, &answer<0>>},
 };
 
 // ---- IDirectDrawClipper and IDirectDrawPalette ----
 
-constexpr ComSlotEntry kClipper[] = {kUnknown[0], kUnknown[1], kUnknown[2], {32, 3, &method<3, &constant<0>>}};
+constexpr ComSlotEntry kClipper[] = {kUnknown[0], kUnknown[1], kUnknown[2], {32, 3, &com_method<3, &answer<0>>}};
 
 uint32_t get_entries(CpuContext& c) {
   const auto it = dd(c).palettes.find(arg(c, 1));
@@ -299,7 +289,7 @@ uint32_t set_entries(CpuContext& c) {
 }
 
 constexpr ComSlotEntry kPalette[] = {
-    kUnknown[0], kUnknown[1], kUnknown[2], {16, 5, &method<5, &get_entries>}, {24, 5, &method<5, &set_entries>}};
+    kUnknown[0], kUnknown[1], kUnknown[2], {16, 5, &com_method<5, &get_entries>}, {24, 5, &com_method<5, &set_entries>}};
 
 void build_tables(CpuContext& c) {
   DirectDrawState& state = dd(c);
@@ -332,8 +322,8 @@ DdrawFrameHooks& ddraw_frame_hooks() {
 }
 
 GuestApiHandler resolve_ddraw(std::string_view name) {
-  if (name == "DirectDrawCreate") return &method<3, &direct_draw_create>;
-  if (name == "DirectDrawCreateClipper") return &method<3, &direct_draw_create_clipper>;
+  if (name == "DirectDrawCreate") return &com_method<3, &direct_draw_create>;
+  if (name == "DirectDrawCreateClipper") return &com_method<3, &direct_draw_create_clipper>;
   return nullptr;
 }
 

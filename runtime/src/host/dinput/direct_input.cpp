@@ -7,6 +7,7 @@
 #include "runtime/src/host/dinput/input_tracking.h"
 #include "runtime/src/host/mod/com_object.h"
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
 namespace recomp {
@@ -19,17 +20,6 @@ constexpr uint32_t kClassNotRegistered = 0x80040154u;
 // wipe guest memory beyond them.
 constexpr uint32_t kDevCapsBytes = 44;
 constexpr uint32_t kMouseStateBytes = 20;
-
-template <uint32_t Words, uint32_t (*Body)(CpuContext&)>
-void method(CpuContext& c) {
-  c.eax = Body(c);
-  ret(c, 4 * Words);
-}
-
-template <uint32_t Value>
-uint32_t constant(CpuContext&) {
-  return Value;
-}
 
 DirectInputState& dinput(CpuContext& c) { return c.runtime->dinput; }
 
@@ -96,23 +86,23 @@ uint32_t get_device_state(CpuContext& c) {
 }
 
 constexpr ComSlotEntry kDirectInput[] = {
-    {0, 3, &method<3, &query_interface>},
-    {4, 1, &method<1, &constant<1>>},
-    {8, 1, &method<1, &constant<0>>},
-    {12, 4, &method<4, &create_device>},
+    {0, 3, &com_method<3, &query_interface>},
+    {4, 1, &com_method<1, &answer<1>>},
+    {8, 1, &com_method<1, &answer<0>>},
+    {12, 4, &com_method<4, &create_device>},
 };
 
 constexpr ComSlotEntry kDevice[] = {
-    {0, 3, &method<3, &query_interface>},
-    {4, 1, &method<1, &constant<1>>},
-    {8, 1, &method<1, &constant<0>>},
-    {12, 2, &method<2, &get_capabilities>},
-    {24, 3, &method<3, &constant<0>>},
-    {28, 1, &method<1, &constant<0>>},
-    {32, 1, &method<1, &constant<0>>},
-    {36, 3, &method<3, &get_device_state>},
-    {44, 2, &method<2, &constant<0>>},
-    {52, 3, &method<3, &constant<0>>},
+    {0, 3, &com_method<3, &query_interface>},
+    {4, 1, &com_method<1, &answer<1>>},
+    {8, 1, &com_method<1, &answer<0>>},
+    {12, 2, &com_method<2, &get_capabilities>},
+    {24, 3, &com_method<3, &answer<0>>},
+    {28, 1, &com_method<1, &answer<0>>},
+    {32, 1, &com_method<1, &answer<0>>},
+    {36, 3, &com_method<3, &get_device_state>},
+    {44, 2, &com_method<2, &answer<0>>},
+    {52, 3, &com_method<3, &answer<0>>},
 };
 
 uint32_t direct_input_create(CpuContext& c) {
@@ -133,7 +123,7 @@ uint32_t direct_input_create(CpuContext& c) {
 }  // namespace
 
 GuestApiHandler resolve_dinput(std::string_view name) {
-  if (name == "DirectInputCreateA") return &method<4, &direct_input_create>;
+  if (name == "DirectInputCreateA") return &com_method<4, &direct_input_create>;
   return nullptr;
 }
 

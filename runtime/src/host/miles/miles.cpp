@@ -12,22 +12,11 @@
 #include "runtime/src/host/miles/decode.h"
 #include "runtime/src/host/mod/guest_heap.h"
 #include "runtime/src/host/mod/guest_strings.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 
 namespace recomp {
 namespace {
-
-// stdcall: the body reads its arguments, the wrapper pops them.
-template <uint32_t Bytes, uint32_t (*Body)(CpuContext&)>
-void stdcall(CpuContext& c) {
-  c.eax = Body(c);
-  ret(c, Bytes);
-}
-
-template <uint32_t Value>
-uint32_t constant(CpuContext&) {
-  return Value;
-}
 
 MilesState& miles(CpuContext& c) { return c.runtime->miles; }
 // Handlers that act on a sample make its record when the handle is new.
@@ -298,68 +287,68 @@ struct Named {
 };
 
 constexpr Named kHandlers[] = {
-    {"_AIL_startup@0", &stdcall<0, &constant<1>>},
-    {"_AIL_shutdown@0", &stdcall<0, &shutdown>},
-    {"_AIL_waveOutOpen@16", &stdcall<16, &wave_out_open>},
-    {"_AIL_waveOutClose@4", &stdcall<4, &constant<0>>},
-    {"_AIL_digital_CPU_percent@4", &stdcall<4, &constant<0>>},
-    {"_AIL_open_3D_provider@4", &stdcall<4, &constant<0>>},
-    {"_AIL_close_3D_provider@4", &stdcall<4, &constant<0>>},
-    {"_AIL_close_3D_listener@4", &stdcall<4, &constant<0>>},
-    {"_AIL_digital_handle_release@4", &stdcall<4, &constant<1>>},
-    {"_AIL_digital_handle_reacquire@4", &stdcall<4, &constant<1>>},
-    {"_AIL_digital_configuration@16", &stdcall<16, &digital_configuration>},
-    {"_AIL_set_digital_master_volume@8", &stdcall<8, &set_master_volume>},
-    {"_AIL_set_preference@8", &stdcall<8, &constant<0>>},
-    {"_AIL_set_3D_speaker_type@8", &stdcall<8, &constant<0>>},
-    {"_AIL_set_3D_room_type@8", &stdcall<8, &constant<0>>},
-    {"_AIL_set_3D_sample_effects_level@8", &stdcall<8, &constant<0>>},
-    {"_AIL_set_3D_sample_obstruction@8", &stdcall<8, &constant<0>>},
-    {"_AIL_set_3D_sample_occlusion@8", &stdcall<8, &constant<0>>},
-    {"_AIL_set_3D_provider_preference@12", &stdcall<12, &constant<0>>},
-    {"_AIL_set_3D_sample_preference@12", &stdcall<12, &constant<0>>},
-    {"_AIL_set_3D_velocity_vector@16", &stdcall<16, &constant<0>>},
-    {"_AIL_enumerate_3D_providers@12", &stdcall<12, &enumerate_providers>},
-    {"_AIL_3D_provider_attribute@12", &stdcall<12, &provider_attribute>},
-    {"_AIL_open_3D_listener@4", &stdcall<4, &constant<kMilesListener>>},
-    {"_AIL_set_3D_orientation@28", &stdcall<28, &set_orientation>},
-    {"_AIL_set_3D_position@16", &stdcall<16, &set_position>},
-    {"_AIL_3D_position@16", &stdcall<16, &get_position>},
-    {"_AIL_last_error@0", &stdcall<0, &last_error>},
-    {"_AIL_allocate_sample_handle@4", &stdcall<4, &allocate_sample<false>>},
-    {"_AIL_allocate_3D_sample_handle@4", &stdcall<4, &allocate_sample<true>>},
-    {"_AIL_release_sample_handle@4", &stdcall<4, &release_sample>},
-    {"_AIL_release_3D_sample_handle@4", &stdcall<4, &release_sample>},
-    {"_AIL_init_sample@4", &stdcall<4, &init_sample>},
-    {"_AIL_set_named_sample_file@20", &stdcall<20, &set_named_file>},
-    {"_AIL_set_3D_sample_file@8", &stdcall<8, &set_3d_file>},
-    {"_AIL_start_sample@4", &stdcall<4, &start_sample>},
-    {"_AIL_start_3D_sample@4", &stdcall<4, &start_sample>},
-    {"_AIL_stop_sample@4", &stdcall<4, &stop_sample>},
-    {"_AIL_stop_3D_sample@4", &stdcall<4, &stop_sample>},
-    {"_AIL_resume_sample@4", &stdcall<4, &resume_sample>},
-    {"_AIL_resume_3D_sample@4", &stdcall<4, &resume_sample>},
-    {"_AIL_end_sample@4", &stdcall<4, &end_sample>},
-    {"_AIL_end_3D_sample@4", &stdcall<4, &end_sample>},
-    {"_AIL_sample_status@4", &stdcall<4, &sample_status>},
-    {"_AIL_3D_sample_status@4", &stdcall<4, &sample_status>},
-    {"_AIL_active_sample_count@4", &stdcall<4, &active_count>},
-    {"_AIL_set_sample_volume@8", &stdcall<8, &set_volume>},
-    {"_AIL_set_3D_sample_volume@8", &stdcall<8, &set_volume>},
-    {"_AIL_set_sample_pan@8", &stdcall<8, &set_pan>},
-    {"_AIL_set_sample_loop_count@8", &stdcall<8, &set_loop_count>},
-    {"_AIL_set_3D_sample_loop_count@8", &stdcall<8, &set_loop_count>},
-    {"_AIL_set_sample_loop_block@12", &stdcall<12, &set_loop_block>},
-    {"_AIL_set_3D_sample_loop_block@12", &stdcall<12, &set_loop_block>},
-    {"_AIL_set_sample_position@8", &stdcall<8, &set_sample_position>},
-    {"_AIL_set_3D_sample_offset@8", &stdcall<8, &set_sample_position>},
-    {"_AIL_set_sample_ms_position@8", &stdcall<8, &set_ms_position>},
-    {"_AIL_sample_ms_position@12", &stdcall<12, &ms_position>},
-    {"_AIL_sample_playback_rate@4", &stdcall<4, &playback_rate>},
-    {"_AIL_sample_granularity@4", &stdcall<4, &granularity>},
-    {"_AIL_3D_sample_length@4", &stdcall<4, &sample_length>},
-    {"_AIL_set_3D_sample_distances@12", &stdcall<12, &set_distances>},
-    {"_AIL_3D_sample_attribute@12", &stdcall<12, &sample_attribute>},
+    {"_AIL_startup@0", &stdcall_body<0, &answer<1>>},
+    {"_AIL_shutdown@0", &stdcall_body<0, &shutdown>},
+    {"_AIL_waveOutOpen@16", &stdcall_body<16, &wave_out_open>},
+    {"_AIL_waveOutClose@4", &stdcall_body<4, &answer<0>>},
+    {"_AIL_digital_CPU_percent@4", &stdcall_body<4, &answer<0>>},
+    {"_AIL_open_3D_provider@4", &stdcall_body<4, &answer<0>>},
+    {"_AIL_close_3D_provider@4", &stdcall_body<4, &answer<0>>},
+    {"_AIL_close_3D_listener@4", &stdcall_body<4, &answer<0>>},
+    {"_AIL_digital_handle_release@4", &stdcall_body<4, &answer<1>>},
+    {"_AIL_digital_handle_reacquire@4", &stdcall_body<4, &answer<1>>},
+    {"_AIL_digital_configuration@16", &stdcall_body<16, &digital_configuration>},
+    {"_AIL_set_digital_master_volume@8", &stdcall_body<8, &set_master_volume>},
+    {"_AIL_set_preference@8", &stdcall_body<8, &answer<0>>},
+    {"_AIL_set_3D_speaker_type@8", &stdcall_body<8, &answer<0>>},
+    {"_AIL_set_3D_room_type@8", &stdcall_body<8, &answer<0>>},
+    {"_AIL_set_3D_sample_effects_level@8", &stdcall_body<8, &answer<0>>},
+    {"_AIL_set_3D_sample_obstruction@8", &stdcall_body<8, &answer<0>>},
+    {"_AIL_set_3D_sample_occlusion@8", &stdcall_body<8, &answer<0>>},
+    {"_AIL_set_3D_provider_preference@12", &stdcall_body<12, &answer<0>>},
+    {"_AIL_set_3D_sample_preference@12", &stdcall_body<12, &answer<0>>},
+    {"_AIL_set_3D_velocity_vector@16", &stdcall_body<16, &answer<0>>},
+    {"_AIL_enumerate_3D_providers@12", &stdcall_body<12, &enumerate_providers>},
+    {"_AIL_3D_provider_attribute@12", &stdcall_body<12, &provider_attribute>},
+    {"_AIL_open_3D_listener@4", &stdcall_body<4, &answer<kMilesListener>>},
+    {"_AIL_set_3D_orientation@28", &stdcall_body<28, &set_orientation>},
+    {"_AIL_set_3D_position@16", &stdcall_body<16, &set_position>},
+    {"_AIL_3D_position@16", &stdcall_body<16, &get_position>},
+    {"_AIL_last_error@0", &stdcall_body<0, &last_error>},
+    {"_AIL_allocate_sample_handle@4", &stdcall_body<4, &allocate_sample<false>>},
+    {"_AIL_allocate_3D_sample_handle@4", &stdcall_body<4, &allocate_sample<true>>},
+    {"_AIL_release_sample_handle@4", &stdcall_body<4, &release_sample>},
+    {"_AIL_release_3D_sample_handle@4", &stdcall_body<4, &release_sample>},
+    {"_AIL_init_sample@4", &stdcall_body<4, &init_sample>},
+    {"_AIL_set_named_sample_file@20", &stdcall_body<20, &set_named_file>},
+    {"_AIL_set_3D_sample_file@8", &stdcall_body<8, &set_3d_file>},
+    {"_AIL_start_sample@4", &stdcall_body<4, &start_sample>},
+    {"_AIL_start_3D_sample@4", &stdcall_body<4, &start_sample>},
+    {"_AIL_stop_sample@4", &stdcall_body<4, &stop_sample>},
+    {"_AIL_stop_3D_sample@4", &stdcall_body<4, &stop_sample>},
+    {"_AIL_resume_sample@4", &stdcall_body<4, &resume_sample>},
+    {"_AIL_resume_3D_sample@4", &stdcall_body<4, &resume_sample>},
+    {"_AIL_end_sample@4", &stdcall_body<4, &end_sample>},
+    {"_AIL_end_3D_sample@4", &stdcall_body<4, &end_sample>},
+    {"_AIL_sample_status@4", &stdcall_body<4, &sample_status>},
+    {"_AIL_3D_sample_status@4", &stdcall_body<4, &sample_status>},
+    {"_AIL_active_sample_count@4", &stdcall_body<4, &active_count>},
+    {"_AIL_set_sample_volume@8", &stdcall_body<8, &set_volume>},
+    {"_AIL_set_3D_sample_volume@8", &stdcall_body<8, &set_volume>},
+    {"_AIL_set_sample_pan@8", &stdcall_body<8, &set_pan>},
+    {"_AIL_set_sample_loop_count@8", &stdcall_body<8, &set_loop_count>},
+    {"_AIL_set_3D_sample_loop_count@8", &stdcall_body<8, &set_loop_count>},
+    {"_AIL_set_sample_loop_block@12", &stdcall_body<12, &set_loop_block>},
+    {"_AIL_set_3D_sample_loop_block@12", &stdcall_body<12, &set_loop_block>},
+    {"_AIL_set_sample_position@8", &stdcall_body<8, &set_sample_position>},
+    {"_AIL_set_3D_sample_offset@8", &stdcall_body<8, &set_sample_position>},
+    {"_AIL_set_sample_ms_position@8", &stdcall_body<8, &set_ms_position>},
+    {"_AIL_sample_ms_position@12", &stdcall_body<12, &ms_position>},
+    {"_AIL_sample_playback_rate@4", &stdcall_body<4, &playback_rate>},
+    {"_AIL_sample_granularity@4", &stdcall_body<4, &granularity>},
+    {"_AIL_3D_sample_length@4", &stdcall_body<4, &sample_length>},
+    {"_AIL_set_3D_sample_distances@12", &stdcall_body<12, &set_distances>},
+    {"_AIL_3D_sample_attribute@12", &stdcall_body<12, &sample_attribute>},
 };
 static_assert(std::size(kHandlers) == 62);
 

@@ -41,6 +41,26 @@ void constant_handler(CpuContext& c) {
   ret(c, Pops);
 }
 
+// A stdcall handler whose body reads its own arguments (out-records, COM methods): the body's
+// result in EAX, then Bytes of arguments popped.
+template <uint32_t Bytes, uint32_t (*Body)(CpuContext&)>
+void stdcall_body(CpuContext& c) {
+  c.eax = Body(c);
+  ret(c, Bytes);
+}
+
+// A COM method of Words argument words, the object pointer included.
+template <uint32_t Words, uint32_t (*Body)(CpuContext&)>
+void com_method(CpuContext& c) {
+  stdcall_body<4 * Words, Body>(c);
+}
+
+// A body that only answers Value.
+template <uint32_t Value>
+uint32_t answer(CpuContext&) {
+  return Value;
+}
+
 // One row of a resolver's table.
 struct NamedHandler {
   std::string_view name;
