@@ -255,7 +255,7 @@ std::optional<fs::path> find_disc_image_in(const fs::path& folder) {
   for (const char* want : {"cue", "ccd"}) {
     for (const auto& p : kept) {
       const auto ext = path_extension(p);
-      if (ext && ascii_iequal(*ext, want)) return p;
+      if (ext && equals_ignoring_ascii_case(*ext, want)) return p;
     }
   }
   if (kept.size() == 1) return kept[0];

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/src/sys/utf8.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 
@@ -28,8 +29,5 @@ std::string latin1_to_utf8(std::string_view bytes);
 // A path for messages: its bytes as UTF-8, invalid sequences replaced.
 std::string display_path(const std::filesystem::path& path);
 
-// Same length and equal bytes, ASCII letters compared without regard to case.
-bool ascii_iequal(std::string_view a, std::string_view b);
-std::string ascii_lower(std::string_view text);
 
 }  // namespace recomp

@@ -24,8 +24,8 @@ TEST(Text, NamesAndPathsBecomeText) {
   EXPECT_EQ(lossy_utf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // surrogate
   EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
   EXPECT_EQ(os_error_text(27), "File too large (os error 27)");
-  EXPECT_TRUE(ascii_iequal("Readme.TXT", "README.txt"));
-  EXPECT_FALSE(ascii_iequal("\xc3\xa9", "\xc3\x89"));
+  EXPECT_TRUE(equals_ignoring_ascii_case("Readme.TXT", "README.txt"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("\xc3\xa9", "\xc3\x89"));
 }
 
 TEST(Text, Extensions) {

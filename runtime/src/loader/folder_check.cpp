@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool digest_accepted(std::string_view accepted, std::string_view digest) {
   while (!accepted.empty()) {
     const size_t blank = accepted.find(' ');
@@ -35,14 +33,6 @@ std::string joined(const std::vector<std::string_view>& names) {
 }
 
 }  // namespace
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<fs::path> find_entry_ignoring_case(const fs::path& folder, std::string_view name) {
   if (name.empty()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/src/loader/game_description.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 
@@ -37,8 +38,5 @@ void cabinet_name_lookup(std::span<const std::filesystem::path> listed, uint32_t
 // ending with the wanted suffix, nothing otherwise.
 std::optional<std::string> disc_entry_prefix(std::string_view wanted_name, std::string_view wanted_suffix,
                                              std::string_view entry);
-
-// ASCII letters compared without case, equal byte length.
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace recomp

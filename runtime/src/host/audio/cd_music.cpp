@@ -21,6 +21,7 @@
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/audio/audio_output.h"
 #include "runtime/src/host/miles/miles_mix.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 
@@ -43,13 +44,6 @@ struct CdMusicStream {
 };
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
 
 bool trace_on() { return std::getenv("RECOMP_TRACE") != nullptr; }
 

@@ -98,7 +98,7 @@ Result<CdFileReader> open_cd_file(const fs::path& source, const CdFile& file) {
 
 Result<std::vector<uint8_t>> read_cd_file(const CdSetup& setup, std::string_view path) {
   const auto found = std::find_if(setup.files.begin(), setup.files.end(),
-                                  [&](const CdFile& f) { return ascii_iequal(f.path, path); });
+                                  [&](const CdFile& f) { return equals_ignoring_ascii_case(f.path, path); });
   if (found == setup.files.end()) return fail("The CD has no " + std::string(path));
   if (found->size > kMaxCdRead) return fail(std::string(path) + " on the CD is too big");
   Result<CdFileReader> reader = open_cd_file(setup.source, *found);
@@ -129,7 +129,7 @@ std::optional<std::vector<uint8_t>> find_accepted_module(std::span<const Install
   const std::string_view wanted = last_component(spec.file);
   size_t tried = 0;
   for (const InstallShield6File& entry : entries) {
-    if (!ascii_iequal(entry.name, wanted) || entry.data_offset == 0 || entry.volume == 0 ||
+    if (!equals_ignoring_ascii_case(entry.name, wanted) || entry.data_offset == 0 || entry.volume == 0 ||
         entry.volume - 1u >= cabinets.size())
       continue;
     // A crafted setup may name a module thousands of times.
@@ -155,7 +155,7 @@ CdRead read_cd_setup(const GameDescription& description, const fs::path& source)
     return NotTheGameCd{};
   }
   if (std::none_of(cd.files.begin(), cd.files.end(),
-                   [](const CdFile& f) { return ascii_iequal(f.path, "INSTALL/DATA1.HDR"); }))
+                   [](const CdFile& f) { return equals_ignoring_ascii_case(f.path, "INSTALL/DATA1.HDR"); }))
     return NotTheGameCd{};
   Result<std::vector<uint8_t>> header = read_cd_file(cd, "INSTALL/DATA1.HDR");
   if (!header) return header.failure();
@@ -173,7 +173,7 @@ CdRead read_cd_setup(const GameDescription& description, const fs::path& source)
   for (unsigned k = 1; k <= volumes; ++k) {
     const std::string name = "INSTALL/DATA" + std::to_string(k) + ".CAB";
     const bool listed =
-        std::any_of(cd.files.begin(), cd.files.end(), [&](const CdFile& f) { return ascii_iequal(f.path, name); });
+        std::any_of(cd.files.begin(), cd.files.end(), [&](const CdFile& f) { return equals_ignoring_ascii_case(f.path, name); });
     if (!listed) {
       cd.cabinets.emplace_back();
       continue;

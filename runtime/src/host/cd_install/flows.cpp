@@ -118,7 +118,7 @@ Result<std::string> check_disc_image(const GameDescription& description, const f
   for (const ModuleSpec& spec : description.modules) {
     const std::string wanted = prefix + std::string(spec.file);
     const auto found =
-        std::find_if(files.begin(), files.end(), [&](const IsoFile& f) { return ascii_iequal(f.path, wanted); });
+        std::find_if(files.begin(), files.end(), [&](const IsoFile& f) { return equals_ignoring_ascii_case(f.path, wanted); });
     if (found == files.end()) return fail("Not on the disc: " + std::string(spec.file));
     const std::optional<std::string> digest = hash_iso_file(*image, *found);
     if (!digest) return fail("The disc image is damaged");

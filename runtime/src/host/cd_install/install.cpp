@@ -76,7 +76,7 @@ Result<void> write_all(int fd, std::span<const uint8_t> bytes) {
 bool cd_has_language_pack(const CdSetup& setup, std::string_view language) {
   const std::string wanted = "INSTALL/VORN/" + std::string(language) + "/PAK1.PK3";
   return std::any_of(setup.files.begin(), setup.files.end(),
-                     [&](const CdFile& f) { return ascii_iequal(f.path, wanted); });
+                     [&](const CdFile& f) { return equals_ignoring_ascii_case(f.path, wanted); });
 }
 
 std::optional<std::string> choose_cd_language(const CdSetup& setup, std::string_view wanted) {
@@ -85,7 +85,7 @@ std::optional<std::string> choose_cd_language(const CdSetup& setup, std::string_
     if (cd_has_language_pack(setup, language.code)) present.push_back(language.code);
   if (present.empty()) return std::nullopt;
   for (std::string_view code : present)
-    if (ascii_iequal(code, wanted)) return std::string(code);
+    if (equals_ignoring_ascii_case(code, wanted)) return std::string(code);
   if (std::find(present.begin(), present.end(), "ENU") != present.end()) return "ENU";
   return std::string(present.front());
 }
@@ -120,7 +120,7 @@ Result<void> install_from_cd(const GameDescription& description, const CdSetup& 
 
   for (std::string_view name : kSoundLibraryFiles) {
     const auto entry = std::find_if(setup.setup.files.begin(), setup.setup.files.end(), [&](const InstallShield6File& f) {
-      return ascii_iequal(f.name, name) && f.data_offset != 0;
+      return equals_ignoring_ascii_case(f.name, name) && f.data_offset != 0;
     });
     if (entry == setup.setup.files.end() || entry->volume == 0 || entry->volume - 1u >= setup.cabinets.size()) continue;
     Result<std::vector<uint8_t>> bytes = extract_installshield6_file(*entry, setup.cabinets[entry->volume - 1u]);
@@ -134,7 +134,7 @@ Result<void> install_from_cd(const GameDescription& description, const CdSetup& 
                           {"INSTALL/VORN/" + *language + "/PAK1.PK3", "vorn/pak1.pk3"}};
   for (const CdCopy& row : table) {
     const auto file = std::find_if(setup.files.begin(), setup.files.end(),
-                                   [&](const CdFile& f) { return ascii_iequal(f.path, row.source); });
+                                   [&](const CdFile& f) { return equals_ignoring_ascii_case(f.path, row.source); });
     if (file == setup.files.end()) {
       if (row.source.ends_with(".CFG")) continue;
       return fail("The CD has no " + row.source);

@@ -49,7 +49,7 @@ Found from_folder(const fs::path& root) {
   list_cd_folder(root, std::nullopt, 1, files);
   auto named = [&](std::string_view name) -> const CdFile* {
     for (const CdFile& f : files)
-      if (ascii_iequal(last_component(f.path), name)) return &f;
+      if (equals_ignoring_ascii_case(last_component(f.path), name)) return &f;
     return nullptr;
   };
   auto read = [](const CdFile& f, std::vector<uint8_t>& into) -> std::optional<Found> {
@@ -91,7 +91,7 @@ Found from_packed(std::vector<uint8_t> bytes) {
     if (cabinet.kind == CabinetOutcome::Kind::Files) {
       auto named = [&](std::string_view name) -> CabinetFile* {
         for (CabinetFile& f : cabinet.files)
-          if (ascii_iequal(f.name, name)) return &f;
+          if (equals_ignoring_ascii_case(f.name, name)) return &f;
         return nullptr;
       };
       if (CabinetFile* header = named("data1.hdr")) {
@@ -178,7 +178,7 @@ Result<PatchFiles> apply_patch_archive(const GameDescription& description, const
   Found found;
   if (fs::is_directory(patch, error)) {
     found = from_folder(patch);
-  } else if (ascii_iequal(patch.filename().native(), "data1.hdr")) {
+  } else if (equals_ignoring_ascii_case(patch.filename().native(), "data1.hdr")) {
     found = from_folder(patch.parent_path().empty() ? fs::path(".") : patch.parent_path());
   } else {
     PatchRead r = read_patch_file(patch);
@@ -200,7 +200,7 @@ Result<PatchFiles> apply_patch_archive(const GameDescription& description, const
     size_t tried = 0;
     std::optional<std::vector<uint8_t>> accepted;
     for (const InstallShield6File& entry : setup->files) {
-      if (!ascii_iequal(entry.name, wanted) || entry.data_offset == 0) continue;
+      if (!equals_ignoring_ascii_case(entry.name, wanted) || entry.data_offset == 0) continue;
       considered = true;
       if (entry.volume == 0 || entry.volume > 8 || ps.cabinets[entry.volume - 1u].empty()) continue;
       if (tried++ == kMaxModuleCandidates) break;
@@ -219,7 +219,7 @@ Result<PatchFiles> apply_patch_archive(const GameDescription& description, const
 
   for (const ExtraFile& extra : kExtraFiles) {
     const auto entry = std::find_if(setup->files.begin(), setup->files.end(), [&](const InstallShield6File& f) {
-      return ascii_iequal(f.name, extra.setup_name) && f.data_offset != 0;
+      return equals_ignoring_ascii_case(f.name, extra.setup_name) && f.data_offset != 0;
     });
     if (entry == setup->files.end()) continue;
     if (entry->volume == 0 || entry->volume > 8 || ps.cabinets[entry->volume - 1u].empty())

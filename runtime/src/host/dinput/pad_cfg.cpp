@@ -7,6 +7,7 @@
 #include "runtime/src/host/kernel32/hooks.h"
 #include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -29,17 +30,6 @@ constexpr Bind kBinds[] = {
 
 std::mutex outcome_lock;
 std::optional<std::optional<fs::path>> outcome;  // outer: asked yet
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -85,7 +75,7 @@ std::optional<std::string> pad_cfg_for_guest_path(std::string_view remainder) {
     if (ch == '\\') ch = '/';
   std::string_view rest = path;
   while (rest.starts_with("./")) rest.remove_prefix(2);
-  if (!same_ignoring_ascii_case(rest, kGuestPath)) return std::nullopt;
+  if (!equals_ignoring_ascii_case(rest, kGuestPath)) return std::nullopt;
   if (std::optional<fs::path> written = write_pad_cfg_once()) return written->string();
   return std::nullopt;
 }

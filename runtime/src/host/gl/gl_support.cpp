@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runtime/src/sys/utf8.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -37,7 +38,6 @@ void main() {
 }
 )";
 
-char ascii_lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 }  // namespace
 
@@ -128,8 +128,7 @@ std::variant<PictureProgram, std::string> make_picture_program(const GlFunctions
 }
 
 bool is_software_renderer(std::string_view renderer) {
-  std::string lower(renderer);
-  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+  const std::string lower = ascii_lower(renderer);
   for (std::string_view word : {"llvmpipe", "softpipe", "swiftshader", "software"})
     if (lower.find(word) != std::string::npos) return true;
   return false;
@@ -142,8 +141,7 @@ float anisotropy_from(const char* value) {
   const size_t first = text.find_first_not_of(" \t\n\v\f\r");
   if (first == std::string_view::npos) return kDefault;
   text = text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+  const std::string lower = ascii_lower(text);
   std::string_view digits = lower;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {

@@ -34,11 +34,11 @@ std::optional<uint32_t> parse_number(std::string_view text, unsigned base) {
 // The value grammar; none when the value is rejected.
 std::optional<HotkeyCode> parse_value(std::string_view value) {
   if (value.empty()) return 0;
-  if (ascii_iequal(value, "none")) return 0;
+  if (equals_ignoring_ascii_case(value, "none")) return 0;
   if (value.starts_with("pad:")) {
     const std::string_view name = value.substr(4);
     for (size_t n = 0; n < GamepadButtonNames.size(); ++n) {
-      if (ascii_iequal(name, GamepadButtonNames[n])) return kHotkeyPadBit + static_cast<uint32_t>(n);
+      if (equals_ignoring_ascii_case(name, GamepadButtonNames[n])) return kHotkeyPadBit + static_cast<uint32_t>(n);
     }
     return std::nullopt;
   }

@@ -78,7 +78,7 @@ Result<InstallShield6Setup> parse_installshield6(std::span<const uint8_t> header
 
 std::optional<InstallShield6File> find_setup_file(const InstallShield6Setup& setup, std::string_view name) {
   for (const auto& f : setup.files)
-    if (ascii_iequal(f.name, name)) return f;
+    if (equals_ignoring_ascii_case(f.name, name)) return f;
   return std::nullopt;
 }
 

@@ -25,7 +25,6 @@
 namespace recomp {
 namespace {
 
-using kernel32::ascii_lower;
 using kernel32::join_path;
 
 std::mutex warned_lock;
@@ -49,10 +48,6 @@ std::vector<std::string_view> split_slashes(std::string_view text) {
   }
 }
 
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
-}
-
 // Host names in the folder that equal the component regardless of ASCII letter case.
 std::vector<std::string> candidates(const std::string& folder, std::string_view component) {
   std::vector<std::string> found;
@@ -61,7 +56,7 @@ std::vector<std::string> candidates(const std::string& folder, std::string_view 
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (same_ignoring_ascii_case(lossy_utf8(name), component)) found.emplace_back(name);
+    if (equals_ignoring_ascii_case(lossy_utf8(name), component)) found.emplace_back(name);
   }
   closedir(dir);
   return found;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <utility>
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -16,17 +17,6 @@ std::mutex served_lock;
 ServedLibrary opengl_library;
 ServedLibrary sound_library;
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void set_language_pack_path(std::optional<std::string> host_path) {
@@ -40,7 +30,7 @@ std::optional<std::string> language_pack_path_for(std::string_view remainder) {
     if (ch == '\\') ch = '/';
   std::string_view rest = path;
   while (rest.starts_with("./")) rest.remove_prefix(2);
-  if (!ascii_equal_ignoring_case(rest, "vorn/pak1.pk3")) return std::nullopt;
+  if (!equals_ignoring_ascii_case(rest, "vorn/pak1.pk3")) return std::nullopt;
   std::lock_guard lock(language_pack_lock);
   return language_pack;
 }

@@ -35,13 +35,6 @@ std::string terminal_text(std::string_view bytes) {
 
 void log_note(std::string_view text) { log_line(terminal_text(text)); }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  return out;
-}
-
 std::string join_path(std::string_view a, std::string_view b) {
   if (b.empty()) return std::string(a);
   std::string out(a);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp::kernel32 {
 
@@ -12,9 +13,6 @@ std::string terminal_text(std::string_view bytes);
 
 // One line for the run log.
 void log_note(std::string_view text);
-
-// ASCII lower case (A-Z only).
-std::string ascii_lower(std::string_view text);
 
 // "a/b" without a doubled separator; b "" gives a.
 std::string join_path(std::string_view a, std::string_view b);

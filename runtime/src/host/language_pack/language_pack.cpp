@@ -95,7 +95,7 @@ std::optional<std::string> copy_out(DiscImage image, const IsoFile& file, const 
 
 std::string_view language_display_name(std::string_view code) {
   for (const Language& language : LANGUAGES)
-    if (ascii_iequal(language.code, code)) return language.name;
+    if (equals_ignoring_ascii_case(language.code, code)) return language.name;
   return {};
 }
 
@@ -107,7 +107,7 @@ LanguageDiscKind language_disc_kind(const std::string& disc) {
   std::error_code error;
   if (!fs::is_directory(path, error)) return {};
   for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-    if (ascii_iequal(it->path().filename().native(), "INSTALL") && it->is_directory(error)) return {Kind::Folder, path};
+    if (equals_ignoring_ascii_case(it->path().filename().native(), "INSTALL") && it->is_directory(error)) return {Kind::Folder, path};
   }
   if (std::optional<fs::path> image = find_disc_image_in(path)) return {Kind::Image, *image};
   return {Kind::Folder, path};
@@ -130,7 +130,7 @@ std::vector<Language> languages_on_disc(const std::string& disc) {
     for (const Language& language : LANGUAGES) {
       const std::string wanted = disc_path_of(language.code);
       for (const IsoFile& f : files) {
-        if (ascii_iequal(f.path, wanted)) {
+        if (equals_ignoring_ascii_case(f.path, wanted)) {
           present.push_back(language);
           break;
         }
@@ -160,7 +160,7 @@ std::optional<std::string> setup_language_pack(const std::string& disc, const st
   if (!image) return image.message();
   std::optional<IsoFile> file;
   for (IsoFile& f : read_iso_root(*image)) {
-    if (ascii_iequal(f.path, disc_path)) {
+    if (equals_ignoring_ascii_case(f.path, disc_path)) {
       file = std::move(f);
       break;
     }
@@ -188,7 +188,7 @@ std::optional<fs::path> redirect_language_pak(std::string_view guest_path) {
     if (c == '\\') c = '/';
   std::string_view rest = path;
   while (rest.starts_with("./")) rest.remove_prefix(2);
-  if (!ascii_iequal(rest, "vorn/pak1.pk3")) return std::nullopt;
+  if (!equals_ignoring_ascii_case(rest, "vorn/pak1.pk3")) return std::nullopt;
   return *pack;
 }
 

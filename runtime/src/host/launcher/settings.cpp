@@ -79,7 +79,7 @@ bool option_on_command_line(const LauncherOption& option, std::span<const std::s
 uint64_t option_value(const LauncherOption& option, std::string_view value) {
   value = trim_unicode_space(value);
   for (size_t i = 0; i < option.choices.size(); ++i)
-    if (ascii_iequal(option.choices[i], value)) return i;
+    if (equals_ignoring_ascii_case(option.choices[i], value)) return i;
   if (auto n = parse_decimal(value); n && *n < option.choices.size()) return *n;
   return option.default_index;
 }
@@ -87,7 +87,7 @@ uint64_t option_value(const LauncherOption& option, std::string_view value) {
 template <class Entries>
 std::optional<uint64_t> entry_named(const Entries& entries, std::string_view value) {
   for (size_t i = 0; i < entries.size(); ++i)
-    if (ascii_iequal(entries[i].command, value) || ascii_iequal(entries[i].name, value)) return i;
+    if (equals_ignoring_ascii_case(entries[i].command, value) || equals_ignoring_ascii_case(entries[i].name, value)) return i;
   return std::nullopt;
 }
 
@@ -188,7 +188,7 @@ void use_xdg_folders(std::string_view title, bool on) {
 void settings_location_at_start(const GameDescription& description, std::span<const std::string> arguments) {
   bool xdg_asked = false;
   for (const std::string& a : arguments)
-    if (ascii_iequal(a, "--xdg")) xdg_asked = true;
+    if (equals_ignoring_ascii_case(a, "--xdg")) xdg_asked = true;
   const std::optional<FilesLocation> pair = xdg_folders(description.title);
   if (!pair) return;
   const bool counts = begins_with_header(read_text_file(pair->config / settings_name())) ||

@@ -65,7 +65,7 @@ bool launcher_wanted(std::span<const std::string> arguments) {
     if (lossy_utf8(text) == text && !trim_unicode_space(text).empty()) return false;
   }
   for (const std::string& a : arguments)
-    if (ascii_iequal(a, "--play")) return false;
+    if (equals_ignoring_ascii_case(a, "--play")) return false;
   return std::getenv("RECOMP_HEADLESS") == nullptr;
 }
 
@@ -73,7 +73,7 @@ bool launcher_skip_decision(const GameDescription& description, std::span<const 
                             LauncherSettings& settings) {
   bool positional = false;
   for (const std::string& a : arguments) {
-    if (ascii_iequal(a, "--launcher")) return false;
+    if (equals_ignoring_ascii_case(a, "--launcher")) return false;
     positional = positional || is_positional_argument(a);
   }
   read_settings(description, settings, positional);

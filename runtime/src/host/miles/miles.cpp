@@ -14,6 +14,7 @@
 #include "runtime/src/host/mod/guest_strings.h"
 #include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -357,9 +358,7 @@ static_assert(std::size(kHandlers) == 62);
 bool is_miles_dll(std::string_view module_name) {
   const size_t slash = module_name.find_last_of("\\/");
   if (slash != std::string_view::npos) module_name.remove_prefix(slash + 1);
-  std::string lower(module_name);
-  for (char& ch : lower)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const std::string lower = ascii_lower(module_name);
   return lower == "mss32.dll" || lower == "mss32";
 }
 

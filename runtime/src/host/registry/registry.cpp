@@ -16,6 +16,7 @@
 #include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/sys/utf8.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -180,12 +181,7 @@ constexpr Named kAdvapi32[] = {
 
 }  // namespace
 
-std::string registry_lower(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
+std::string registry_lower(std::string_view text) { return ascii_lower(text); }
 
 void read_registry_lines(std::string_view text, RegistryStore& store) {
   while (!text.empty()) {

@@ -84,7 +84,7 @@ Result<std::optional<std::vector<uint8_t>>> zip_extract(std::span<const uint8_t>
   if (!entries) return entries.failure();
   const Entry* match = nullptr;
   for (const Entry& e : *entries) {
-    if (ascii_iequal(base_name(e.name), wanted)) {
+    if (equals_ignoring_ascii_case(base_name(e.name), wanted)) {
       match = &e;
       break;
     }

@@ -11,6 +11,7 @@
 #include "runtime/src/host/mod/guest_strings.h"
 #include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -42,10 +43,8 @@ uint32_t create_window(CpuContext& c, uint32_t /*ex_style*/, uint32_t class_name
                        uint32_t parent, uint32_t /*menu*/, uint32_t /*instance*/, uint32_t /*param*/) {
   RuntimeState& rt = state(c);
   const uint32_t handle = HandleCounter(rt);
-  std::string name = class_name < 0x10000 ? std::string() : read_guest_bytes(c, class_name);
+  const std::string name = class_name < 0x10000 ? std::string() : ascii_lower(read_guest_bytes(c, class_name));
   if (parent != 0) return handle;
-  for (char& ch : name)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   if (name.find("console") != std::string::npos) return handle;
 
   rt.main_window = handle;
