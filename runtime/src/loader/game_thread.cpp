@@ -17,6 +17,7 @@
 #include "runtime/src/host/mod/import_table.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/event_pump.h"
+#include "runtime/src/host/video/window_connect.h"
 #include "runtime/src/host/registry/registry.h"
 #include "runtime/src/host/script/script_runner.h"
 #include "runtime/src/loader/module_file.h"
@@ -36,6 +37,7 @@ void connect_served_interfaces(RuntimeState& runtime) {
   serve_sound_library(ServedLibrary{
       &is_miles_dll, [](CpuContext& c, const std::string& name) { return resolve_miles(c.thunks, name); }});
   runtime.pump.audio_mix = &mix_audio;
+  connect_host_window(runtime);
 }
 
 
