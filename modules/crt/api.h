@@ -30,7 +30,6 @@ void array_construct(CpuContext& c, uint32_t array, uint32_t size, int32_t count
 void array_destruct(CpuContext& c, uint32_t array, uint32_t size, int32_t count, uint32_t dtor);
 
 // x87 and numbers
-uint64_t ftol_value(double v);
 void ftol(CpuContext& c);    // raw: ST0 popped, EDX:EAX
 void chkstk(CpuContext& c);  // raw: EAX = frame size
 void asin_st0(CpuContext& c, Module m);
