@@ -143,7 +143,9 @@ void run_game(const GameDescription& description, std::string_view folder, const
 
   // 3-5. Dispatch map, an empty thunk table, the runtime state.
   auto c = std::make_unique<CpuContext>();
-  c->dispatch = build_dispatch_map(std::vector<DispatchEntry>(description.dispatch.begin(), description.dispatch.end()));
+  std::vector<DispatchEntry> entries(description.dispatch.begin(), description.dispatch.end());
+  if (description.add_image_entries) description.add_image_entries(modules, entries);
+  c->dispatch = build_dispatch_map(entries);
   std::unique_ptr<RuntimeState> runtime = runtime_state_new(folder);
   c->runtime = runtime.get();
   connect_served_interfaces(*runtime);
@@ -175,6 +177,7 @@ void run_game(const GameDescription& description, std::string_view folder, const
 
   // 10. Imports. The host copies of the images aren't needed afterwards.
   bind_imports(*c, modules, lookup);
+  if (description.images_bound) description.images_bound(*c, modules);
   std::vector<uint32_t> image_sizes;
   for (LoadedModule& m : modules) {
     image_sizes.push_back(static_cast<uint32_t>(m.image.image.size()));
