@@ -183,6 +183,41 @@ TEST_F(EngineGl, WindowModeFramesGoStraightToTheWindow) {
   EXPECT_RGB_NEAR(g_presented.at(640, 480), 255, 0, 0, 0);
 }
 
+TEST_F(EngineGl, SwapIntervalFollowsWhatSdlTook) {
+  start();
+  for (uint32_t interval : {1u, 0u}) {
+    call("wglSwapIntervalEXT", {interval});
+    EXPECT_EQ(g.c.eax, 1u);
+    int taken = -1;
+    ASSERT_TRUE(sdl<decltype(SDL_GL_GetSwapInterval)>("SDL_GL_GetSwapInterval")(&taken));
+    EXPECT_EQ(video_->vsync, interval == 1 && taken == 1) << interval;
+  }
+}
+
+TEST(EngineGlProcessorRoad, GetsNoContextAndNoGl) {
+  setenv("RECOMP_GLIDE", "cpu", 1);
+  FakeClock clock;
+  const uint8_t no_icon[1] = {};
+  std::shared_ptr<VideoState> video =
+      open_video_with(clock, "processor road", std::span<const uint8_t>(no_icon, 0), real_sdl());
+  unsetenv("RECOMP_GLIDE");
+  ASSERT_TRUE(video);
+  ASSERT_EQ(video->mode, kModeProcessor);
+  TestGuest g;
+  g.runtime.opengl.video = gl_video_of(video);
+  set_gl_proc_loader(nullptr);
+  g.c.esp = 0x6FFF0000;
+  g.words(g.c.esp + 4, {32});
+  const auto handler = [&](std::string_view name) {
+    return g.c.thunks[resolve_opengl32(g.c, name) - kThunkBase].handler;
+  };
+  const std::string printed = capture_stdout([&] { handler("wglCreateContext")(g.c); });
+  EXPECT_EQ(g.c.eax, 0u);
+  EXPECT_EQ(printed, "opengl32: no window with OpenGL, so no context\n");
+  g.c.esp = 0x6FFF0000;
+  EXPECT_STOP(handler("glBegin")(g.c), "\"glBegin\" called before wglCreateContext");
+}
+
 TEST_F(EngineGl, HudTexturesAreClampedOnTheDriver) {
   start();
   const auto record = [&](uint32_t texture, const char* name) {
