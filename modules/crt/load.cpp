@@ -80,7 +80,8 @@ void images_bound(CpuContext& c, std::span<const LoadedModule> modules) {
   for (const LoadedModule& loaded : modules) {
     const std::optional<Module> m = module_at(loaded.image.base);
     if (!m) continue;
-    for (const ImageImport& import : loaded.image.imports) set_import_slot(c, *m, import_thunk_name(import), import.slot);
+    for (const ImageImport& import : loaded.image.imports)
+      set_import_slot(c, *m, import_thunk_name(import), import.slot);
     log_line(settle_initializer_table(c, *m, loaded.image.sections));
   }
 }

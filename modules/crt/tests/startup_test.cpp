@@ -306,8 +306,10 @@ TEST_F(TableSearch, ClientGameTableIsFoundAndTheGivenOnesAreConfirmed) {
   EXPECT_EQ(module_crt(g.c, Module::Cgame).init_begin, 0x12048000u);
   EXPECT_EQ(module_crt(g.c, Module::Cgame).init_end, 0x12048010u);
   // The given tables come out of the same rule, up to zero words at their ends.
-  EXPECT_EQ(settle_initializer_table(g.c, Module::Engine, engine), "vorn2.exe: initialiser table 0x004de000..0x004de484");
-  EXPECT_EQ(settle_initializer_table(g.c, Module::Game, game), "gamex86.dll: initialiser table 0x11169000..0x1116a548");
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Engine, engine),
+            "vorn2.exe: initialiser table 0x004de000..0x004de484");
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Game, game),
+            "gamex86.dll: initialiser table 0x11169000..0x1116a548");
   EXPECT_EQ(module_crt(g.c, Module::Game).init_end, 0u) << "a given table stays the profile's";
 }
 
