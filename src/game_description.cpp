@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modules/crt/entries.h"
+#include "modules/crt/load.h"
 #include "src/accepted_digests.h"
 #include "src/overrides/override_list.h"
 #include "src/overrides/runtime_links.h"
@@ -124,6 +125,8 @@ const GameDescription& description() {
       .short_name = "VORN2",
       .launcher_style = "style=kesh;background=241c18;panel=342a24;selected=5c3a26;border=c8885a;text=ffffff;"
                         "value=ffffff;good=a8d4ff;bad=ffb050;dim=d0c4b8;warning=ffd870",
+      .add_image_entries = &recomp::crt::add_image_entries,
+      .images_bound = &recomp::crt::images_bound,
   };
   return d;
 }

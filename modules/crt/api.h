@@ -30,7 +30,6 @@ void array_construct(CpuContext& c, uint32_t array, uint32_t size, int32_t count
 void array_destruct(CpuContext& c, uint32_t array, uint32_t size, int32_t count, uint32_t dtor);
 
 // x87 and numbers
-uint64_t ftol_value(double v);
 void ftol(CpuContext& c);    // raw: ST0 popped, EDX:EAX
 void chkstk(CpuContext& c);  // raw: EAX = frame size
 void asin_st0(CpuContext& c, Module m);
@@ -116,6 +115,10 @@ int32_t putenv(CpuContext& c, Module m, uint32_t text);
 uint32_t strerror(CpuContext& c, Module m, int32_t number);
 int32_t& error_number(CpuContext& c, Module m);
 uint32_t getcwd(CpuContext& c, uint32_t buffer, int32_t max);
+int32_t chdir(CpuContext& c, Module m, uint32_t name);
+// A guest path as the runtime's file routines take it: relative to the current folder, with "."
+// and ".." settled below C:\GAME (a ".." above it stays, for the path resolver to refuse).
+std::string guest_path_text(CpuContext& c, std::string_view path);
 int32_t getdrive(CpuContext& c);
 int32_t chdrive(CpuContext& c, int32_t drive);
 
@@ -249,6 +252,7 @@ struct api {
   static int32_t putenv(CpuContext& c, uint32_t text) { return body::putenv(c, kModule, text); }
   static uint32_t strerror(CpuContext& c, int32_t n) { return body::strerror(c, kModule, n); }
   static uint32_t getcwd(CpuContext& c, uint32_t buffer, int32_t max) { return body::getcwd(c, buffer, max); }
+  static int32_t chdir(CpuContext& c, uint32_t name) { return body::chdir(c, kModule, name); }
   static int32_t getdrive(CpuContext& c) { return body::getdrive(c); }
   static int32_t chdrive(CpuContext& c, int32_t d) { return body::chdrive(c, d); }
 };

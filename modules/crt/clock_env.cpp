@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kTimeTextSize = 32;
 constexpr uint32_t kErrorTextSize = 96;
-constexpr const char* kCurrentFolder = "C:\\GAME";
 
 uint32_t block(CpuContext& c, uint32_t& slot, uint32_t size) {
   if (slot == 0) {
@@ -146,9 +145,10 @@ uint32_t strerror(CpuContext& c, Module m, int32_t number) {
 }
 
 uint32_t getcwd(CpuContext& c, uint32_t buffer, int32_t max) {
-  const uint32_t need = static_cast<uint32_t>(std::strlen(kCurrentFolder)) + 1;
-  if (max < 0 || static_cast<uint32_t>(max) < need) return 0;
-  std::memcpy(guest_span(c, buffer, need), kCurrentFolder, need);
+  const std::string& folder = crt_runtime(c).current_folder;
+  const uint64_t need = folder.size() + 1;
+  if (max < 0 || static_cast<uint64_t>(max) < need) return 0;
+  std::memcpy(guest_span(c, buffer, static_cast<uint32_t>(need)), folder.c_str(), need);
   return buffer;
 }
 

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "modules/crt/api.h"
 #include "modules/crt/state.h"
@@ -103,7 +105,18 @@ int64_t position(Stream& s) {
 }
 
 GuestPath resolve(CpuContext& c, uint32_t name, PathIntent intent) {
-  return resolve_guest_path(*c.runtime, read_guest_bytes(c, name), intent);
+  return resolve_guest_path(*c.runtime, guest_path_text(c, read_guest_bytes(c, name)), intent);
+}
+
+bool ascii_letter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+// "C:\GAME" in any letter case.
+bool is_game_root(std::string_view prefix) {
+  return prefix.size() == 7 && (prefix[0] == 'C' || prefix[0] == 'c') &&
+         prefix[1] == ':' && prefix[2] == '\\' &&
+         std::equal(prefix.begin() + 3, prefix.end(), "GAME", [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+         });
 }
 
 uint32_t time_word(int64_t seconds) {
@@ -266,9 +279,9 @@ int32_t ftell(CpuContext& c, Module m, uint32_t f) {
 int32_t findfirst(CpuContext& c, Module m, uint32_t pattern, uint32_t record) {
   const std::string text = read_guest_bytes(c, pattern);
   const size_t cut = text.find_last_of("\\/");
-  const std::string folder = cut == std::string::npos ? "C:\\GAME" : text.substr(0, cut + 1);
+  const std::string folder = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
   const std::string leaf = cut == std::string::npos ? text : text.substr(cut + 1);
-  const GuestPath path = resolve_guest_path(*c.runtime, folder, PathIntent::Read);
+  const GuestPath path = resolve_guest_path(*c.runtime, guest_path_text(c, folder), PathIntent::Read);
   std::optional<std::vector<FoundEntry>> entries;
   if (path.kind != GuestPath::Kind::Refused) entries = snapshot_folder(path.host, leaf);
   if (!entries || entries->empty()) {
@@ -299,6 +312,58 @@ int32_t findnext(CpuContext& c, Module m, int32_t handle, uint32_t record) {
 
 int32_t findclose(CpuContext& c, Module m, int32_t handle) {
   return module_crt(c, m).searches.erase(handle) == 1 ? 0 : -1;
+}
+
+std::string guest_path_text(CpuContext& c, std::string_view path) {
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '/', '\\');
+  const bool drive = text.size() >= 2 && ascii_letter(text[0]) && text[1] == ':';
+  if (!drive) text = text.starts_with('\\') ? "C:" + text : crt_runtime(c).current_folder + "\\" + text;
+  if (!is_game_root(std::string_view(text).substr(0, 7)) || (text.size() > 7 && text[7] != '\\')) return text;
+  // Settle "." and ".." below the game folder's root; one that would climb above it is kept.
+  std::vector<std::string_view> parts;
+  bool climbs_out = false;
+  const std::string_view rest = std::string_view(text).substr(7);
+  for (size_t at = 0; at <= rest.size();) {
+    size_t end = rest.find('\\', at);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty() || climbs_out) {
+        climbs_out = true;
+        parts.push_back(part);
+      } else {
+        parts.pop_back();
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = "C:\\GAME";
+  for (std::string_view part : parts) {
+    out += '\\';
+    out += part;
+  }
+  return out;
+}
+
+int32_t chdir(CpuContext& c, Module m, uint32_t name) {
+  const std::string text = read_guest_bytes(c, name);
+  const GuestPath path =
+      text.empty() ? GuestPath{} : resolve_guest_path(*c.runtime, guest_path_text(c, text), PathIntent::Read);
+  struct stat info {};
+  // Only a folder of the game folder can be current: the disc fallback and redirects are files.
+  if (path.kind != GuestPath::Kind::Inside || ::stat(path.host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error_number(c, m) = kNoSuchFile;
+    return -1;
+  }
+  std::string folder = "C:\\GAME";
+  if (!path.relative.empty()) folder += "\\" + path.relative;
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  crt_runtime(c).current_folder = std::move(folder);
+  return 0;
 }
 
 int32_t mkdir(CpuContext& c, Module m, uint32_t name) {

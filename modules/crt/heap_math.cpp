@@ -5,6 +5,7 @@
 
 #include "modules/crt/api.h"
 #include "modules/crt/state.h"
+#include "runtime/src/cpu/instructions.h"
 #include "runtime/src/host/mod/guest_heap.h"
 
 namespace recomp::crt::body {
@@ -46,15 +47,12 @@ void array_destruct(CpuContext& c, uint32_t array, uint32_t size, int32_t count,
   for (int32_t i = count - 1; i >= 0; --i) call_this(c, dtor, array + static_cast<uint32_t>(i) * size);
 }
 
-uint64_t ftol_value(double v) {
-  // FISTP m64 under chop: out of range and NaN give the integer indefinite.
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  if (!(v >= -kLimit && v < kLimit)) return 0x8000000000000000ull;
-  return static_cast<uint64_t>(static_cast<int64_t>(std::trunc(v)));
-}
-
 void ftol(CpuContext& c) {
-  const uint64_t v = ftol_value(fpop(c));
+  // FISTP m64 under chop, with the caller's rounding field put back afterwards.
+  const auto control = c.fpu_control;
+  c.fpu_control = static_cast<decltype(c.fpu_control)>(control | 0x0C00);
+  const auto v = static_cast<uint64_t>(x87_to_int64(c, fpop(c)));
+  c.fpu_control = control;
   c.eax = static_cast<uint32_t>(v);
   c.edx = static_cast<uint32_t>(v >> 32);
   ret(c);

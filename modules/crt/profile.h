@@ -15,6 +15,8 @@ struct CrtProfile {
   uint32_t base;
   uint32_t runtime_start;  // everything below is module code
   uint32_t init_begin, init_end;  // initialiser table [begin, end); 0, 0: found at load
+  // A word known to lie in the table that is found at load (a static initialiser's address).
+  uint32_t init_known_word = 0;
 
   uint32_t atexit, cxx_throw, op_delete, op_new, sprintf, array_construct, array_destruct, ftol, floor, strtok,
       sscanf, atol, atoi, strchr, atof, ctime, strncpy, tolower, strncmp, rand, chkstk, strstr, getenv, vsprintf,
@@ -254,6 +256,7 @@ struct CgameCrt {
       .runtime_start = 0x120340B0,
       .init_begin = 0,
       .init_end = 0,
+      .init_known_word = 0x12008890,  // InitModelHandleList
       .atexit = 0x120345B9,
       .cxx_throw = 0,
       .op_delete = 0x120344AE,

@@ -72,6 +72,9 @@ struct CrtRuntime {
   CrtRuntime(const CrtRuntime&) = delete;
   CrtRuntime& operator=(const CrtRuntime&) = delete;
   std::array<ModuleCrt, kModuleCount> modules;
+  // The guest's current folder, one for the process: "C:\GAME" or a folder below it, in the
+  // game folder's own letter case. Relative paths of every module start here.
+  std::string current_folder = "C:\\GAME";
   // Buffers with an open set-jump scope, innermost last.
   std::vector<uint32_t> open_scopes;
 };

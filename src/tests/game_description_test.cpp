@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "runtime/src/loader/game_thread.h"
+#include "runtime/src/sys/stop.h"
 #include "src/overrides/override_list.h"
 
 namespace {
@@ -116,6 +119,31 @@ TEST(GameDispatch, TheOverridesTakeTheirAddresses) {
   ASSERT_EQ(overrides.size(), 8u);
   for (const recomp::DispatchEntry& o : overrides)
     EXPECT_EQ(map.find(static_cast<uint32_t>(o.address)), o.fn) << std::hex << o.address;
+}
+
+struct Stopped {
+  std::string message;
+};
+[[noreturn]] void throwing_stop(const std::string& message, const std::source_location&) { throw Stopped{message}; }
+
+// The description on a real image placed where the engine goes: its entry point runs the C
+// runtime's start-up, which asks for the command line through the engine's own import slot.
+TEST(GameDescription, TheExeStartsThroughTheRuntimesStartUpAtItsEntryPoint) {
+  GameDescription d = game::description();
+  const recomp::ModuleSpec exe[] = {{"fixture.exe", "", "", 0x400000}};
+  d.modules = exe;
+  std::string message;
+  std::thread thread([&] {
+    const recomp::StopHandler previous = recomp::set_stop_handler(&throwing_stop);
+    try {
+      recomp::run_game(d, RECOMP_FIXTURE_DIR, {}, {}, "fixture.exe");
+    } catch (const Stopped& stopped) {
+      message = stopped.message;
+    }
+    recomp::set_stop_handler(previous);
+  });
+  thread.join();
+  EXPECT_EQ(message, "vorn2.exe doesn't import kernel32.dll!GetCommandLineA");
 }
 
 }  // namespace

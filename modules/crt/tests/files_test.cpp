@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kFopen = 0x4C2BEA, kFclose = 0x4C2B3C, kFprintf = 0x4C2B00, kSetvbuf = 0x4C3493,
                    kFseek = 0x4C3542, kFtell = 0x4C35FB, kFwrite = 0x4C37C6, kFread = 0x4C38FF,
                    kFflush = 0x4C3AA2, kFindfirst = 0x4C413C, kFindnext = 0x4C4209, kFindclose = 0x4C42D1,
-                   kMkdir = 0x4C49B7;
+                   kMkdir = 0x4C49B7, kGetcwd = 0x4C3E3B;
 
 struct Files : ::testing::Test {
   Files() {
@@ -228,6 +228,66 @@ TEST_F(Files, MkdirRemoveStatRoundTrip) {
   EXPECT_EQ(api<EngineCrt>::remove(g.c, text("C:\\GAME\\saves\\s1.sav")), -1);
   EXPECT_EQ(api<EngineCrt>::stat(g.c, text("C:\\GAME\\saves\\s1.sav"), st), -1);
   EXPECT_EQ(body::error_number(g.c, Module::Engine), 2);
+}
+
+// One current folder for the process, inside the game folder, that relative paths start from.
+TEST_F(Files, ChdirMovesTheCurrentFolderInsideTheGameFolder) {
+  parent.write("game/Vorn/maps/a.bsp", "a");
+  parent.write("game/notes.txt", "n");
+  const uint32_t buffer = g.alloc(260);
+  const auto cwd = [&] {
+    EXPECT_EQ(g.call_c<uint32_t>(kGetcwd, buffer, 260), buffer);
+    return g.text_at(buffer);
+  };
+  const auto chdir = [&](std::string_view to) { return api<EngineCrt>::chdir(g.c, text(to)); };
+  struct Case {
+    const char* to;
+    int32_t result;
+    const char* current;  // afterwards
+  };
+  const Case cases[] = {
+      {"c:\\game\\vorn", 0, "C:\\GAME\\Vorn"},  // the folder's own letter case
+      {"MAPS", 0, "C:\\GAME\\Vorn\\maps"},       // relative to the current folder
+      {"..\\..", 0, "C:\\GAME"},
+      {"vorn/./maps/", 0, "C:\\GAME\\Vorn\\maps"},
+      {"..\\..\\..", -1, "C:\\GAME\\Vorn\\maps"},  // above the game folder
+      {"C:\\GAME\\..\\GAME", -1, "C:\\GAME\\Vorn\\maps"},
+      {"a.bsp", -1, "C:\\GAME\\Vorn\\maps"},  // a file
+      {"nothere", -1, "C:\\GAME\\Vorn\\maps"},
+      {"", -1, "C:\\GAME\\Vorn\\maps"},
+      {"\\", 0, "C:\\GAME"},  // the drive's root is the game folder
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(chdir(k.to), k.result) << k.to;
+    if (k.result != 0) {
+      EXPECT_EQ(body::error_number(g.c, Module::Engine), 2) << k.to;
+    }
+    EXPECT_EQ(cwd(), k.current) << k.to;
+  }
+
+  // Every module's relative paths start from it, and a search without a folder lists it.
+  ASSERT_EQ(chdir("vorn"), 0);
+  const uint32_t f = api<GameCrt>::fopen(g.c, text("maps\\a.bsp"), text("rb"));
+  ASSERT_NE(f, 0u);
+  EXPECT_EQ(api<GameCrt>::fclose(g.c, f), 0);
+  const uint32_t record = g.alloc(280);
+  const int32_t h = g.call_c<int32_t>(kFindfirst, text("*"), record);
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(g.text_at(record + 20), "maps");
+  EXPECT_EQ(g.call_c<int32_t>(kMkdir, text("..\\..\\out")), -1);
+  EXPECT_FALSE(std::filesystem::exists(parent / "out"));
+  EXPECT_EQ(g.call_c<int32_t>(kMkdir, text("..\\saves")), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(game() / "saves"));
+  EXPECT_EQ(api<EngineCrt>::remove(g.c, text("..\\notes.txt")), 0);
+  EXPECT_FALSE(std::filesystem::exists(game() / "notes.txt"));
+
+  const uint32_t small = g.alloc(16);
+  w32(g.c, small, 0x41414141);
+  EXPECT_EQ(g.call_c<uint32_t>(kGetcwd, small, 12), 0u) << "C:\\GAME\\Vorn needs 13 bytes";
+  EXPECT_EQ(r32(g.c, small), 0x41414141u);
+  EXPECT_EQ(api<EngineCrt>::getdrive(g.c), 3);
+  EXPECT_EQ(api<EngineCrt>::chdrive(g.c, 3), 0);
+  EXPECT_EQ(api<EngineCrt>::chdrive(g.c, 4), -1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Start-up and shutdown of the three modules, throw and set-jump.
 #include <functional>
 
+#include "modules/crt/load.h"
 #include "modules/crt/tests/crt_fixture.h"
 
 namespace recomp::crt {
@@ -247,6 +248,97 @@ TEST_F(Startup, LongjmpWithoutScopeStops) {
   SetJmpScope other(g.c, 0x500000);
   EXPECT_STOP(other.run([&] { call_c(g.c, 0x4C3264, 0xAD6560u, 2); }),
               "longjmp to jump buffer 0x00ad6560 (value 2) has no active set-jump point");
+}
+
+// A module as the loader hands it over: placed at its base, with an entry point and sections.
+LoadedModule loaded(uint32_t base, uint32_t entry, std::vector<SectionRecord> sections = {},
+                    std::vector<ImageImport> imports = {}) {
+  LoadedModule m;
+  m.image.base = base;
+  m.image.entry = entry;
+  m.image.sections = std::move(sections);
+  m.image.imports = std::move(imports);
+  return m;
+}
+
+TEST(ImageLoad, StartupNativesGoToTheEntryPointsOfTheModulesWithAProfile) {
+  const std::vector<LoadedModule> modules = {loaded(0x400000, 0x4C5000), loaded(0x11000000, 0x1113C000),
+                                             loaded(0x12000000, 0x12037000), loaded(0x30000000, 0x30001000),
+                                             loaded(0x12000000, 0)};
+  std::vector<DispatchEntry> entries = cgame_crt_entries();
+  const size_t before = entries.size();
+  add_image_entries(modules, entries);
+  ASSERT_EQ(entries.size(), before + 3);
+  EXPECT_EQ(entries[before].address, 0x4C5000u);
+  EXPECT_EQ(entries[before + 1].address, 0x1113C000u);
+  EXPECT_EQ(entries[before + 2].address, 0x12037000u);
+
+  // The DLL start-up answers as a DllMain does.
+  CrtGuest g;
+  g.install(entries);
+  EXPECT_EQ(g.call_std<int32_t>(0x1113C000, 0x11000000u, 1u, 0u), 1);
+
+  entries = cgame_crt_entries();
+  EXPECT_STOP(add_image_entries(std::vector<LoadedModule>{loaded(0x12000000, 0x12034880)}, entries),
+              "cgamex86.dll: its entry point 0x12034880 is already the address of a registered function");
+}
+
+struct TableSearch : ::testing::Test {
+  CrtGuest g;
+  const std::vector<SectionRecord> engine{{0x401000, 0x4C5000, true}, {0x4DE000, 0x4DF000, false}};
+  const std::vector<SectionRecord> game{{0x11001000, 0x11140000, true}, {0x11169000, 0x1116B000, false}};
+  const std::vector<SectionRecord> cgame{
+      {0x12001000, 0x12038000, true}, {0x12040000, 0x12041000, false}, {0x12048000, 0x12049000, false}};
+  TableSearch() {
+    g.words(0x4DE000, {0x401000, 0, 0x450000});
+    w32(g.c, 0x4DE480, 0x4C0000);
+    w32(g.c, 0x4DE484, 0x4C1BEE);  // the runtime's own data: past the table
+    g.words(0x11169000, {0, 0x11001000});
+    g.words(0x12001000, {0x12008890});                        // in code: never looked at
+    g.words(0x12040000, {0x12001000, 0x120340B0});            // a data section without the word
+    g.words(0x12048000, {0, 0x12001000, 0x12008890, 0, 0x120340B0, 0x12001000});
+  }
+};
+
+TEST_F(TableSearch, ClientGameTableIsFoundAndTheGivenOnesAreConfirmed) {
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Cgame, cgame),
+            "cgamex86.dll: initialiser table 0x12048000..0x12048010 (found by 0x12008890)");
+  EXPECT_EQ(module_crt(g.c, Module::Cgame).init_begin, 0x12048000u);
+  EXPECT_EQ(module_crt(g.c, Module::Cgame).init_end, 0x12048010u);
+  // The given tables come out of the same rule, up to zero words at their ends.
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Engine, engine),
+            "vorn2.exe: initialiser table 0x004de000..0x004de484");
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Game, game),
+            "gamex86.dll: initialiser table 0x11169000..0x1116a548");
+  EXPECT_EQ(module_crt(g.c, Module::Game).init_end, 0u) << "a given table stays the profile's";
+}
+
+TEST_F(TableSearch, DisagreementsWarnAndAMissingWordStops) {
+  w32(g.c, 0x4DE100, 0x12345678);  // not module code: the search ends the table here
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Engine, engine),
+            "warning: vorn2.exe: the initialiser table search gives 0x004de000..0x004de100, not "
+            "0x004de000..0x004de484; the given table is used");
+  w32(g.c, 0x11169004, 0);  // an empty table: nothing to key the search on
+  EXPECT_EQ(settle_initializer_table(g.c, Module::Game, game),
+            "warning: gamex86.dll: the initialiser table search gives nothing, not 0x11169000..0x1116a548; the "
+            "given table is used");
+  w32(g.c, 0x12048008, 0);
+  EXPECT_STOP(settle_initializer_table(g.c, Module::Cgame, cgame),
+              "cgamex86.dll: its initialiser table can't be found: no data section holds 0x12008890");
+}
+
+TEST_F(TableSearch, BoundImagesGiveTheStartupItsImportsAndTable) {
+  const uint32_t slot = g.alloc(4);
+  w32(g.c, slot, 0xF0000010);
+  const std::vector<LoadedModule> modules = {
+      loaded(0x400000, 0x4C5000, engine, {{"kernel32.dll", "GetCommandLineA", slot, 0}}),
+      loaded(0x12000000, 0x12037000, cgame, {{"kernel32.dll", "RaiseException", slot, 0}})};
+  images_bound(g.c, modules);
+  EXPECT_EQ(import_target(g.c, Module::Engine, "kernel32.dll!GetCommandLineA"), 0xF0000010u);
+  EXPECT_EQ(import_target(g.c, Module::Cgame, "kernel32.dll!RaiseException"), 0xF0000010u);
+  EXPECT_STOP(import_target(g.c, Module::Game, "kernel32.dll!RaiseException"),
+              "gamex86.dll doesn't import kernel32.dll!RaiseException");
+  EXPECT_EQ(module_crt(g.c, Module::Cgame).init_end, 0x12048010u);
 }
 
 }  // namespace

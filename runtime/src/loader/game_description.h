@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "runtime/src/cpu/dispatch_map.h"
+#include "runtime/src/pe/pe_image.h"
 
 namespace recomp {
+
+struct CpuContext;
 
 // One module file of the game.
 struct ModuleSpec {
@@ -88,6 +91,11 @@ struct GameDescription {
   std::span<const RegistryDefault> registry_defaults;
   std::string_view short_name;
   std::string_view launcher_style;  // "name=value;..."
+  // What the game's own code needs of its images at load, both optional: entries at addresses
+  // the image headers give (the modules' entry points), added before the dispatch map is built;
+  // and a look at the images once they are placed and their imports bound.
+  void (*add_image_entries)(std::span<const LoadedModule> modules, std::vector<DispatchEntry>& entries) = nullptr;
+  void (*images_bound)(CpuContext& c, std::span<const LoadedModule> modules) = nullptr;
 };
 
 // The first answer of the description's status hooks, in list order. A language index beyond

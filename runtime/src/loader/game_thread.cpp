@@ -19,6 +19,7 @@
 #include "runtime/src/host/mod/import_table.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/event_pump.h"
+#include "runtime/src/host/video/window_connect.h"
 #include "runtime/src/host/registry/registry.h"
 #include "runtime/src/host/script/script_runner.h"
 #include "runtime/src/loader/module_file.h"
@@ -38,6 +39,7 @@ void connect_served_interfaces(RuntimeState& runtime) {
   serve_sound_library(ServedLibrary{
       &is_miles_dll, [](CpuContext& c, const std::string& name) { return resolve_miles(c.thunks, name); }});
   runtime.pump.audio_mix = &mix_audio;
+  connect_host_window(runtime);
   connect_gamepad(runtime);
   connect_directdraw(runtime);
 }
@@ -145,7 +147,9 @@ void run_game(const GameDescription& description, std::string_view folder, const
 
   // 3-5. Dispatch map, an empty thunk table, the runtime state.
   auto c = std::make_unique<CpuContext>();
-  c->dispatch = build_dispatch_map(std::vector<DispatchEntry>(description.dispatch.begin(), description.dispatch.end()));
+  std::vector<DispatchEntry> entries(description.dispatch.begin(), description.dispatch.end());
+  if (description.add_image_entries) description.add_image_entries(modules, entries);
+  c->dispatch = build_dispatch_map(entries);
   std::unique_ptr<RuntimeState> runtime = runtime_state_new(folder);
   c->runtime = runtime.get();
   connect_served_interfaces(*runtime);
@@ -177,6 +181,7 @@ void run_game(const GameDescription& description, std::string_view folder, const
 
   // 10. Imports. The host copies of the images aren't needed afterwards.
   bind_imports(*c, modules, lookup);
+  if (description.images_bound) description.images_bound(*c, modules);
   std::vector<uint32_t> image_sizes;
   for (LoadedModule& m : modules) {
     image_sizes.push_back(static_cast<uint32_t>(m.image.image.size()));

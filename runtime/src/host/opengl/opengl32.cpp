@@ -191,7 +191,9 @@ void swap_buffers(CpuContext& c) {
   apply_hud_presses(c);
   gl.page_previous = gl.page_current;
   gl.page_current = false;
-  gl.frame_counter += 1;
+  // The DirectDraw count is the run's count of presented frames; it also makes a DrawDib picture
+  // or primary surface due again after this frame.
+  runtime.ddraw.frame_counter += 1;
   if (hooks.pump_video) hooks.pump_video(runtime);
 }
 

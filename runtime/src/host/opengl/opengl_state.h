@@ -19,8 +19,6 @@ struct OpenGlState {
   uint32_t hud_presses_seen = 0;
   std::optional<GlPicture> captured_frame;
   std::vector<uint16_t> last_gamma_ramp = identity_gamma_ramp();
-  // Presented frames; one per swap.
-  uint64_t frame_counter = 0;
 };
 
 }  // namespace recomp

@@ -280,8 +280,10 @@ void compose_gamma_target(VideoState& video, const GammaTarget& target, int32_t 
     draw_with_picture_program(video, overlay->texture);
   }
 
-  restore_gl_state(gl, saved);
+  // The attribute stack holds the target's draw and read buffers (its colour attachment), which
+  // only the target's framebuffer accepts back: rebind it first.
   gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  restore_gl_state(gl, saved);
 }
 
 void present_gl_frame(VideoState& video) {
@@ -341,8 +343,9 @@ void draw_picture(VideoState& video, const PictureSource& source, bool overlay) 
     gl.glDisable(GL_BLEND);
   }
 
-  restore_gl_state(gl, saved);
+  // As in compose_gamma_target: the framebuffer first, so that its buffers can be restored.
   if (video.mode == kModeGammaTarget && video.gamma) gl.glBindFramebuffer(GL_FRAMEBUFFER, video.gamma->framebuffer);
+  restore_gl_state(gl, saved);
 }
 
 void present_pending_picture(RuntimeState& runtime) {

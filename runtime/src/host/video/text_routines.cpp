@@ -15,4 +15,9 @@ void printable_ascii(std::string_view utf8, std::string& out) {
   }
 }
 
+void format_hotkey_lines(std::span<const HotkeyCode> bindings, std::string& out) {
+  // The launcher's settings writer makes the same lines; one formatter serves both.
+  out += hotkey_settings_lines(HOTKEY_DEFINITIONS, bindings);
+}
+
 }  // namespace recomp

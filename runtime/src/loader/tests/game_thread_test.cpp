@@ -214,6 +214,8 @@ struct TestGame {
   std::string folder = RECOMP_FIXTURE_DIR;
   std::vector<bool> switch_flags = {false};
   std::vector<uint64_t> option_values = {1};
+  decltype(GameDescription::add_image_entries) add_image_entries = nullptr;
+  decltype(GameDescription::images_bound) images_bound = nullptr;
 
   TestGame() {
     const Fixture& f = fixture();
@@ -229,6 +231,8 @@ struct TestGame {
     d.switches = switches;
     d.options = options;
     d.icon = icon;
+    d.add_image_entries = add_image_entries;
+    d.images_bound = images_bound;
     return d;
   }
 };
@@ -287,6 +291,32 @@ class Road : public ::testing::Test {
  private:
   StopHandler previous_ = nullptr;
 };
+
+// What the description's load hooks were shown.
+std::vector<uint32_t> hooked_entries;
+std::vector<uint32_t> bound_first_slots;  // each module's first import slot word, 0 without imports
+void entry_from_the_header(std::span<const LoadedModule> modules, std::vector<DispatchEntry>& entries) {
+  for (const LoadedModule& m : modules) hooked_entries.push_back(m.image.entry);
+  entries.push_back(raw_entry(modules.front().image.entry, &exe_entry));
+}
+void look_at_bound_images(CpuContext& c, std::span<const LoadedModule> modules) {
+  for (const LoadedModule& m : modules)
+    bound_first_slots.push_back(m.image.imports.empty() ? 0 : r32(c, m.image.imports.front().slot));
+}
+
+TEST_F(Road, LoadHooksBindEntriesFromTheHeadersAndSeeTheBoundImages) {
+  TestGame game;
+  game.dispatch.erase(game.dispatch.begin());  // the EXE's entry comes from the hook instead
+  game.add_image_entries = &entry_from_the_header;
+  game.images_bound = &look_at_bound_images;
+  run(game);
+  EXPECT_TRUE(seen.entry_ran);
+  const Fixture& f = fixture();
+  EXPECT_EQ(hooked_entries, (std::vector<uint32_t>{f.exe_entry, kAlphaBase + f.alpha_entry_rva,
+                                                   f.images.at("sub/beta.dll").entry}));
+  ASSERT_EQ(bound_first_slots.size(), 3u);
+  EXPECT_NE(bound_first_slots[0], 0u) << "the EXE's imports are bound before the hook runs";
+}
 
 TEST_F(Road, RunsTheFixtureToItsEntryPointAndBack) {
   TestGame game;

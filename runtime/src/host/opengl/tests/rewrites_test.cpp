@@ -360,7 +360,7 @@ TEST(SwapWithoutWindow, StillCountsAndRotatesThePageFlags) {
   resolve_gdi32_gl("SwapBuffers")(g.c);
   EXPECT_EQ(g.c.eax, 1u);
   EXPECT_EQ(g.c.esp, 0x6FFF0008u);
-  EXPECT_EQ(g.runtime.opengl.frame_counter, 1u);
+  EXPECT_EQ(g.runtime.ddraw.frame_counter, 1u) << "the run's count of presented frames";
   EXPECT_TRUE(page_2d_flag(g.c));
 }
 

@@ -29,6 +29,18 @@ TEST(TextRoutines, LowerHexAndPrintableAscii) {
   }
 }
 
+TEST(TextRoutines, HotkeyLinesAppendTheSettingsFileForms) {
+  std::string out = "[keys]\n";
+  const HotkeyCode bindings[] = {0, kHotkeyPadBit + 12, 'q'};
+  format_hotkey_lines(bindings, out);
+  EXPECT_EQ(out, "[keys]\nhotkey.stats=none\nhotkey.fullscreen=pad:D-pad down\nhotkey.hud_size=Q\n");
+
+  out.clear();
+  const HotkeyCode more[] = {kKeyF12, 0x1B};
+  format_hotkey_lines(more, out);
+  EXPECT_EQ(out, "hotkey.stats=F12\nhotkey.fullscreen=0x1b\n");
+}
+
 // The box that would have been shown.
 struct Shown {
   int calls = 0;
