@@ -50,11 +50,8 @@ ScriptExit script_exit = nullptr;
   end_process(code);
 }
 
-// Presented frames: DirectDraw flips and DrawDib pictures, and SwapBuffers (counted by the
-// OpenGL side).
-uint64_t presented_frames(const RuntimeState& runtime) {
-  return runtime.ddraw.frame_counter + runtime.opengl.frame_counter;
-}
+// Presented frames: DirectDraw flips, DrawDib pictures and SwapBuffers all advance one counter.
+uint64_t presented_frames(const RuntimeState& runtime) { return runtime.ddraw.frame_counter; }
 
 TimePoint now_of(const RuntimeState& runtime) {
   return TimePoint(std::chrono::nanoseconds(static_cast<int64_t>(runtime.monotonic_ns())));

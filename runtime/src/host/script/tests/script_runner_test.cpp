@@ -363,12 +363,11 @@ TEST_F(ScriptTest, FrameReport) {
   EXPECT_EQ(run(), "10.0 frames a second\n0% asleep, 0% putting frames on screen\n");
 }
 
-TEST_F(ScriptTest, FrameReportCountsSwapsAndGlideFrames) {
+TEST_F(ScriptTest, FrameReportCountsPresentedAndGlideFrames) {
   load("fps");
   g.runtime.script.fps_time = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<int64_t>(fake_ns)));
   fake_ns += 2'000'000'000;
-  g.runtime.ddraw.frame_counter = 10;
-  g.runtime.opengl.frame_counter = 20;
+  g.runtime.ddraw.frame_counter = 30;
   auto glide = std::make_shared<GlideState>();
   g.runtime.glide = glide;
   glide->frames_drawn = 30;
@@ -425,8 +424,7 @@ TEST_F(ScriptTest, InstalledCapturesReadTheGamesPicture) {
   g.runtime.ddraw.surfaces[0x100] = primary;
   g.runtime.ddraw.primary = 0x100;
   g.runtime.ddraw.guest = &g.c;
-  g.runtime.ddraw.frame_counter = 3;
-  g.runtime.opengl.frame_counter = 4;
+  g.runtime.ddraw.frame_counter = 7;
   g.runtime.video = std::make_shared<VideoState>();
   g.runtime.video->mode = kModeProcessor;
   load("shot:dd window:w");
