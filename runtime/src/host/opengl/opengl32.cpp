@@ -11,6 +11,7 @@
 #include "runtime/src/host/opengl/passthrough.h"
 #include "runtime/src/host/opengl/rewrites.h"
 #include "runtime/src/host/video/conversions.h"
+#include "runtime/src/sys/ascii.h"
 
 namespace recomp {
 namespace {
@@ -159,9 +160,7 @@ void apply_hud_presses(CpuContext& c) {
 
 bool is_opengl32_name(std::string_view path) {
   const size_t cut = path.find_last_of("\\/");
-  std::string last(cut == std::string_view::npos ? path : path.substr(cut + 1));
-  for (char& ch : last)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const std::string last = ascii_lower(cut == std::string_view::npos ? path : path.substr(cut + 1));
   return last == "opengl32.dll" || last == "opengl32";
 }
 
