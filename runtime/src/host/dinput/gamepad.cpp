@@ -13,8 +13,6 @@
 namespace recomp {
 namespace {
 
-constexpr uint32_t kKeyDown = 0x100, kKeyUp = 0x101;
-constexpr uint32_t kMouseMove = 0x200, kLButtonDown = 0x201, kLButtonUp = 0x202;
 constexpr uint32_t kEscape = 27;
 
 constexpr uint32_t kSouth = 0, kEast = 1, kStart = 6;
@@ -85,13 +83,13 @@ void pad_buttons_to_messages(RuntimeState& runtime, uint32_t button, bool presse
   const bool menu = menu_page(runtime);
   if (button == kStart || (button == kEast && menu)) {
     const uint32_t scan = sdl_key_to_scan_code(SDL_SCANCODE_ESCAPE).value_or(0);
-    post(runtime, pressed ? kKeyDown : kKeyUp, kEscape, scan | 1 | (pressed ? 0 : 0xC0000000u));
+    post(runtime, pressed ? WM_KEYDOWN : WM_KEYUP, kEscape, scan | 1 | (pressed ? 0 : 0xC0000000u));
     return;
   }
   // A click begun on a menu page always ends, even when the page closed meanwhile.
   if (button == kSouth && ((pressed && menu) || (!pressed && pad.mouse_button))) {
     pad.mouse_button = pressed;
-    post(runtime, pressed ? kLButtonDown : kLButtonUp, pressed ? 1 : 0, cursor_lparam(runtime));
+    post(runtime, pressed ? WM_LBUTTONDOWN : WM_LBUTTONUP, pressed ? 1 : 0, cursor_lparam(runtime));
   }
 }
 
@@ -113,7 +111,7 @@ void pad_mouse_motion(RuntimeState& runtime) {
   if (sx == 0 && sy == 0) return;
   runtime.cursor.x = static_cast<uint32_t>(std::clamp<int64_t>(runtime.cursor.x + sx, 0, 639));
   runtime.cursor.y = static_cast<uint32_t>(std::clamp<int64_t>(runtime.cursor.y + sy, 0, 479));
-  post(runtime, kMouseMove, pad.mouse_button ? 1 : 0, cursor_lparam(runtime));
+  post(runtime, WM_MOUSEMOVE, pad.mouse_button ? 1 : 0, cursor_lparam(runtime));
 }
 
 void gamepad_removed(RuntimeState& runtime) {
@@ -122,7 +120,7 @@ void gamepad_removed(RuntimeState& runtime) {
   runtime.gamepad.last_motion = runtime.clock->now();
   if (!held) return;
   set_key_state(runtime, kLeftButtonEntry, false);
-  queue_message(runtime, kLButtonUp, 0, cursor_lparam(runtime));
+  queue_message(runtime, WM_LBUTTONUP, 0, cursor_lparam(runtime));
 }
 
 JoystickReading joystick_reading(const GamepadState& pad, bool menu_page, bool walk_variable,

@@ -4,14 +4,13 @@
 #include <chrono>
 
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/user32/window.h"
 
 namespace recomp {
 namespace {
 
 constexpr auto kMinimumHold = std::chrono::milliseconds(60);
 
-constexpr uint32_t kKeyDown = 256, kKeyUp = 257;
-constexpr uint32_t kLButtonDown = 513, kLButtonUp = 514;
 constexpr uint32_t kRButtonDown = 516, kRButtonUp = 517;
 
 // DIK codes of 'A'..'Z'.
@@ -81,13 +80,13 @@ void expire_key_releases(RuntimeState& runtime, std::chrono::steady_clock::time_
 
 void track_input_message(RuntimeState& runtime, uint32_t message, uint32_t wparam) {
   switch (message) {
-    case kKeyDown:
-    case kKeyUp:
-      if (const auto code = virtual_key_to_dik(wparam)) set_key_state(runtime, *code, message == kKeyDown);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (const auto code = virtual_key_to_dik(wparam)) set_key_state(runtime, *code, message == WM_KEYDOWN);
       return;
-    case kLButtonDown:
-    case kLButtonUp:
-      set_key_state(runtime, kLeftButtonEntry, message == kLButtonDown);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      set_key_state(runtime, kLeftButtonEntry, message == WM_LBUTTONDOWN);
       return;
     case kRButtonDown:
     case kRButtonUp:

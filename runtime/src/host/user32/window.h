@@ -19,7 +19,17 @@ inline constexpr uint32_t WM_QUIT = 18;
 inline constexpr uint32_t WM_SHOWWINDOW = 24;
 inline constexpr uint32_t WM_ACTIVATEAPP = 28;
 inline constexpr uint32_t WM_NCDESTROY = 130;
+inline constexpr uint32_t WM_KEYDOWN = 0x100;
+inline constexpr uint32_t WM_KEYUP = 0x101;
+inline constexpr uint32_t WM_CHAR = 0x102;
 inline constexpr uint32_t WM_MOUSEMOVE = 0x200;
+inline constexpr uint32_t WM_LBUTTONDOWN = 0x201;
+inline constexpr uint32_t WM_LBUTTONUP = 0x202;
+inline constexpr uint32_t WM_RBUTTONDOWN = 0x204;
+inline constexpr uint32_t WM_RBUTTONUP = 0x205;
+inline constexpr uint32_t WM_MBUTTONDOWN = 0x207;
+inline constexpr uint32_t WM_MBUTTONUP = 0x208;
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x20A;
 
 // The creation record handed to WM_CREATE.
 inline constexpr uint32_t kCreateRecord = 0x7FFC0000u;

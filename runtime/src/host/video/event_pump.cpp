@@ -33,8 +33,6 @@ static_assert(offsetof(SDL_GamepadDeviceEvent, which) == 16);
 
 namespace {
 
-constexpr uint32_t kKeyDown = 0x100, kKeyUp = 0x101, kChar = 0x102;
-constexpr uint32_t kMouseMove = 0x200, kMouseWheel = 0x20A;
 
 void post(RuntimeState& runtime, uint32_t message, uint32_t wparam, uint32_t lparam) {
   track_input_message(runtime, message, wparam);
@@ -92,10 +90,10 @@ void handle_key(RuntimeState& runtime, VideoState& video, const SDL_KeyboardEven
   const auto vk = sdl_keycode_to_virtual_key(k.key);
   const auto scan = sdl_key_to_scan_code(k.scancode);
   if (!vk && !scan) return;
-  const uint32_t message = k.down ? kKeyDown : kKeyUp;
+  const uint32_t message = k.down ? WM_KEYDOWN : WM_KEYUP;
   post(runtime, message, vk.value_or(0), (scan.value_or(0) | 1) | (k.down ? 0 : 0xC0000000u));
   // Text input doesn't report these; every other character comes from it.
-  if (k.down && (k.key == 8 || k.key == 9 || k.key == 13 || k.key == 27)) post(runtime, kChar, k.key, 0);
+  if (k.down && (k.key == 8 || k.key == 9 || k.key == 13 || k.key == 27)) post(runtime, WM_CHAR, k.key, 0);
 }
 
 // Each Latin-1 code point of the UTF-8 text becomes one WM_CHAR; others and broken bytes are dropped.
@@ -104,13 +102,13 @@ void handle_text(RuntimeState& runtime, std::string_view text) {
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      post(runtime, kChar, b, 0);
+      post(runtime, WM_CHAR, b, 0);
       ++i;
       continue;
     }
     if (b >= 0xC0 && b < 0xE0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
       const uint32_t code = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-      if (code >= 0x80) post(runtime, kChar, code, 0);
+      if (code >= 0x80) post(runtime, WM_CHAR, code, 0);
       i += 2;
       continue;
     }
@@ -141,7 +139,7 @@ void handle_motion(RuntimeState& runtime, VideoState& video, const SDL_MouseMoti
   const float y = std::clamp(static_cast<float>(runtime.cursor.y) + step[1], 0.0f, 479.0f);
   runtime.cursor.x = static_cast<uint32_t>(x);
   runtime.cursor.y = static_cast<uint32_t>(y);
-  post(runtime, kMouseMove, 0, cursor_lparam(runtime));
+  post(runtime, WM_MOUSEMOVE, 0, cursor_lparam(runtime));
 }
 
 void handle_button(RuntimeState& runtime, VideoState& video, const SDL_MouseButtonEvent& b) {
@@ -151,9 +149,9 @@ void handle_button(RuntimeState& runtime, VideoState& video, const SDL_MouseButt
   else video.mouse_buttons &= ~bit;
   uint32_t message = 0;
   switch (b.button) {
-    case 1: message = b.down ? 0x201 : 0x202; break;
-    case 2: message = b.down ? 0x207 : 0x208; break;
-    case 3: message = b.down ? 0x204 : 0x205; break;
+    case 1: message = b.down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case 2: message = b.down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    case 3: message = b.down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
     default: return;
   }
   post(runtime, message, button_bits(video), cursor_lparam(runtime));
@@ -166,7 +164,7 @@ void handle_wheel(RuntimeState& runtime, VideoState& video, const SDL_MouseWheel
   video.wheel_remainder = amount - delta;
   if (notches == 0) return;
   const auto d = static_cast<int32_t>(delta);
-  post(runtime, kMouseWheel, button_bits(video) | static_cast<uint32_t>(d) << 16, cursor_lparam(runtime));
+  post(runtime, WM_MOUSEWHEEL, button_bits(video) | static_cast<uint32_t>(d) << 16, cursor_lparam(runtime));
 }
 
 }  // namespace
