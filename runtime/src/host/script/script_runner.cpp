@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/ddraw/ddraw_pixels.h"
+#include "runtime/src/host/dinput/gamepad.h"
 #include "runtime/src/host/glide/glide.h"
 #include "runtime/src/host/miles/miles_mix.h"
 #include "runtime/src/host/mod/key_message.h"
@@ -198,6 +200,50 @@ uint32_t step_move(RuntimeState& runtime, std::string_view argument) {
   const uint32_t lparam = x + y * 65536u;
   post(runtime, kMouseMove, 0, lparam);
   return lparam;
+}
+
+// A button by name, else by number.
+uint32_t pad_button(std::string_view argument) {
+  static constexpr std::pair<std::string_view, uint32_t> kNames[] = {
+      {"south", 0}, {"east", 1}, {"west", 2}, {"north", 3}, {"back", 4}, {"start", 6}};
+  for (const auto& [name, button] : kNames)
+    if (argument == name) return button;
+  return read_decimal(argument).value_or(0);
+}
+
+void print_at_cursor(const RuntimeState& runtime, std::string_view name, std::string_view argument) {
+  std::printf("%.*s %.*s at (%u, %u)\n", static_cast<int>(name.size()), name.data(), static_cast<int>(argument.size()),
+              argument.data(), runtime.cursor.x, runtime.cursor.y);
+}
+
+// "pad" presses and releases, "padhold" only presses, "padrelease" only releases.
+void step_pad(RuntimeState& runtime, std::string_view name, std::string_view argument) {
+  print_at_cursor(runtime, name, argument);
+  const uint32_t button = pad_button(argument);
+  if (name != "padrelease") pad_buttons_to_messages(runtime, button, true);
+  if (name != "padhold") pad_buttons_to_messages(runtime, button, false);
+}
+
+void step_trigger(RuntimeState& runtime, std::string_view argument) {
+  print_at_cursor(runtime, "trigger", argument);
+  const uint32_t axis = argument == "lt" ? 4 : 5;
+  store_pad_axes(runtime, axis, 1.0f);
+  store_pad_axes(runtime, axis, 0.0f);
+}
+
+// A real stick reads -1..1, and the pad treats anything beyond as full; the clamp also keeps
+// a huge value from overflowing the float.
+float stick_value(std::string_view text) {
+  const double value = read_real(text).value_or(0.0);
+  if (std::isnan(value)) return 0.0f;
+  return static_cast<float>(std::clamp(value, -1.0, 1.0));
+}
+
+// The left stick is axes 0 and 1, the right stick 2 and 3.
+void step_stick(RuntimeState& runtime, uint32_t first_axis, std::string_view argument) {
+  const auto values = split_values(argument);
+  store_pad_axes(runtime, first_axis, stick_value(value_at(values, 0)));
+  store_pad_axes(runtime, first_axis + 1, stick_value(value_at(values, 1)));
 }
 
 void step_peek(CpuContext& c, std::string_view argument) {
@@ -392,6 +438,14 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
     const uint32_t lparam = step_move(runtime, argument);
     post(runtime, kLeftDown, 1, lparam);
     post(runtime, kLeftUp, 0, lparam);
+  } else if (name == "pad" || name == "padhold" || name == "padrelease") {
+    step_pad(runtime, name, argument);
+  } else if (name == "trigger") {
+    step_trigger(runtime, argument);
+  } else if (name == "stick") {
+    step_stick(runtime, 0, argument);
+  } else if (name == "look") {
+    step_stick(runtime, 2, argument);
   } else if (name == "peek") {
     step_peek(c, argument);
   } else if (name == "poke") {

@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/src/cpu/cpu.h"
 #include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/dinput/gamepad.h"
 #include "runtime/src/host/glide/glide.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/video_state.h"
+#include "runtime/testing/fake_clock.h"
 #include "runtime/testing/temp_folder.h"
 #include "runtime/testing/test_guest.h"
 
@@ -202,6 +205,139 @@ TEST_F(ScriptTest, TypeSendsElevenCharactersWithABlank) {
     if (m.message == 258) typed += static_cast<char>(m.wparam);
   EXPECT_EQ(typed, "HELLO WORLD");
   EXPECT_TRUE(same({messages[15], messages[16], messages[17]}, {{256, ' ', 0}, {258, ' ', 0}, {257, ' ', 0}}));
+}
+
+TEST_F(ScriptTest, GamepadButtonsByNameOrNumber) {
+  struct Case {
+    const char* argument;
+    uint32_t mask;
+  };
+  const std::vector<Case> cases = {
+      {"south", 1u << 0}, {"east", 1u << 1}, {"west", 1u << 2}, {"north", 1u << 3}, {"back", 1u << 4},
+      {"start", 1u << 6}, {"5", 1u << 5},      {"+7", 1u << 7},     {"31", 1u << 31},   {"South", 1u << 0},
+      {"x", 1u << 0},     {"", 1u << 0},       {"-1", 1u << 0},     {"32", 0},          {"4294967296", 1u << 0},
+  };
+  g.runtime.cursor = CursorPosition{7, 9};
+  for (const Case& c : cases) {
+    g.runtime.gamepad = GamepadState{};
+    const std::string step = std::string("padhold:") + c.argument;
+    load(step.c_str());
+    EXPECT_EQ(run(), std::string("padhold ") + c.argument + " at (7, 9)\n") << step;
+    EXPECT_EQ(g.runtime.gamepad.buttons, c.mask) << step;
+    take_messages();
+  }
+}
+
+TEST_F(ScriptTest, PadStepsPressLikeThePad) {
+  constexpr uint32_t at = 20 * 65536 + 10;
+  struct Case {
+    const char* script;
+    bool menu;
+    std::vector<QueuedMessage> want;
+  };
+  const std::vector<Case> cases = {
+      {"pad:south", true, {{513, 1, at}, {514, 0, at}}},
+      {"pad:south", false, {}},
+      {"pad:east", true, {{256, 27, 0x10001}, {257, 27, 0xC0010001}}},
+      {"pad:east", false, {}},
+      {"pad:start", false, {{256, 27, 0x10001}, {257, 27, 0xC0010001}}},
+      {"padhold:start", false, {{256, 27, 0x10001}}},
+      {"padrelease:start", false, {{257, 27, 0xC0010001}}},
+      // A release with no press ends no click.
+      {"padrelease:south", true, {}},
+  };
+  for (const Case& c : cases) {
+    g.runtime.gamepad = GamepadState{};
+    g.runtime.opengl.page_previous = c.menu;
+    g.runtime.cursor = CursorPosition{10, 20};
+    load(c.script);
+    std::string step(c.script);
+    EXPECT_EQ(run(), step.replace(step.find(':'), 1, " ") + " at (10, 20)\n") << c.script;
+    EXPECT_TRUE(same(take_messages(), c.want)) << c.script << " menu " << c.menu;
+    EXPECT_EQ(g.runtime.gamepad.buttons, std::string(c.script).starts_with("padhold") ? 1u << 6 : 0u) << c.script;
+  }
+}
+
+TEST_F(ScriptTest, PadHoldLastsUntilTheReleaseAfterTheWait) {
+  g.runtime.opengl.page_previous = true;
+  g.runtime.cursor = CursorPosition{10, 20};
+  load("padhold:south wait:0.5 move:30,40 padrelease:south");
+  EXPECT_EQ(run(), "padhold south at (10, 20)\n");
+  EXPECT_TRUE(same(take_messages(), {{513, 1, 20 * 65536 + 10}}));
+  EXPECT_TRUE(g.runtime.gamepad.mouse_button);
+  fake_ns += 499'999'999;
+  EXPECT_EQ(run(), "");
+  EXPECT_TRUE(take_messages().empty());
+  EXPECT_EQ(g.runtime.gamepad.buttons, 1u);
+  fake_ns += 1;
+  EXPECT_EQ(run(), "padrelease south at (30, 40)\n");
+  EXPECT_TRUE(same(take_messages(), {{512, 0, 40 * 65536 + 30}, {514, 0, 40 * 65536 + 30}}));
+  EXPECT_FALSE(g.runtime.gamepad.mouse_button);
+  EXPECT_EQ(g.runtime.gamepad.buttons, 0u);
+}
+
+TEST_F(ScriptTest, TriggerPressesAndFreesOneTrigger) {
+  struct Case {
+    const char* argument;
+    bool left_before, right_before;
+    bool left_after, right_after;
+  };
+  const std::vector<Case> cases = {
+      {"lt", true, true, false, true},
+      {"rt", true, true, true, false},
+      {"LT", true, true, true, false},
+      {"", true, true, true, false},
+      {"lt", false, false, false, false},
+  };
+  g.runtime.cursor = CursorPosition{1, 2};
+  for (const Case& c : cases) {
+    g.runtime.gamepad.triggers[0] = c.left_before;
+    g.runtime.gamepad.triggers[1] = c.right_before;
+    const std::string step = std::string("trigger:") + c.argument;
+    load(step.c_str());
+    EXPECT_EQ(run(), std::string("trigger ") + c.argument + " at (1, 2)\n") << step;
+    EXPECT_EQ(g.runtime.gamepad.triggers[0], c.left_after) << step;
+    EXPECT_EQ(g.runtime.gamepad.triggers[1], c.right_after) << step;
+    EXPECT_TRUE(take_messages().empty()) << step;
+  }
+}
+
+TEST_F(ScriptTest, SticksMoveTheCursorThroughThePadMotion) {
+  auto clock = std::make_shared<testing::FakeClock>();
+  g.runtime.clock = clock;
+  struct Case {
+    const char* script;
+    bool menu;
+    std::vector<float> axes;
+    uint32_t x, y;  // the cursor 0.1 s later, from (320, 240)
+  };
+  const std::vector<Case> cases = {
+      {"stick:1,0", true, {1, 0, 0, 0}, 362, 240},
+      {"stick:1,0", false, {1, 0, 0, 0}, 320, 240},  // in play the left stick is the joystick
+      {"stick:0.25,-0.5", true, {0.25f, -0.5f, 0, 0}, 320, 234},
+      {"look:-1,0.5", false, {0, 0, -1, 0.5f}, 180, 252},
+      {"look:-1", false, {0, 0, -1, 0}, 180, 240},
+      {"look:-1,0.5 stick:1", true, {1, 0, -1, 0.5f}, 320, 246},
+      // Unreadable counts 0; beyond full is full.
+      {"stick:5,x", true, {1, 0, 0, 0}, 362, 240},
+      {"stick:nan,-inf", true, {0, -1, 0, 0}, 320, 198},
+      {"stick:+1,1e400", true, {0, 0, 0, 0}, 320, 240},
+      {"look", true, {0, 0, 0, 0}, 320, 240},
+  };
+  for (const Case& c : cases) {
+    g.runtime.gamepad = GamepadState{};
+    g.runtime.gamepad.last_motion = clock->now();
+    g.runtime.opengl.page_previous = c.menu;
+    g.runtime.cursor = CursorPosition{320, 240};
+    load(c.script);
+    EXPECT_EQ(run(), "") << c.script;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(g.runtime.gamepad.axes[i], c.axes[i]) << c.script << " axis " << i;
+    clock->monotonic += std::chrono::milliseconds(100);
+    pad_mouse_motion(g.runtime);
+    EXPECT_EQ(g.runtime.cursor.x, c.x) << c.script;
+    EXPECT_EQ(g.runtime.cursor.y, c.y) << c.script;
+    take_messages();
+  }
 }
 
 TEST_F(ScriptTest, PeekPokeExpect) {
