@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/src/sys/utf8.h"
 #include "runtime/src/sys/ascii.h"
+#include "runtime/src/sys/utf8.h"
 
 namespace recomp {
 

@@ -17,10 +17,10 @@
 #include <optional>
 #include <system_error>
 
-#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/audio/audio_output.h"
 #include "runtime/src/host/miles/miles_mix.h"
+#include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/sys/ascii.h"
 
 namespace recomp {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runtime/src/sys/utf8.h"
 #include "runtime/src/sys/ascii.h"
+#include "runtime/src/sys/utf8.h"
 
 namespace recomp {
 namespace {

@@ -15,8 +15,8 @@
 #include "runtime/src/host/mod/guest_strings.h"
 #include "runtime/src/host/mod/handler_entry.h"
 #include "runtime/src/host/mod/runtime_state.h"
-#include "runtime/src/sys/utf8.h"
 #include "runtime/src/sys/ascii.h"
+#include "runtime/src/sys/utf8.h"
 
 namespace recomp {
 namespace {

@@ -22,6 +22,7 @@
 #include "runtime/src/host/miles/miles_mix.h"
 #include "runtime/src/host/mod/key_message.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/user32/window.h"
 #include "runtime/src/host/video/key_tables.h"
 #include "runtime/src/host/video/presentation.h"
 #include "runtime/src/host/video/video_state.h"
@@ -31,13 +32,6 @@
 
 namespace recomp {
 namespace {
-
-constexpr uint32_t kKeyDown = 256;
-constexpr uint32_t kKeyUp = 257;
-constexpr uint32_t kChar = 258;
-constexpr uint32_t kMouseMove = 512;
-constexpr uint32_t kLeftDown = 513;
-constexpr uint32_t kLeftUp = 514;
 
 using TimePoint = std::chrono::steady_clock::time_point;
 
@@ -160,9 +154,9 @@ void step_wait(RuntimeState& runtime, std::string_view argument) {
 
 void step_key(RuntimeState& runtime, std::string_view argument) {
   const uint32_t code = read_decimal(argument).value_or(0);
-  post(runtime, kKeyDown, code, 0);
-  if (code == 8 || code == 9 || code == 13 || code == 27) post(runtime, kChar, code, 0);
-  post(runtime, kKeyUp, code, 0);
+  post(runtime, WM_KEYDOWN, code, 0);
+  if (code == 8 || code == 9 || code == 13 || code == 27) post(runtime, WM_CHAR, code, 0);
+  post(runtime, WM_KEYUP, code, 0);
 }
 
 // Punctuation's own codes are other keys (46 is VK_DELETE...), so it is sent as a character only.
@@ -173,13 +167,13 @@ void step_type(RuntimeState& runtime, std::string_view argument) {
     const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
     const bool keyed = letter || (byte >= '0' && byte <= '9') || byte == ' ' || byte < 32;
     if (!keyed) {
-      post(runtime, kChar, byte, 0);
+      post(runtime, WM_CHAR, byte, 0);
       continue;
     }
     const uint32_t key = (byte >= 'a' && byte <= 'z') ? byte - 32u : byte;
-    post(runtime, kKeyDown, key, 0);
-    post(runtime, kChar, byte, 0);
-    post(runtime, kKeyUp, key, 0);
+    post(runtime, WM_KEYDOWN, key, 0);
+    post(runtime, WM_CHAR, byte, 0);
+    post(runtime, WM_KEYUP, key, 0);
   }
 }
 
@@ -188,8 +182,8 @@ void step_scan(RuntimeState& runtime, std::string_view argument) {
   const uint32_t code = read_decimal(argument).value_or(0);
   uint32_t bits = 0;
   if (code < SDL_SCANCODE_COUNT) bits = sdl_key_to_scan_code(static_cast<SDL_Scancode>(code)).value_or(0);
-  post(runtime, kKeyDown, 0, bits + 1);
-  post(runtime, kKeyUp, 0, (bits + 1) | 0xC0000000u);
+  post(runtime, WM_KEYDOWN, 0, bits + 1);
+  post(runtime, WM_KEYUP, 0, (bits + 1) | 0xC0000000u);
 }
 
 uint32_t step_move(RuntimeState& runtime, std::string_view argument) {
@@ -198,7 +192,7 @@ uint32_t step_move(RuntimeState& runtime, std::string_view argument) {
   const uint32_t y = read_decimal(value_at(values, 1)).value_or(0);
   runtime.cursor = CursorPosition{x, y};
   const uint32_t lparam = x + y * 65536u;
-  post(runtime, kMouseMove, 0, lparam);
+  post(runtime, WM_MOUSEMOVE, 0, lparam);
   return lparam;
 }
 
@@ -436,8 +430,8 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
     step_move(runtime, argument);
   } else if (name == "click") {
     const uint32_t lparam = step_move(runtime, argument);
-    post(runtime, kLeftDown, 1, lparam);
-    post(runtime, kLeftUp, 0, lparam);
+    post(runtime, WM_LBUTTONDOWN, 1, lparam);
+    post(runtime, WM_LBUTTONUP, 0, lparam);
   } else if (name == "pad" || name == "padhold" || name == "padrelease") {
     step_pad(runtime, name, argument);
   } else if (name == "trigger") {
