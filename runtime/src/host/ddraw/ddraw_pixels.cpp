@@ -187,7 +187,9 @@ std::optional<GlPicture> capture_source_picture(RuntimeState& runtime) {
   if (runtime.opengl.captured_frame) return runtime.opengl.captured_frame;
   DirectDrawState& state = runtime.ddraw;
   if (state.drawdib) return GlPicture{kDrawDibWidth, kDrawDibHeight, rgb565_to_rgb888(*state.drawdib)};
-  // Glide's front buffer comes here once Glide is served.
+  if (runtime.glide_picture) {
+    if (auto picture = runtime.glide_picture(runtime)) return picture;
+  }
   auto it = state.surfaces.find(state.primary);
   if (state.primary == 0 || it == state.surfaces.end() || !state.guest) return std::nullopt;
   const SurfaceRecord& s = it->second;
