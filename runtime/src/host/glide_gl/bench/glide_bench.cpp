@@ -164,7 +164,12 @@ void BM_OpenGl(benchmark::State& state) {
     return;
   }
   const GlFunctions& gl = *window.gl;
-  auto finish = window.fn<decltype(glFinish)>("glFinish");
+  auto finish = reinterpret_cast<decltype(&glFinish)>(
+      window.fn<decltype(SDL_GL_GetProcAddress)>("SDL_GL_GetProcAddress")("glFinish"));
+  if (!finish) {
+    state.SkipWithError("no glFinish");
+    return;
+  }
   auto built = glide_gl_build_program(gl, static_cast<uint32_t>(state.range(1)));
   if (auto* error = std::get_if<std::string>(&built)) {
     state.SkipWithError(error->c_str());
