@@ -301,15 +301,24 @@ TEST_F(GlideGl, DepthClearedToFarPassesAnyPositiveOow) {
   gl_release_renderer(*r);
 }
 
-TEST_F(GlideGl, SamePictureAsTheProcessor) {
+// Same picture as the processor within the tolerances above, one group of scenes per test.
+class SamePicture : public GlideGl {
+ protected:
+  SamePicture() {
+    textured.colour_combine = {3, 8, 0, 1, false};
+    textured.bilinear = false;
+  }
   GlideSettings textured;
-  textured.colour_combine = {3, 8, 0, 1, false};
-  textured.bilinear = false;
-  auto noise = noise_texture(7, 16, 16);
-  auto wide = noise_texture(8, 32, 8);
+  std::shared_ptr<const GlideTexture> noise = noise_texture(7, 16, 16);
+  std::shared_ptr<const GlideTexture> wide = noise_texture(8, 32, 8);
+};
 
+TEST_F(SamePicture, Gouraud) {
   compare(random_triangles(1, 24, [](SceneTriangle&, Lcg&) {}), 1, kExact, "Gouraud");
   compare(random_triangles(2, 12, [](SceneTriangle&, Lcg&) {}), 2, kExact, "Gouraud at scale 2");
+}
+
+TEST_F(SamePicture, PointAndBilinearTextures) {
   compare(random_triangles(3, 16, [&](SceneTriangle& t, Lcg& rng) {
             t.settings = textured;
             t.settings.clamp_s = rng.next() % 2;
@@ -323,7 +332,9 @@ TEST_F(GlideGl, SamePictureAsTheProcessor) {
             t.texture = rng.next() % 2 ? noise : wide;
           }),
           1, kFiltered, "bilinear");
+}
 
+TEST_F(SamePicture, CombineFunctionsWithConstantColour) {
   const CombineUnit units[] = {{4, 2, 1, 1, false}, {7, 3, 0, 2, false}, {3, 1, 2, 1, true},
                                {8, 4, 1, 0, false}, {9, 10, 0, 1, false}, {16, 12, 0, 2, false},
                                {2, 0, 1, 1, false}, {6, 11, 0, 1, true}};
@@ -337,7 +348,9 @@ TEST_F(GlideGl, SamePictureAsTheProcessor) {
             }),
             1, kExact, ("combine function " + std::to_string(unit.function)).c_str());
   }
+}
 
+TEST_F(SamePicture, AlphaTestAndChromaKey) {
   compare(random_triangles(6, 16, [](SceneTriangle& t, Lcg& rng) {
             const float alphas[] = {40, 110, 180, 250};
             const float a = alphas[rng.next() % 4];
@@ -346,7 +359,6 @@ TEST_F(GlideGl, SamePictureAsTheProcessor) {
             t.settings.alpha_reference = 150;
           }),
           1, kExact, "alpha test");
-
   auto keyed = texture_of(8, 8, [](uint32_t x, uint32_t y) { return (x + y) % 3 == 0 ? 0xFF00FF00u : 0xFF8040C0u; });
   compare(random_triangles(7, 12, [&](SceneTriangle& t, Lcg&) {
             t.settings = textured;
@@ -355,7 +367,9 @@ TEST_F(GlideGl, SamePictureAsTheProcessor) {
             t.texture = keyed;
           }),
           1, kExact, "chroma key");
+}
 
+TEST_F(SamePicture, FogBlendingAndDepth) {
   compare(random_triangles(8, 16, [](SceneTriangle& t, Lcg& rng) {
             for (auto& v : t.v) v.oow = rng.uniform(0.01f, 1.0f);
             t.settings.fog_mode = 2;
@@ -363,7 +377,6 @@ TEST_F(GlideGl, SamePictureAsTheProcessor) {
             t.settings.fog_table = linear_fog_table(1.0f, 60.0f);
           }),
           1, kFiltered, "table fog");
-
   // Few layers: the processor truncates each blend and GL rounds it, so the gap grows with each one.
   compare(random_triangles(9, 10, [](SceneTriangle& t, Lcg& rng) {
             if (rng.next() % 2) {
@@ -375,7 +388,6 @@ TEST_F(GlideGl, SamePictureAsTheProcessor) {
             }
           }),
           1, kExact, "additive and alpha blending");
-
   compare(random_triangles(10, 20, [](SceneTriangle& t, Lcg& rng) {
             const float oow = rng.uniform(0.05f, 1.0f);
             for (auto& v : t.v) v.oow = oow;
