@@ -524,6 +524,34 @@ TEST_F(GlideOnWindow, LfbWriteAndReadOnTheCard) {
   EXPECT_EQ(state().gl->counters.lfb_read_backs, 1u);
 }
 
+TEST_F(GlideOnWindow, SnapshotRestoresTheCursorAreaOnTheCard) {
+  open_at("1");
+  ASSERT_TRUE(state().gl);
+  auto back_pixel = [&](uint32_t x, uint32_t y) {
+    return read_back_colour_buffer(*state().gl, state().back).pixels[size_t{y} * 640 + x] & 0xFFFFFF;
+  };
+  // A 3D frame, then the cursor drawn over it through the LFB.
+  call("_grBufferClear@12", 0x000080, 0, 0xFFFF);
+  g.runtime.cursor = {100, 100};
+  call("_grLfbLock@24", 1, 1, 0, 0, 0, info);
+  for (uint32_t y = 100; y < 110; ++y)
+    for (uint32_t x = 100; x < 110; ++x) put(x, y, 0xFFFF);
+  call("_grLfbUnlock@8", 1, 1);
+  EXPECT_EQ(back_pixel(105, 105), 0xFFFFFFu);
+  EXPECT_TRUE(state().gl_cursor_region.present);
+  call("_grBufferSwap@4", 1);
+
+  // A 2D-only frame starts from the last 3D picture without the cursor, once.
+  call("_grLfbLock@24", 1, 1, 0, 0, 0, info);
+  EXPECT_EQ(back_pixel(105, 105), 0x000080u);
+  put(0, 0, 0x001F);
+  call("_grLfbUnlock@8", 1, 1);
+  call("_grLfbLock@24", 1, 1, 0, 0, 0, info);
+  call("_grLfbUnlock@8", 1, 1);
+  EXPECT_EQ(back_pixel(0, 0), 0x0000FFu);
+  EXPECT_EQ(back_pixel(105, 105), 0x000080u);
+}
+
 TEST_F(GlideOnWindow, ReadLockAtScaleTwoTakesNoAverage) {
   open_at("2");
   // Columns of 2 x 2 blocks alternating black and white: an average would give grey.
