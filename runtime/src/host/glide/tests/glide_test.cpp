@@ -331,6 +331,7 @@ class GlideLfb : public Glide {
  protected:
   void open_at(const char* scale) {
     setenv("RECOMP_SCALE", scale, 1);
+    setenv("RECOMP_THREADS", "4", 1);  // the write-back runs on the pool
     open();
     info = g.alloc(20);
   }
