@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <tuple>
 
 #include "runtime/src/sys/run_log.h"
 #include "runtime/src/sys/stop.h"
