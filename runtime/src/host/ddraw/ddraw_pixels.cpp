@@ -6,7 +6,6 @@
 #include <span>
 
 #include "runtime/src/cpu/guest.h"
-#include "runtime/src/host/glide/glide.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/conversions.h"
 #include "runtime/src/sys/stop.h"
@@ -188,15 +187,8 @@ std::optional<GlPicture> capture_source_picture(RuntimeState& runtime) {
   if (runtime.opengl.captured_frame) return runtime.opengl.captured_frame;
   DirectDrawState& state = runtime.ddraw;
   if (state.drawdib) return GlPicture{kDrawDibWidth, kDrawDibHeight, rgb565_to_rgb888(*state.drawdib)};
-  // Glide draws on the processor here: its front buffer. Buffers that don't hold the surface
-  // (none drawn yet) fall through to the primary.
-  if (const GlideState* glide = runtime.glide.get()) {
-    const std::vector<uint32_t>& front = glide->colour[1 - (glide->back & 1)];
-    const uint64_t count = uint64_t{glide->width} * glide->height;
-    if (count != 0 && front.size() == count && glide->width <= 0x7FFFFFFF && glide->height <= 0x7FFFFFFF) {
-      return GlPicture{static_cast<int32_t>(glide->width), static_cast<int32_t>(glide->height),
-                       xrgb8888_to_rgb888(front)};
-    }
+  if (runtime.glide_picture) {
+    if (auto picture = runtime.glide_picture(runtime)) return picture;
   }
   auto it = state.surfaces.find(state.primary);
   if (state.primary == 0 || it == state.surfaces.end() || !state.guest) return std::nullopt;

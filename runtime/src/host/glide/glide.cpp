@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/presentation.h"
 #include "runtime/src/host/video/video_state.h"
+#include "runtime/src/sys/stop.h"
 
 namespace recomp {
 namespace {
@@ -61,6 +63,10 @@ bool glide_frame_source(RuntimeState& runtime, GlideFrame& frame) {
   GlideState* g = runtime.glide.get();
   if (!g) return false;
   frame.frame = g->frame_number;
+  if (g->gl) {
+    frame.picture = PictureSource::of_texture(g->gl->targets.colour[1 - g->back]);
+    return true;
+  }
   const std::vector<uint32_t>& front = g->colour[1 - g->back];
   frame.picture = PictureSource::of_pixels(static_cast<GLsizei>(g->width), static_cast<GLsizei>(g->height), GL_BGRA,
                                            GL_UNSIGNED_BYTE, front.data());
@@ -75,18 +81,36 @@ uint32_t sst_win_open(CpuContext& c, uint32_t, uint32_t, uint32_t, uint32_t, uin
   state->width = 640 * state->scale;
   state->height = 480 * state->scale;
   state->lfb_picture = guest_heap_alloc(c, kLfbBytes);
-  std::printf("Glide at %ux%u, drawn by the processor\n", state->width, state->height);
+  // The old renderer goes first: two sets of large framebuffers need not coexist.
+  if (runtime.glide && runtime.glide->gl) {
+    gl_release_renderer(*runtime.glide->gl);
+    runtime.glide->gl.reset();
+  }
+  if (runtime.video && runtime.video->mode != kModeProcessor) {
+    auto built = glide_gl_build_program(runtime.video->gl, state->scale);
+    if (auto* renderer = std::get_if<std::unique_ptr<GlideGlRenderer>>(&built)) {
+      state->gl = std::move(*renderer);
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Glide is drawn by the processor: %s\n", std::get<std::string>(built).c_str());
+      std::fflush(stderr);
+    }
+  }
+  std::printf("Glide at %ux%u, drawn by the %s\n", state->width, state->height,
+              state->gl ? "graphics card" : "processor");
   std::fflush(stdout);
-  const size_t pixels = size_t{state->width} * state->height;
-  state->colour[0].assign(pixels, 0);
-  state->colour[1].assign(pixels, 0);
-  state->depth.assign(pixels, 0.0f);
+  if (!state->gl) {
+    const size_t pixels = size_t{state->width} * state->height;
+    state->colour[0].assign(pixels, 0);
+    state->colour[1].assign(pixels, 0);
+    state->depth.assign(pixels, 0.0f);
+  }
   if (!runtime.glide_pool) runtime.glide_pool = std::make_shared<WorkerPool>(thread_count());
   state->pool = runtime.glide_pool;
   state->last_swap = std::chrono::steady_clock::now();
   if (runtime.video) {
     VideoState& video = *runtime.video;
-    if (video.mode == kModeProcessor && video.renderer) {
+    if (!state->gl && video.mode == kModeProcessor && video.renderer) {
       SDL_Texture* texture =
           video.sdl.SDL_CreateTexture(video.renderer, static_cast<SDL_PixelFormat>(kPixelFormatXrgb8888),
                                       SDL_TEXTUREACCESS_STREAMING, static_cast<int>(state->width),
@@ -99,6 +123,7 @@ uint32_t sst_win_open(CpuContext& c, uint32_t, uint32_t, uint32_t, uint32_t, uin
     video.glide_source = &glide_frame_source;
   }
   runtime.glide = std::move(state);
+  runtime.glide_picture = &glide_front_picture;
   return 1;
 }
 
@@ -107,7 +132,22 @@ uint32_t buffer_swap(CpuContext& c, uint32_t) {
   if (GlideState* g = open_state(c)) {
     glide_flush_batch(runtime);
     g->back = 1 - g->back;
-    if (g->drew_3d) g->snapshot_made = false;
+    if (g->drew_3d) {
+      g->snapshot.reset();
+      g->snapshot_made = false;
+    }
+    if (g->gl) {
+      gl_release_textures(*g->gl);
+      GlideGlCounters& n = g->gl->counters;
+      GlideStatistics& t = g->statistics;
+      t.bytes_uploaded += n.bytes_uploaded;
+      t.draw_calls += n.draw_calls;
+      t.unchanged_draw_calls += n.unchanged_draw_calls;
+      t.triangles += n.triangles;
+      t.textures_created += n.textures_created;
+      t.lfb_read_backs += n.lfb_read_backs;
+      n = {};
+    }
     g->frames_drawn += 1;
     g->frame_number += 1;
     g->drew_3d = false;
@@ -129,6 +169,14 @@ uint32_t buffer_clear(CpuContext& c, uint32_t colour, uint32_t, uint32_t depth) 
   if (!g) return 0;
   glide_flush_batch(*c.runtime);
   if (g->settings.colour_write) g->drew_3d = true;
+  if (g->gl) {
+    const uint32_t d = depth & 0xFFFF;
+    if (g->settings.colour_write || g->settings.depth_write) {
+      gl_clear_buffers(*g->gl, g->back, g->settings.colour_write, colour, g->settings.depth_write,
+                       d == 0xFFFF ? 0.0f : 1.0f / static_cast<float>(d));
+    }
+    return 0;
+  }
   if (g->settings.depth_write) {
     const uint32_t d = depth & 0xFFFF;
     std::fill(g->depth.begin(), g->depth.end(),
@@ -368,6 +416,207 @@ uint32_t draw_polygon_list(CpuContext& c, uint32_t count, uint32_t vertices) {
   return 0;
 }
 
+// The linear frame buffer: a 640 x 480 RGB565 picture in guest memory over the real buffers.
+constexpr uint16_t kLfbKey = 0xF81F;
+constexpr uint32_t kLfbPixels = 640 * 480;
+
+bool lfb_trace() {
+  const char* v = std::getenv("RECOMP_TRACE");
+  return v && std::string_view(v) == "lfb";
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+uint32_t rgb565_to_xrgb(uint16_t p) {
+  const uint32_t r = (p >> 11) * 255u / 31u;
+  const uint32_t g = ((p >> 5) & 0x3F) * 255u / 63u;
+  const uint32_t b = (p & 0x1F) * 255u / 31u;
+  return r << 16 | g << 8 | b;
+}
+
+struct LfbWriteBack {
+  std::mutex lock;
+  std::vector<uint32_t> jobs;  // first LFB row of each job
+  const uint16_t* picture = nullptr;
+  uint32_t* colour = nullptr;
+  uint32_t width = 0;
+  uint32_t scale = 1;
+};
+
+constexpr uint32_t kLfbRowsPerJob = 8;
+
+// Each job writes only the surface rows of its own LFB rows.
+void lfb_write_back_rows(LfbWriteBack& work, uint32_t first_row) {
+  const uint32_t s = work.scale;
+  std::vector<uint32_t> run;
+  for (uint32_t r = first_row; r < first_row + kLfbRowsPerJob && r < 480; ++r) {
+    const uint16_t* row = work.picture + size_t{r} * 640;
+    for (uint32_t x = 0; x < 640;) {
+      if (row[x] == kLfbKey) {
+        ++x;
+        continue;
+      }
+      const uint32_t start = x;
+      run.clear();
+      for (; x < 640 && row[x] != kLfbKey; ++x) run.insert(run.end(), s, rgb565_to_xrgb(row[x]));
+      for (uint32_t k = 0; k < s; ++k) {
+        uint32_t* out = work.colour + (size_t{r} * s + k) * work.width + size_t{start} * s;
+        std::copy(run.begin(), run.end(), out);
+      }
+    }
+  }
+}
+
+void lfb_job_entry(void* data) {
+  LfbWriteBack& work = *static_cast<LfbWriteBack*>(data);
+  for (;;) {
+    uint32_t row;
+    {
+      std::lock_guard guard(work.lock);
+      if (work.jobs.empty()) return;
+      row = work.jobs.back();
+      work.jobs.pop_back();
+    }
+    lfb_write_back_rows(work, row);
+  }
+}
+
+GlideState& lfb_state(CpuContext& c) {
+  GlideState* g = open_state(c);
+  if (!g) stop("Glide isn't open");
+  return *g;
+}
+
+uint32_t lfb_lock(CpuContext& c, uint32_t type, uint32_t buffer, uint32_t mode, uint32_t origin, uint32_t,
+                  uint32_t info) {
+  GlideState* open = open_state(c);
+  if (lfb_trace()) {
+    std::printf("lfb lock kind %d buffer %d mode %d origin %d frame %llu 3d %s queued %s\n", static_cast<int32_t>(type),
+                static_cast<int32_t>(buffer), static_cast<int32_t>(mode), static_cast<int32_t>(origin),
+                static_cast<unsigned long long>(open ? open->frames_drawn : 0),
+                open && open->drew_3d ? "true" : "false", open && !open->batch.triangles.empty() ? "true" : "false");
+    std::fflush(stdout);
+  }
+  GlideState& g = lfb_state(c);
+  const auto start = std::chrono::steady_clock::now();
+  glide_flush_batch(*c.runtime);
+  const bool write = (type & 1) != 0;
+  const uint32_t front = 1 - g.back;
+  if (write && buffer != 0 && !g.drew_3d && !g.snapshot_applied) {
+    g.snapshot_applied = true;
+    if (g.gl) {
+      if (!g.snapshot_made) {
+        gl_make_snapshot(*g.gl, front, g.gl_cursor_region);
+        g.snapshot_made = true;
+      }
+      gl_apply_snapshot(*g.gl, g.back);
+    } else {
+      if (!g.snapshot) {
+        std::vector<uint32_t> copy = g.colour[front];
+        const CursorRegion& region = g.cursor_region;
+        if (region.width > 0) {
+          const size_t rows = region.pixels.size() / region.width;
+          for (size_t y = 0; y < rows; ++y) {
+            std::copy_n(region.pixels.begin() + static_cast<ptrdiff_t>(y * region.width), region.width,
+                        copy.begin() + static_cast<ptrdiff_t>((region.y + y) * g.width + region.x));
+          }
+        }
+        g.snapshot = std::move(copy);
+      }
+      g.colour[g.back] = *g.snapshot;
+    }
+  }
+  uint8_t* picture = guest_span(c, g.lfb_picture, kLfbBytes);
+  if (write) {
+    for (uint32_t i = 0; i < kLfbPixels; ++i) std::memcpy(picture + 2 * i, &kLfbKey, 2);
+  } else {
+    const uint32_t source = buffer != 0 ? g.back : front;
+    if (g.gl) {
+      gl_read_lfb(*g.gl, source, picture);
+    } else {
+      const std::vector<uint32_t>& colour = g.colour[source];
+      for (uint32_t r = 0; r < 480; ++r) {
+        for (uint32_t x = 0; x < 640; ++x) {
+          const uint32_t p = colour[size_t{r} * g.scale * g.width + size_t{x} * g.scale];
+          const auto v = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+          std::memcpy(picture + 2 * (size_t{r} * 640 + x), &v, 2);
+        }
+      }
+    }
+  }
+  w32(c, info + 4, g.lfb_picture);
+  w32(c, info + 8, 1280);
+  w32(c, info + 12, 0);
+  w32(c, info + 16, 0);
+  g.statistics.lfb_seconds += seconds_since(start);
+  g.statistics.lfb_locks += 1;
+  return 1;
+}
+
+uint32_t lfb_unlock(CpuContext& c, uint32_t type, uint32_t buffer) {
+  if ((type & 1) == 0) return 1;
+  GlideState& g = lfb_state(c);
+  const auto start = std::chrono::steady_clock::now();
+  glide_flush_batch(*c.runtime);
+  const uint32_t target = buffer != 0 ? g.back : 1 - g.back;
+  if (buffer == 0) g.frame_number += 1;
+  if (buffer != 0 && g.drew_3d) {
+    const CursorBox box = cursor_box(c.runtime->cursor.x, c.runtime->cursor.y, g.scale, g.width, g.height);
+    if (g.gl) {
+      g.gl_cursor_region = GlCursorRegion{box.width > 0 && box.height > 0, box.x, box.y, box.width, box.height};
+      if (g.gl_cursor_region.present) gl_save_cursor_region(*g.gl, target, g.gl_cursor_region);
+    } else {
+      CursorRegion region{box.x, box.y, box.width, {}};
+      region.pixels.reserve(size_t{box.width} * box.height);
+      const std::vector<uint32_t>& colour = g.colour[target];
+      for (uint32_t y = box.y; y < box.y + box.height; ++y) {
+        const auto from = colour.begin() + static_cast<ptrdiff_t>(size_t{y} * g.width + box.x);
+        region.pixels.insert(region.pixels.end(), from, from + box.width);
+      }
+      g.cursor_region = std::move(region);
+    }
+  }
+  const uint8_t* picture = guest_span(c, g.lfb_picture, kLfbBytes);
+  std::vector<uint16_t> pixels(kLfbPixels);
+  std::memcpy(pixels.data(), picture, kLfbBytes);
+  if (lfb_trace()) {
+    const std::vector<uint64_t> written = written_lfb_pixels(pixels, 0, kLfbPixels);
+    uint64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!written.empty()) {
+      x0 = y0 = UINT64_MAX;
+      for (uint64_t i : written) {
+        x0 = std::min(x0, i % 640);
+        x1 = std::max(x1, i % 640);
+        y0 = std::min(y0, i / 640);
+        y1 = std::max(y1, i / 640);
+      }
+    }
+    std::printf("lfb unlock buffer %d: %zu pixels written, x %llu-%llu, y %llu-%llu\n", static_cast<int32_t>(buffer),
+                written.size(), static_cast<unsigned long long>(x0), static_cast<unsigned long long>(x1),
+                static_cast<unsigned long long>(y0), static_cast<unsigned long long>(y1));
+    std::fflush(stdout);
+  }
+  if (g.gl) {
+    gl_write_lfb(*g.gl, target, pixels.data());
+  } else {
+    LfbWriteBack work;
+    work.picture = pixels.data();
+    work.colour = g.colour[target].data();
+    work.width = g.width;
+    work.scale = g.scale;
+    for (uint32_t row = 0; row < 480; row += kLfbRowsPerJob) work.jobs.push_back(row);
+    if (g.pool && g.pool->workers() > 0) {
+      pool_run(*g.pool, &lfb_job_entry, &work);
+    } else {
+      lfb_job_entry(&work);
+    }
+  }
+  g.statistics.lfb_seconds += seconds_since(start);
+  return 1;
+}
+
 template <uint32_t N>
 void generic_stub(CpuContext& c) {
   c.eax = 0;
@@ -435,9 +684,39 @@ const Named kGlide[] = {
     {"_grDrawPolygonVertexList@8", std_handler<&draw_polygon_list, 8>},
     {"_grDrawPlanarPolygonVertexList@8", std_handler<&draw_polygon_list, 8>},
     {"_grAADrawPolygonVertexList@8", std_handler<&draw_polygon_list, 8>},
+    {"_grLfbLock@24", std_handler<&lfb_lock, 24>},
+    {"_grLfbUnlock@8", std_handler<&lfb_unlock, 8>},
 };
 
 }  // namespace
+
+CursorBox cursor_box(uint32_t cx, uint32_t cy, uint32_t scale, uint32_t width, uint32_t height) {
+  const int64_t s = scale;
+  const int64_t x0 = std::max<int64_t>(int64_t{cx} - 16, 0) * s;
+  const int64_t y0 = std::max<int64_t>(int64_t{cy} - 16, 0) * s;
+  const int64_t x1 = std::min<int64_t>((int64_t{cx} + 32) * s, width);
+  const int64_t y1 = std::min<int64_t>((int64_t{cy} + 48) * s, height);
+  CursorBox box;
+  box.x = static_cast<uint32_t>(std::min<int64_t>(x0, width));
+  box.y = static_cast<uint32_t>(std::min<int64_t>(y0, height));
+  box.width = static_cast<uint32_t>(std::max<int64_t>(x1 - x0, 0));
+  box.height = static_cast<uint32_t>(std::max<int64_t>(y1 - y0, 0));
+  return box;
+}
+
+std::optional<GlPicture> glide_front_picture(RuntimeState& runtime) {
+  GlideState* g = runtime.glide.get();
+  if (!g) return std::nullopt;
+  GlPicture picture{static_cast<int32_t>(g->width), static_cast<int32_t>(g->height), {}};
+  if (g->gl) {
+    const GlColourBuffer read = read_back_colour_buffer(*g->gl, 1 - g->back);
+    if (read.pixels.empty()) return std::nullopt;
+    picture.rgb = xrgb8888_to_rgb888(read.pixels);
+  } else {
+    picture.rgb = xrgb8888_to_rgb888(g->colour[1 - g->back]);
+  }
+  return picture;
+}
 
 uint32_t glide_scale_from(std::optional<std::string_view> text) {
   if (!text) return 3;
@@ -463,7 +742,14 @@ void glide_flush_batch(RuntimeState& runtime) {
   if (!g || g->batch.triangles.empty()) return;
   const auto start = std::chrono::steady_clock::now();
   g->drew_3d = true;
-  glide_raster_flush(g->batch, RasterTarget{g->colour[g->back], g->depth, g->pool.get(), g->width, g->height, g->scale});
+  if (g->gl) {
+    glide_gl_flush(*g->gl, g->back, g->batch.draw_calls, g->batch.triangles);
+    g->batch.draw_calls.clear();
+    g->batch.triangles.clear();
+  } else {
+    glide_raster_flush(g->batch,
+                       RasterTarget{g->colour[g->back], g->depth, g->pool.get(), g->width, g->height, g->scale});
+  }
   g->statistics.flush_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

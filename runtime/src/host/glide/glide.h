@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/src/host/glide_gl/glide_gl.h"
 #include "runtime/src/host/glide_raster/glide_batch.h"
 #include "runtime/src/host/mod/import_binding.h"
+#include "runtime/src/host/opengl/gl_video.h"
 
 namespace recomp {
 
@@ -28,14 +30,27 @@ struct GlideStatistics {
   uint32_t lfb_read_backs = 0;
 };
 
+// The 3D picture saved around the guest cursor (processor road), in surface pixels.
+struct CursorRegion {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t width = 0;
+  std::vector<uint32_t> pixels;  // rows of `width` pixels
+};
+
 struct GlideState {
+  // Processor road only; with the graphics card the pictures live in its framebuffers.
   std::vector<uint32_t> colour[2];  // 0x00RRGGBB, row-major from the top left
   std::vector<float> depth;         // w of the pixel last written
+  std::unique_ptr<GlideGlRenderer> gl;  // present exactly when the graphics card draws
   uint32_t back = 0;
   TextureBook textures;
   GlideSettings settings;
   DrawBatch batch;
   uint32_t lfb_picture = 0;  // guest address of the 640 x 480 RGB565 picture
+  std::optional<std::vector<uint32_t>> snapshot;  // processor road: the last 3D picture, cursor area restored
+  CursorRegion cursor_region;
+  GlCursorRegion gl_cursor_region;
   bool drew_3d = false;
   bool snapshot_made = false;
   bool snapshot_applied = false;
@@ -57,6 +72,13 @@ GuestApiHandler glide_generic_stub(std::string_view name);
 uint32_t glide_scale_from(std::optional<std::string_view> text);
 // Draws the queued triangles into the back buffer.
 void glide_flush_batch(RuntimeState& runtime);
+// The front buffer as RGB bytes, rows top-down (Glide's row 0 first); none before the first open.
+std::optional<GlPicture> glide_front_picture(RuntimeState& runtime);
+// The rectangle saved around a cursor at (cx, cy) in 640 x 480 units, cut at the surface.
+struct CursorBox {
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+CursorBox cursor_box(uint32_t cx, uint32_t cy, uint32_t scale, uint32_t width, uint32_t height);
 // A linear fog table for (near, far).
 std::array<uint8_t, 64> linear_fog_table(float near_w, float far_w);
 

@@ -157,6 +157,8 @@ struct RuntimeState {
   // Glide: absent until the first open; every open replaces it. The pool outlives the opens.
   std::shared_ptr<GlideState> glide;
   std::shared_ptr<WorkerPool> glide_pool;
+  // Glide's front buffer for screenshots; set by the first open.
+  std::optional<GlPicture> (*glide_picture)(RuntimeState& runtime) = nullptr;
   // The clock of the click timing; tests set exact times.
   uint64_t (*monotonic_ns)() = &steady_clock_ns;
 };

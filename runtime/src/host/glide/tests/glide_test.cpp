@@ -58,7 +58,7 @@ TEST_F(Glide, ResolverNamesAndSharedHandlers) {
       "_grTexMaxAddress@4", "_guTexMemQueryAvail@4", "_grTexTextureMemRequired@8", "_grTexCalcMemRequired@16",
       "_grDrawTriangle@12", "_grAADrawTriangle@24", "_grDrawPolygon@12", "_grDrawPlanarPolygon@12",
       "_grAADrawPolygon@12", "_grDrawPolygonVertexList@8", "_grDrawPlanarPolygonVertexList@8",
-      "_grAADrawPolygonVertexList@8"};
+      "_grAADrawPolygonVertexList@8", "_grLfbLock@24", "_grLfbUnlock@8"};
   for (const char* n : names) {
     GuestApiHandler h = resolve_glide2x(n);
     EXPECT_NE(h, nullptr) << n;
@@ -324,6 +324,165 @@ TEST_F(Glide, DrawnTriangleReachesTheBackBufferAtSwap) {
   EXPECT_EQ(s.colour[0][0], 0xFFFFFFu);  // drawn, now the front buffer
   EXPECT_EQ(s.colour[0].back(), 0u);
   EXPECT_TRUE(s.batch.triangles.empty());
+}
+
+// The linear frame buffer on the processor road.
+class GlideLfb : public Glide {
+ protected:
+  void open_at(const char* scale) {
+    setenv("RECOMP_SCALE", scale, 1);
+    setenv("RECOMP_THREADS", "4", 1);  // the write-back runs on the pool
+    open();
+    info = g.alloc(20);
+  }
+  uint32_t lock(uint32_t type, uint32_t buffer) {
+    return g.call_std<uint32_t>(fn("_grLfbLock@24"), type, buffer, 0u, 0u, 0u, info);
+  }
+  uint32_t unlock(uint32_t type, uint32_t buffer) { return g.call_std<uint32_t>(fn("_grLfbUnlock@8"), type, buffer); }
+  uint32_t picture() { return r32(g.c, info + 4); }
+  void put(uint32_t x, uint32_t y, uint16_t v) { w16(g.c, picture() + 2 * (y * 640 + x), v); }
+  uint16_t get(uint32_t x, uint32_t y) { return r16(g.c, picture() + 2 * (y * 640 + x)); }
+  // A back buffer drawn with 3D: a pattern no two pixels of which are equal.
+  void fill_back_with_pattern() {
+    std::vector<uint32_t>& back = state().colour[state().back];
+    for (size_t i = 0; i < back.size(); ++i) back[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  }
+  uint32_t info = 0;
+};
+
+TEST_F(GlideLfb, WriteLockScalesWrittenPixelsAndSkipsTheKey) {
+  open_at("3");
+  GlideState& s = state();
+  s.drew_3d = true;  // no snapshot in a 3D frame
+  fill_back_with_pattern();
+  const std::vector<uint32_t> before = s.colour[s.back];
+  EXPECT_EQ(lock(1, 1), 1u);
+  EXPECT_EQ(picture(), s.lfb_picture);
+  EXPECT_EQ(r32(g.c, info + 8), 1280u);
+  EXPECT_EQ(r32(g.c, info + 12), 0u);
+  EXPECT_EQ(r32(g.c, info + 16), 0u);
+  EXPECT_EQ(get(0, 0), 0xF81F);
+  EXPECT_EQ(get(639, 479), 0xF81F);
+  // Nothing written: nothing changes.
+  EXPECT_EQ(unlock(1, 1), 1u);
+  EXPECT_EQ(s.colour[s.back], before);
+
+  lock(1, 1);
+  put(10, 20, 0xFFFF);
+  put(11, 20, 0x0841);  // r 1, g 2, b 1
+  unlock(1, 1);
+  const std::vector<uint32_t>& after = s.colour[s.back];
+  for (uint32_t y = 0; y < s.height; ++y) {
+    for (uint32_t x = 0; x < s.width; ++x) {
+      const size_t i = size_t{y} * s.width + x;
+      uint32_t expected = before[i];
+      if (y >= 60 && y <= 62 && x >= 30 && x <= 32) expected = 0x00FFFFFF;
+      if (y >= 60 && y <= 62 && x >= 33 && x <= 35) expected = 0x00080808;  // floor(v x 255 / 31 or 63)
+      ASSERT_EQ(after[i], expected) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GlideLfb, ReadLockTakesTheTopLeftPixelOfEachBlock) {
+  open_at("2");
+  GlideState& s = state();
+  fill_back_with_pattern();
+  lock(0, 1);
+  for (uint32_t y : {0u, 1u, 239u, 479u}) {
+    for (uint32_t x : {0u, 1u, 320u, 639u}) {
+      const uint32_t p = s.colour[s.back][size_t{2 * y} * s.width + 2 * x];
+      const uint16_t expected = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F));
+      EXPECT_EQ(get(x, y), expected) << x << "," << y;
+    }
+  }
+  // The front buffer for buffer 0; a read unlock does nothing.
+  s.colour[1 - s.back][0] = 0xFF0000;
+  lock(0, 0);
+  EXPECT_EQ(get(0, 0), 0xF800);
+  const uint64_t frame = s.frame_number;
+  EXPECT_EQ(unlock(0, 0), 1u);
+  EXPECT_EQ(s.frame_number, frame);
+}
+
+TEST_F(GlideLfb, CursorBoxes) {
+  struct Case {
+    uint32_t cx, cy, scale;
+    CursorBox box;
+  } cases[] = {
+      {5, 5, 1, {0, 0, 37, 53}},
+      {630, 470, 1, {614, 454, 26, 26}},
+      {100, 100, 3, {252, 252, 144, 192}},
+      {700, 500, 1, {640, 480, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    const CursorBox b = cursor_box(k.cx, k.cy, k.scale, 640 * k.scale, 480 * k.scale);
+    EXPECT_EQ(b.x, k.box.x) << k.cx;
+    EXPECT_EQ(b.y, k.box.y) << k.cx;
+    EXPECT_EQ(b.width, k.box.width) << k.cx;
+    EXPECT_EQ(b.height, k.box.height) << k.cx;
+  }
+}
+
+TEST_F(GlideLfb, SnapshotRestoresTheCursorAreaOnceA2dFrame) {
+  open_at("1");
+  GlideState& s = state();
+  // A 3D frame: the back buffer holds the picture, the cursor at (100, 100) draws over it.
+  std::fill(s.colour[s.back].begin(), s.colour[s.back].end(), 0x000080u);
+  s.drew_3d = true;
+  g.runtime.cursor = {100, 100};
+  lock(1, 1);
+  for (uint32_t y = 100; y < 110; ++y)
+    for (uint32_t x = 100; x < 110; ++x) put(x, y, 0xFFFF);  // the cursor
+  unlock(1, 1);
+  EXPECT_EQ(s.colour[s.back][size_t{100} * 640 + 100], 0xFFFFFFu);
+  EXPECT_EQ(s.cursor_region.x, 84u);
+  EXPECT_EQ(s.cursor_region.pixels.size(), size_t{48} * 64);
+  g.call_std<uint32_t>(fn("_grBufferSwap@4"), 1u);
+
+  // A 2D-only frame: the first write lock puts the last 3D picture without the cursor into the back buffer.
+  lock(1, 1);
+  EXPECT_EQ(s.colour[s.back][size_t{100} * 640 + 100], 0x000080u);
+  put(0, 0, 0x001F);
+  unlock(1, 1);
+  lock(1, 1);  // the second lock of the frame keeps what the first wrote
+  unlock(1, 1);
+  EXPECT_EQ(s.colour[s.back][0], 0x0000FFu);
+  EXPECT_EQ(s.colour[s.back][size_t{100} * 640 + 100], 0x000080u);
+
+  // A front-buffer unlock shows the front buffer again.
+  const uint64_t frame = s.frame_number;
+  lock(1, 0);
+  unlock(1, 0);
+  EXPECT_EQ(s.frame_number, frame + 1);
+  EXPECT_EQ(s.frames_drawn, 1u);
+}
+
+TEST_F(GlideLfb, TraceLines) {
+  setenv("RECOMP_TRACE", "lfb", 1);
+  open_at("1");
+  const std::string empty = testing::capture_stdout([&] {
+    lock(1, 1);
+    unlock(1, 1);
+  });
+  EXPECT_EQ(empty,
+            "lfb lock kind 1 buffer 1 mode 0 origin 0 frame 0 3d false queued false\n"
+            "lfb unlock buffer 1: 0 pixels written, x 0-0, y 0-0\n");
+  const std::string some = testing::capture_stdout([&] {
+    lock(1, 1);
+    put(3, 7, 0);
+    put(600, 2, 0x1234);
+    unlock(1, 1);
+  });
+  EXPECT_NE(some.find("lfb unlock buffer 1: 2 pixels written, x 3-600, y 2-7\n"), std::string::npos) << some;
+  unsetenv("RECOMP_TRACE");
+  EXPECT_EQ(testing::capture_stdout([&] { lock(0, 0); }), "");
+}
+
+TEST_F(GlideLfb, LockBeforeOpenStops) {
+  info = g.alloc(20);
+  EXPECT_STOP(lock(1, 1), "Glide isn't open");
+  EXPECT_STOP(unlock(1, 1), "Glide isn't open");
+  EXPECT_EQ(unlock(0, 1), 1u);  // a read unlock needs nothing
 }
 
 }  // namespace
