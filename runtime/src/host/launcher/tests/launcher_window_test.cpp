@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <thread>
 
 #include "disc/testing/fixture_tools.h"
 #include "runtime/src/host/cd_install/cd_install.h"
@@ -177,6 +178,48 @@ TEST_F(LauncherWindow, WithoutSdl) {
   EXPECT_EQ(s.folder, "/somewhere");
   EXPECT_EQ(s.scale, 5u);
   EXPECT_EQ(count_of(log_text(), "launcher: no window: SDL3 couldn't be loaded"), 1u);
+}
+
+// The launcher's window lives on the main thread and SDL video stays initialised; the game later
+// makes its GL window and pumps its events on a thread of its own.
+TEST_F(LauncherWindow, GameWindowOnAnotherThreadAfterTheLauncher) {
+  const std::optional<SdlLookup> sdl = load_sdl3();
+  ASSERT_TRUE(sdl);
+  const std::optional<LauncherSdl> launcher = load_launcher_sdl_with(styled_game(), sdl);
+  ASSERT_TRUE(launcher);
+  launcher->SDL_RenderPresent(launcher->renderer);
+  launcher->SDL_DestroyRenderer(launcher->renderer);
+  launcher->SDL_DestroyWindow(launcher->window);
+
+  bool made = false, context = false;
+  int events = 0;
+  std::thread game([&] {
+    const SdlLookup& l = *sdl;
+    auto init = reinterpret_cast<decltype(&::SDL_Init)>(l("SDL_Init"));
+    auto create = reinterpret_cast<decltype(&::SDL_CreateWindow)>(l("SDL_CreateWindow"));
+    auto gl_create = reinterpret_cast<decltype(&::SDL_GL_CreateContext)>(l("SDL_GL_CreateContext"));
+    auto gl_destroy = reinterpret_cast<decltype(&::SDL_GL_DestroyContext)>(l("SDL_GL_DestroyContext"));
+    auto swap = reinterpret_cast<decltype(&::SDL_GL_SwapWindow)>(l("SDL_GL_SwapWindow"));
+    auto poll = reinterpret_cast<decltype(&::SDL_PollEvent)>(l("SDL_PollEvent"));
+    auto destroy = reinterpret_cast<decltype(&::SDL_DestroyWindow)>(l("SDL_DestroyWindow"));
+    init(SDL_INIT_VIDEO);
+    SDL_Window* window = create("game", 640, 480, SDL_WINDOW_OPENGL);
+    made = window != nullptr;
+    if (!window) return;
+    SDL_GLContext gl = gl_create(window);
+    context = gl != nullptr;
+    SDL_Event event;
+    for (int frame = 0; frame < 30; ++frame) {
+      while (poll(&event)) ++events;
+      if (gl) swap(window);
+    }
+    if (gl) gl_destroy(gl);
+    destroy(window);
+  });
+  game.join();
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(context);
+  EXPECT_GT(events, 0);
 }
 
 // --- the loop, with the player's events from a script ---
