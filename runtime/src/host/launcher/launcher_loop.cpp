@@ -198,18 +198,18 @@ class Loop {
     if (std::optional<std::string> disc = picked_language_disc().take()) {
       log_line("launcher: language disc " + *disc);
       s_.language_disc = folder_of_pick(*disc);
-      bool offered = false;
-      for (const std::string& code : disc_language_choices(s_.language_disc))
-        offered = offered || equals_ignoring_ascii_case(code, s_.language_pack);
-      if (!offered) s_.language_pack.clear();
+      keep_offered_pack();
     }
     if (picked) {
       log_line("launcher: picked " + *picked);
       pick_warning_.reset();
       s_.folder = game_location_of_pick(d_, *picked);
       if (check_game_folder(d_, s_.folder) &&
-          cd_install_status(d_, s_.folder, s_.patch).kind != CdInstallStatus::Kind::NotTheGameCd)
+          cd_install_status(d_, s_.folder, s_.patch).kind != CdInstallStatus::Kind::NotTheGameCd) {
         s_.language_disc = s_.folder;
+        // A pack the new disc doesn't carry would fail at start.
+        keep_offered_pack();
+      }
       refresh_status();
       duplicate_warning_ = duplicate_name_warning(s_.folder);
       check_warning_ = folder_check_warning(d_, s_);
@@ -227,6 +227,13 @@ class Loop {
         selection_ = rows_.size() - 1;
       }
     }
+  }
+
+  void keep_offered_pack() {
+    bool offered = false;
+    for (const std::string& code : disc_language_choices(s_.language_disc))
+      offered = offered || equals_ignoring_ascii_case(code, s_.language_pack);
+    if (!offered) s_.language_pack.clear();
   }
 
   // A failed flow keeps the launcher open with its message as the status.

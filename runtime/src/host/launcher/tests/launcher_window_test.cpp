@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "disc/testing/fixture_tools.h"
@@ -225,6 +226,8 @@ TEST_F(LauncherWindow, GameWindowOnAnotherThreadAfterTheLauncher) {
 // --- the loop, with the player's events from a script ---
 
 constexpr Uint32 kFrameBreak = 0;  // ends one frame's polling
+constexpr Uint32 kCallback = SDL_EVENT_USER;  // runs g_callback, as a dialog's answer would arrive
+std::function<void()> g_callback;
 
 std::deque<SDL_Event> g_script;
 decltype(&::SDL_PollEvent) g_real_poll = nullptr;
@@ -246,6 +249,10 @@ bool scripted_poll(SDL_Event* event) {
   const SDL_Event next = g_script.front();
   g_script.pop_front();
   if (next.type == kFrameBreak) return false;
+  if (next.type == kCallback) {
+    g_callback();
+    return false;
+  }
   *event = next;
   return true;
 }
@@ -281,6 +288,19 @@ SDL_Event pad(uint8_t button) {
 SDL_Event frame() {
   SDL_Event e{};
   e.type = kFrameBreak;
+  return e;
+}
+SDL_Event callback() {
+  SDL_Event e{};
+  e.type = kCallback;
+  return e;
+}
+SDL_Event drop_of(const std::string& path) {
+  static std::deque<std::string> kept;  // the event points at its text
+  kept.push_back(path);
+  SDL_Event e{};
+  e.type = SDL_EVENT_DROP_FILE;
+  e.drop.data = kept.back().c_str();
   return e;
 }
 SDL_Event quit_event() {
@@ -389,6 +409,47 @@ TEST_F(LauncherLoop, HotkeysScreenAndBack) {
   EXPECT_EQ(hotkey_get(), (std::vector<HotkeyCode>{kKeyF11, kKeyF10, kKeyF8}));
   EXPECT_EQ(count_of(log_text(), "launcher: pressed Hotkeys, step 0"), 1u);
   EXPECT_EQ(count_of(log_text(), "launcher: closing, the player quit"), 1u);
+}
+
+TEST_F(LauncherLoop, ADiscWithOnlyLanguagesBecomesTheLanguageDisc) {
+  const fs::path pack = work_ / "langs/install/vorn/fra/pak1.pk3";
+  fs::create_directories(pack.parent_path());
+  write_file(pack, std::string_view("fra pack"));
+  LauncherSettings s = start_settings(d_, game_);
+  s.language_pack = "DEU";
+  // Then a patch while on the Advanced screen: the screen stays (Right steps its first row).
+  g_callback = [&] { picked_patch_path().put((work_ / "patch.zip").string()); };
+  EXPECT_EQ(run(s, {drop_of((work_ / "langs").string()), frame(), key(SDLK_LEFT), key(SDLK_UP), key(SDLK_RETURN),
+                    callback(), key(SDLK_RIGHT), key(SDLK_ESCAPE), frame(), key(SDLK_DOWN), key(SDLK_RETURN)}),
+            LauncherResult::Start);
+  const std::string log = log_text();
+  EXPECT_EQ(count_of(log, "launcher: " + (work_ / "langs").string() +
+                              " isn't the game but has its languages: taken as the language disc"),
+            1u);
+  EXPECT_EQ(count_of(log, "launcher: language disc " + (work_ / "langs").string()), 1u);
+  EXPECT_EQ(count_of(log, "launcher: picked "), 0u);
+  EXPECT_EQ(count_of(log, "launcher: pressed Start, step -1"), 1u);  // still on the Main screen's Start
+  EXPECT_EQ(count_of(log, "launcher: patch " + (work_ / "patch.zip").string()), 1u);
+  EXPECT_EQ(count_of(log, "launcher: pressed Files, step 1"), 1u);
+  EXPECT_EQ(s.folder, game_);
+  EXPECT_EQ(s.language_disc, (work_ / "langs").string());
+  EXPECT_EQ(s.language_pack, "");  // DEU isn't on that disc
+}
+
+TEST_F(LauncherLoop, TheGamesCdKeepsOnlyAPackItCarries) {
+  const fs::path cd = make_fake_cd(work_.path());  // ENU and DEU
+  for (const auto& [chosen, kept] : {std::pair<std::string, std::string>{"ITA", ""}, {"DEU", "DEU"}}) {
+    fs::remove(*settings_file_path());  // the launcher reads the last start's choices first
+    LauncherSettings s = start_settings(d_, game_);
+    s.language_pack = chosen;
+    // Start after the pick installs from the CD; the settings come back with the pack kept or cleared.
+    EXPECT_EQ(run(s, {drop_of(cd.string()), frame(), key(SDLK_RETURN), frame()}), LauncherResult::Start);
+    EXPECT_EQ(s.language_disc, cd.string());
+    EXPECT_EQ(s.language_pack, kept) << chosen;
+    EXPECT_EQ(fs::path(s.folder), default_game_folder());
+    EXPECT_TRUE(s.patch.empty());
+  }
+  EXPECT_EQ(count_of(log_text(), "launcher: installing from the CD"), 2u);
 }
 
 TEST_F(LauncherLoop, StartUnpacksADiscImage) {
