@@ -234,10 +234,21 @@ decltype(&::SDL_PollEvent) g_real_poll = nullptr;
 int g_idle = 0;
 int g_scale = 1;
 
+bool g_pass_gamepad = false;  // lets the real gamepad events through
+
+bool is_gamepad_event(const SDL_Event& e) {
+  return e.type == SDL_EVENT_GAMEPAD_ADDED || e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN ||
+         e.type == SDL_EVENT_GAMEPAD_BUTTON_UP;
+}
+
 bool scripted_poll(SDL_Event* event) {
   // The system's own events (focus, pointer over the window) would move the selection.
-  SDL_Event ignored;
-  while (g_real_poll(&ignored)) {
+  SDL_Event real;
+  while (g_real_poll(&real)) {
+    if (g_pass_gamepad && is_gamepad_event(real)) {
+      *event = real;
+      return true;
+    }
   }
   if (g_script.empty()) {
     if (++g_idle < 600) return false;
@@ -395,6 +406,48 @@ TEST_F(LauncherLoop, GamepadThroughTheAdvancedScreen) {
   LauncherSettings s = start_settings(d_, game_);
   // From Start: up to "Advanced settings...", in, back with B (lands on it again), in, then Start.
   EXPECT_EQ(run(s, {pad(11), pad(0), pad(1), pad(0), pad(14), pad(6)}), LauncherResult::Start);
+  EXPECT_TRUE(s.files_in_xdg);
+  EXPECT_EQ(count_of(log_text(), "launcher: pressed Files, step 1"), 1u);
+  EXPECT_EQ(count_of(log_text(), "launcher: pressed Start, step 0"), 1u);
+}
+
+// A virtual gamepad plugged in after the window opened: the loop opens it on "gamepad added"
+// and its real button presses drive the screens.
+TEST_F(LauncherLoop, AVirtualGamepad) {
+  const SdlLookup sdl = scripted_sdl();
+  g_pass_gamepad = true;
+  auto attach = reinterpret_cast<decltype(&::SDL_AttachVirtualJoystick)>(sdl("SDL_AttachVirtualJoystick"));
+  auto open = reinterpret_cast<decltype(&::SDL_OpenJoystick)>(sdl("SDL_OpenJoystick"));
+  auto set_button = reinterpret_cast<decltype(&::SDL_SetJoystickVirtualButton)>(sdl("SDL_SetJoystickVirtualButton"));
+  SDL_Joystick* joystick = nullptr;
+  std::deque<std::function<void()>> steps;
+  steps.emplace_back([&] {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.button_mask = (1u << SDL_GAMEPAD_BUTTON_COUNT) - 1;
+    desc.name = "test pad";
+    joystick = open(attach(&desc));
+  });
+  for (SDL_GamepadButton button : {SDL_GAMEPAD_BUTTON_DPAD_UP, SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_BUTTON_DPAD_RIGHT,
+                                   SDL_GAMEPAD_BUTTON_EAST, SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_BUTTON_START}) {
+    steps.emplace_back([&, button] { set_button(joystick, button, true); });
+    steps.emplace_back([&, button] { set_button(joystick, button, false); });
+  }
+  g_callback = [&] {
+    steps.front()();
+    steps.pop_front();
+  };
+  std::vector<SDL_Event> script;
+  for (size_t i = 0; i < 13; ++i) {
+    script.push_back(callback());
+    for (int f = 0; f < 3; ++f) script.push_back(frame());
+  }
+  LauncherSettings s = start_settings(d_, game_);
+  g_script.assign(script.begin(), script.end());
+  EXPECT_EQ(launcher_loop_with(d_, s, sdl), LauncherResult::Start);
+  // Up to "Advanced settings...", A in, D-pad right on "Files kept", B out, A in again, Start.
   EXPECT_TRUE(s.files_in_xdg);
   EXPECT_EQ(count_of(log_text(), "launcher: pressed Files, step 1"), 1u);
   EXPECT_EQ(count_of(log_text(), "launcher: pressed Start, step 0"), 1u);
