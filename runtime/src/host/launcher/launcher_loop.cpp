@@ -15,7 +15,6 @@
 #include "runtime/src/host/launcher/launcher_sdl.h"
 #include "runtime/src/host/launcher/launcher_style.h"
 #include "runtime/src/host/launcher/path_choices.h"
-#include "runtime/src/host/launcher/process_arguments.h"
 #include "runtime/src/host/launcher/start_decisions.h"
 #include "runtime/src/loader/folder_check.h"
 #include "runtime/src/sys/png.h"
@@ -344,9 +343,9 @@ std::optional<std::string> launcher_picture_name(std::string_view script) {
 
 LauncherResult launcher_loop_with(const GameDescription& description, LauncherSettings& settings,
                                   const std::optional<SdlLookup>& lookup) {
+  // The game's own "+" arguments name no folder, so they don't hide the remembered one.
   bool positional = false;
-  const std::vector<std::string> arguments = process_arguments();
-  for (size_t i = 1; i < arguments.size(); ++i) positional = positional || is_positional_argument(arguments[i]);
+  for (const std::string& argument : own_arguments()) positional = positional || is_positional_argument(argument);
   LauncherSettings working = settings;
   read_settings(description, working, positional);
   set_style_once(description);

@@ -17,6 +17,7 @@
 #include "runtime/src/host/launcher/launcher_draw.h"
 #include "runtime/src/host/launcher/launcher_rows.h"
 #include "runtime/src/host/launcher/launcher_sdl.h"
+#include "runtime/src/host/launcher/process_arguments.h"
 #include "runtime/src/host/launcher/testing/fake_disc.h"
 #include "runtime/src/loader/folder_check.h"
 
@@ -372,6 +373,21 @@ TEST_F(LauncherLoop, StartSavesEveryOption) {
   EXPECT_EQ(count_of(*text, "renderer="), 0u);
   EXPECT_EQ(count_of(*text, "\nlanguage="), 0u);
   EXPECT_EQ(count_of(log_text(), "launcher: closing to start the game"), 1u);
+}
+
+TEST_F(LauncherLoop, TheRememberedFolderUnlessOneIsGiven) {
+  LauncherSettings first = start_settings(d_, game_);
+  ASSERT_EQ(run(first, {key(SDLK_RETURN)}), LauncherResult::Start);
+  // Game arguments name no folder: the saved one comes back. A folder argument keeps its own.
+  const auto found = [] { return count_of(log_text(), "launcher: Found: patch 1.02\n"); };
+  EXPECT_EQ(found(), 1u);
+  set_process_arguments({"p", "+map", "m1"});
+  LauncherSettings s = start_settings(d_, "/elsewhere");
+  EXPECT_EQ(run(s, {key(SDLK_ESCAPE)}), LauncherResult::Quit);
+  EXPECT_EQ(found(), 2u);
+  set_process_arguments({"p", "/elsewhere", "+map"});
+  EXPECT_EQ(run(s, {key(SDLK_ESCAPE)}), LauncherResult::Quit);
+  EXPECT_EQ(found(), 2u);
 }
 
 TEST_F(LauncherLoop, DroppedFolderBecomesTheGame) {
