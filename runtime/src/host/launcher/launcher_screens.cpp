@@ -1,11 +1,13 @@
 #include "runtime/src/host/launcher/launcher_screens.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "runtime/src/host/hotkeys/hotkeys.h"
 #include "runtime/src/host/launcher/launcher_draw.h"
 #include "runtime/src/host/launcher/launcher_style.h"
 #include "runtime/src/sys/run_log.h"
+#include "runtime/src/sys/utf8.h"
 
 namespace recomp {
 
@@ -72,7 +74,7 @@ void draw_main_screen(const LauncherSdl& sdl, const GameDescription& description
       }
       case Kind::Patch:
         draw_launcher_text(sdl, label, text, 16, y);
-        if (const std::string name = std::filesystem::path(settings.patch).filename().string(); !name.empty()) {
+        if (const std::string name = lossy_utf8(std::filesystem::path(settings.patch).filename().native()); !name.empty()) {
           const std::string shown = shorten_from_left(name, 14);
           draw_launcher_text(sdl, shown, value, 304 - text_width(shown), y);
         } else {
