@@ -521,6 +521,23 @@ TEST_F(LauncherLoop, TheGamesCdKeepsOnlyAPackItCarries) {
   EXPECT_EQ(count_of(log_text(), "launcher: installing from the CD"), 2u);
 }
 
+TEST_F(LauncherLoop, AFailedInstallKeepsTheLauncherOpen) {
+  const fs::path cd = make_fake_cd(work_.path());
+  write_file(work_ / "blocker", std::string_view("a file where the game folder's parent should be"));
+  set_process_arguments({"p", "--install-dir=" + (work_ / "blocker/game").string()});
+  LauncherSettings s = start_settings(d_, cd.string());
+  // Start fails; the selection is back on the first row (two Ups reach Start) and Start no longer
+  // starts; Escape quits.
+  EXPECT_EQ(run(s, {key(SDLK_RETURN), frame(), key(SDLK_UP), key(SDLK_UP), key(SDLK_RETURN), frame(),
+                    key(SDLK_ESCAPE)}),
+            LauncherResult::Quit);
+  const std::string log = log_text();
+  EXPECT_EQ(count_of(log, "launcher: installing from the CD"), 1u);
+  EXPECT_EQ(count_of(log, "launcher: pressed Start, step 0"), 2u);
+  EXPECT_EQ(count_of(log, "launcher: closing to start the game"), 0u);
+  EXPECT_EQ(count_of(log, "launcher: closing, the player quit"), 1u);
+}
+
 TEST_F(LauncherLoop, StartUnpacksADiscImage) {
   const fs::path image = make_game_disc(work_.path(), {"GAME/"});
   LauncherSettings s = start_settings(d_, image.string());
