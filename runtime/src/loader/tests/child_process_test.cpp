@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -302,10 +303,15 @@ TEST_F(Road, AStopInTheGameEndsWithTheCrashReport) {
 TEST_F(Road, AScriptedRunSavesTheLauncherPicture) {
   if (std::string_view(RECOMP_SDL3_COPY).empty()) GTEST_SKIP() << "no SDL3 to place beside the program";
   fs::copy_file(RECOMP_SDL3_COPY, folder / "libSDL3.so.0");
+  // SDL3 and Mesa keep allocations until exit by design: the display tests' suppressions.
+  const char* source = std::getenv("RECOMP_SOURCE_DIR");
+  const std::string suppressions =
+      source ? std::string("suppressions=") + source + "/scripts/lib/lsan-third-party.supp:print_suppressions=0" : "";
   const Child child = road({RECOMP_FIXTURE_DIR}, {{"RECOMP_SCRIPT", "wait:1 launcher:main"},
                                                   {"RECOMP_OUT", work.path().string()},
                                                   {"RECOMP_HEADLESS", "1"},
-                                                  {"SDL_VIDEO_DRIVER", "offscreen"}});
+                                                  {"SDL_VIDEO_DRIVER", "offscreen"},
+                                                  {"LSAN_OPTIONS", suppressions}});
   EXPECT_EQ(child.exit_code, 0) << child.err;
   EXPECT_TRUE(child.out.starts_with("launcher status: Game files found\nlauncher saved as main.png\n3 modules loaded"))
       << child.out;

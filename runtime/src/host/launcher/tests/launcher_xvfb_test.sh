@@ -7,6 +7,9 @@ harness=$(realpath "$1") sdl=$(realpath "$2") game=$(realpath "$3") state=$4 bui
 command -v xdotool >/dev/null || { echo "xdotool is missing"; exit 1; }
 read -r display _ <"$state"
 export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
+# SDL3 and Mesa keep allocations until exit by design (sanitizer builds).
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/../../../../../scripts/lib/lsan-third-party.supp:print_suppressions=0"
 unset RECOMP_HEADLESS RECOMP_SCRIPT SDL_VIDEO_DRIVER
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
