@@ -27,6 +27,18 @@ namespace {
 using namespace recomp::testing;
 namespace fs = std::filesystem;
 
+// Off screen the launcher draws with SDL's software renderer straight into the window surface,
+// as a machine without a GPU would: SDL's GL path there loads Mesa's EGL driver and unloads it
+// again, which leaves the leak checker stacks it can't name.
+const bool kSoftwareOffscreen = [] {
+  const char* driver = std::getenv("SDL_VIDEO_DRIVER");
+  if (driver && std::string_view(driver) == "offscreen") {
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  }
+  return true;
+}();
+
 constexpr std::string_view kGameStyle =
     "style=kesh;background=241c18;panel=342a24;selected=5c3a26;border=c8885a;text=ffffff;"
     "value=ffffff;good=a8d4ff;bad=ffb050;dim=d0c4b8;warning=ffd870";
@@ -185,6 +197,8 @@ TEST_F(LauncherWindow, WithoutSdl) {
 // The launcher's window lives on the main thread and SDL video stays initialised; the game later
 // makes its GL window and pumps its events on a thread of its own.
 TEST_F(LauncherWindow, GameWindowOnAnotherThreadAfterTheLauncher) {
+  const char* driver = std::getenv("SDL_VIDEO_DRIVER");
+  if (driver && std::string_view(driver) == "offscreen") GTEST_SKIP() << "a question about X11 windows";
   const std::optional<SdlLookup> sdl = load_sdl3();
   ASSERT_TRUE(sdl);
   const std::optional<LauncherSdl> launcher = load_launcher_sdl_with(styled_game(), sdl);
@@ -252,7 +266,7 @@ bool scripted_poll(SDL_Event* event) {
     }
   }
   if (g_script.empty()) {
-    if (++g_idle < 600) return false;
+    if (++g_idle < 200) return false;
     g_idle = 0;
     *event = SDL_Event{};
     event->type = SDL_EVENT_QUIT;  // a script that forgot to end
@@ -430,6 +444,8 @@ TEST_F(LauncherLoop, GamepadThroughTheAdvancedScreen) {
 // A virtual gamepad plugged in after the window opened: the loop opens it on "gamepad added"
 // and its real button presses drive the screens.
 TEST_F(LauncherLoop, AVirtualGamepad) {
+  // Other tests' windows on the same display may hold the focus; SDL drops pad events otherwise.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
   const SdlLookup sdl = scripted_sdl();
   g_pass_gamepad = true;
   auto attach = reinterpret_cast<decltype(&::SDL_AttachVirtualJoystick)>(sdl("SDL_AttachVirtualJoystick"));
@@ -451,7 +467,15 @@ TEST_F(LauncherLoop, AVirtualGamepad) {
     steps.emplace_back([&, button] { set_button(joystick, button, true); });
     steps.emplace_back([&, button] { set_button(joystick, button, false); });
   }
+  auto opened = reinterpret_cast<decltype(&::SDL_GetGamepadFromID)>(sdl("SDL_GetGamepadFromID"));
+  auto id_of = reinterpret_cast<decltype(&::SDL_GetJoystickID)>(sdl("SDL_GetJoystickID"));
   g_callback = [&] {
+    // Presses count only once the loop has opened the pad; until then the step waits a frame.
+    if (joystick && !opened(id_of(joystick))) {
+      g_script.push_front(callback());
+      g_script.push_front(frame());
+      return;
+    }
     steps.front()();
     steps.pop_front();
   };

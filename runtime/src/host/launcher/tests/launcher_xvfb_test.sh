@@ -29,6 +29,11 @@ start() {
     sleep 0.05
   done
   [ -n "$window" ] || { echo "no launcher window"; cat "$work/err"; exit 1; }
+  # Input only once the loop runs: its status line comes after the window opened.
+  for _ in $(seq 1 200); do
+    grep -q '^launcher: Game files' "$work/bin/harness.log" 2>/dev/null && break
+    sleep 0.05
+  done
   sleep 0.5
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
   geometry=$(xdotool getwindowgeometry "$window")
@@ -54,9 +59,9 @@ if command -v import >/dev/null; then import -window root "$build/launcher-xvfb.
 # nine rows are 15.5 apart, Display's box from 101.5 to 115.45; its ">" at x 292..312.
 read -r px py < <(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')
 xdotool windowmove "$window" "$((px - 300 * 4))" "$((py - 108 * 4))"
-sleep 0.3
+sleep 0.5
 xdotool click 1
-sleep 0.3
+sleep 0.5
 key Down Down Down Down Return Escape Down Return
 finish
 log="$work/bin/harness.log"
