@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "runtime/src/host/launcher/process_arguments.h"
+#include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/loader/command_template.h"
 #include "runtime/src/loader/folder_check.h"
 #include "runtime/src/loader/game_folder.h"
@@ -406,6 +408,10 @@ LauncherSettings settings_from_command_line(const GameDescription& description,
 
 void start_up(const GameDescription& description, std::span<const std::string> arguments,
               const StartUpServices& services) {
+  // Kept whole for the installers (--install-dir=) and the launcher's settings reader.
+  std::vector<std::string> all{program_name()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  set_process_arguments(std::move(all));
   StartUp(description, services).run(arguments);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,35 @@ TEST_F(Road, ScriptedRunsEndWithTheScriptsStatus) {
     EXPECT_GE(took, std::chrono::milliseconds(c.at_least_ms));
   }
   EXPECT_FALSE(fs::exists(work / "w.png"));
+}
+
+TEST_F(Road, AScriptedRunSavesTheLauncherPicture) {
+  if (std::string_view(RECOMP_SDL3_COPY).empty()) GTEST_SKIP() << "no SDL3 to place beside the program";
+  fs::copy_file(RECOMP_SDL3_COPY, folder / "libSDL3.so.0");
+  // SDL3 and Mesa keep allocations until exit by design: the display tests' suppressions.
+  const char* source = std::getenv("RECOMP_SOURCE_DIR");
+  const std::string suppressions =
+      source ? std::string("suppressions=") + source + "/scripts/lib/lsan-third-party.supp:print_suppressions=0" : "";
+  const Child child = road({RECOMP_FIXTURE_DIR}, {{"RECOMP_SCRIPT", "wait:1 launcher:main"},
+                                                  {"RECOMP_OUT", work.path().string()},
+                                                  {"RECOMP_HEADLESS", "1"},
+                                                  {"SDL_VIDEO_DRIVER", "offscreen"},
+                                                  {"LSAN_OPTIONS", suppressions}});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  EXPECT_TRUE(child.out.starts_with("launcher status: Game files found\nlauncher saved as main.png\n3 modules loaded"))
+      << child.out;
+  std::ifstream picture(work / "main.png", std::ios::binary);
+  std::string head(8, '\0');
+  picture.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(Road, WithoutAWindowTheLauncherStepsAside) {
+  const Child child = road({RECOMP_FIXTURE_DIR});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  const std::string log = read_text_file(folder / "harness.log");
+  EXPECT_NE(log.find("launcher: opening the window\nlauncher: no window: "), std::string::npos) << log;
+  EXPECT_TRUE(child.out.ends_with("the game's entry point returned\n")) << child.out;
 }
 
 TEST_F(Road, EndProcessKeepsTheGamesOutput) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/src/host/launcher/process_arguments.h"
+#include "runtime/src/host/launcher/settings.h"
 #include "runtime/testing/test_guest.h"
 
 namespace recomp {
@@ -353,6 +355,9 @@ TEST(StartUp, RunsTheStepsInOrderAndStartsTheGame) {
   EXPECT_EQ(std::vector<std::string>(fakes.calls.begin(), fakes.calls.begin() + 3),
             (std::vector<std::string>{"settings location", "open log", "crash hook"}));
   EXPECT_EQ(fakes.log.back(), "game folder: /games/x\ncommand: " + fakes.started->command_line);
+  EXPECT_EQ(process_arguments(),
+            (std::vector<std::string>{program_name(), "/games/x", "--scale=2", "--anisotropy=4", "--drawing=processor",
+                                      "--mod=hud_size:0", "+map", "m1"}));
   EXPECT_STREQ(std::getenv("RECOMP_SCALE"), "2");
   EXPECT_STREQ(std::getenv("RECOMP_ANISOTROPY"), "2");  // already set: it wins
   EXPECT_STREQ(std::getenv("RECOMP_GLIDE"), "cpu");
