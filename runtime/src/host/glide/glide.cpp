@@ -715,6 +715,8 @@ std::optional<GlPicture> glide_front_picture(RuntimeState& runtime) {
   } else {
     picture.rgb = xrgb8888_to_rgb888(g->colour[1 - g->back]);
   }
+  // A buffer not drawn yet (or not the surface's size) is no picture: the next source shows.
+  if (picture.rgb.size() != uint64_t{g->width} * g->height * 3 || picture.rgb.empty()) return std::nullopt;
   return picture;
 }
 

@@ -381,6 +381,7 @@ TEST_F(Capture, SourcesInPrecedence) {
   glide->width = 2;
   glide->height = 1;
   g.runtime.glide = glide;
+  g.runtime.glide_picture = &glide_front_picture;
   EXPECT_EQ(capture_source_picture(g.runtime)->width, 2);
   EXPECT_EQ(capture_source_picture(g.runtime)->rgb[1], 255);
   glide->colour[0] = {0x00FFFFFF, 0x00FFFFFF};
