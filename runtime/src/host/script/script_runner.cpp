@@ -339,7 +339,6 @@ void step_fps(RuntimeState& runtime) {
   script.fps_time = now;
   const double k = new_frames != 0 ? static_cast<double>(new_frames) : 1.0;
   if (glide) {
-    // Glide draws on the processor here: there is no card renderer whose counters to report.
     GlideStatistics& stats = glide->statistics;
     std::printf("%.0f%% of the time drawing, %.0f%% on 2D, %.1f 2D locks a frame\n", share(stats.flush_seconds) * 100,
                 share(stats.lfb_seconds) * 100, stats.lfb_locks / k);
@@ -348,6 +347,19 @@ void step_fps(RuntimeState& runtime) {
     stats.lfb_seconds = 0;
     stats.lfb_locks = 0;
     stats.longest_frame = 0;
+    if (glide->gl) {
+      std::printf(
+          "a frame on the card: %.0f draws (%.0f with the same settings as the one before), %.0f triangles, %.1f textures "
+          "sent, %.0f KB sent, %.2f reads\n",
+          stats.draw_calls / k, stats.unchanged_draw_calls / k, stats.triangles / k, stats.textures_created / k,
+          static_cast<double>(stats.bytes_uploaded) / 1024 / k, stats.lfb_read_backs / k);
+      stats.draw_calls = 0;
+      stats.unchanged_draw_calls = 0;
+      stats.triangles = 0;
+      stats.textures_created = 0;
+      stats.bytes_uploaded = 0;
+      stats.lfb_read_backs = 0;
+    }
   }
   std::printf("%.0f%% asleep, %.0f%% putting frames on screen\n", share(runtime.waiting_time) * 100,
               share(runtime.present_time_total) * 100);

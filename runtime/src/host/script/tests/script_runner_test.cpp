@@ -16,6 +16,7 @@
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/dinput/gamepad.h"
 #include "runtime/src/host/glide/glide.h"
+#include "runtime/src/host/glide_gl/glide_gl.h"
 #include "runtime/src/host/mod/runtime_state.h"
 #include "runtime/src/host/video/video_state.h"
 #include "runtime/testing/fake_clock.h"
@@ -534,6 +535,28 @@ TEST_F(ScriptTest, FrameReportCountsPresentedAndGlideFrames) {
   g.runtime.script.steps.push_back("fps");
   EXPECT_TRUE(run().starts_with("0.0 frames a second\n"));
   EXPECT_EQ(g.runtime.script.fps_frames, 35u);
+}
+
+TEST_F(ScriptTest, FrameReportOfTheCardRendererPerFrame) {
+  load("fps");
+  g.runtime.script.fps_time = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(static_cast<int64_t>(fake_ns)));
+  fake_ns += 1'000'000'000;
+  auto glide = std::make_shared<GlideState>();
+  g.runtime.glide = glide;
+  glide->gl = std::make_unique<GlideGlRenderer>();
+  glide->frames_drawn = 4;
+  GlideStatistics& t = glide->statistics;
+  t.draw_calls = 40;
+  t.unchanged_draw_calls = 6;
+  t.triangles = 1002;
+  t.textures_created = 3;
+  t.bytes_uploaded = 4 * 1024 * 10;
+  t.lfb_read_backs = 1;
+  EXPECT_EQ(run(), "4.0 frames a second\n0% of the time drawing, 0% on 2D, 0.0 2D locks a frame\nlongest frame 0 ms\n"
+                   "a frame on the card: 10 draws (2 with the same settings as the one before), 250 triangles, "
+                   "0.8 textures sent, 10 KB sent, 0.25 reads\n0% asleep, 0% putting frames on screen\n");
+  EXPECT_EQ(t.draw_calls + t.unchanged_draw_calls + t.triangles + t.textures_created + t.lfb_read_backs, 0u);
+  EXPECT_EQ(t.bytes_uploaded, 0u);
 }
 
 TEST_F(ScriptTest, StatsTogglesThePanelOnlyWithAWindow) {
