@@ -138,15 +138,8 @@ uint32_t buffer_swap(CpuContext& c, uint32_t) {
     }
     if (g->gl) {
       gl_release_textures(*g->gl);
-      GlideGlCounters& n = g->gl->counters;
-      GlideStatistics& t = g->statistics;
-      t.bytes_uploaded += n.bytes_uploaded;
-      t.draw_calls += n.draw_calls;
-      t.unchanged_draw_calls += n.unchanged_draw_calls;
-      t.triangles += n.triangles;
-      t.textures_created += n.textures_created;
-      t.lfb_read_backs += n.lfb_read_backs;
-      n = {};
+      g->statistics.card += g->gl->counters;
+      g->gl->counters = {};
     }
     g->frames_drawn += 1;
     g->frame_number += 1;

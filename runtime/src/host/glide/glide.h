@@ -22,12 +22,7 @@ struct GlideStatistics {
   double lfb_seconds = 0;
   double lfb_locks = 0;
   double longest_frame = 0;
-  uint64_t bytes_uploaded = 0;
-  uint32_t draw_calls = 0;
-  uint32_t unchanged_draw_calls = 0;
-  uint32_t triangles = 0;
-  uint32_t textures_created = 0;
-  uint32_t lfb_read_backs = 0;
+  GlideGlCounters card;  // the card renderer's frames since the last report
 };
 
 // The 3D picture saved around the guest cursor (processor road), in surface pixels.

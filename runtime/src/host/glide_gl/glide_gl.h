@@ -22,6 +22,16 @@ struct GlideGlCounters {
   uint32_t triangles = 0;
   uint32_t textures_created = 0;
   uint32_t lfb_read_backs = 0;
+
+  GlideGlCounters& operator+=(const GlideGlCounters& n) {
+    bytes_uploaded += n.bytes_uploaded;
+    draw_calls += n.draw_calls;
+    unchanged_draw_calls += n.unchanged_draw_calls;
+    triangles += n.triangles;
+    textures_created += n.textures_created;
+    lfb_read_backs += n.lfb_read_backs;
+    return *this;
+  }
 };
 
 // 0 and 1: the two colour buffers (sharing the depth texture); 2: the snapshot; 3: the region

@@ -348,17 +348,13 @@ void step_fps(RuntimeState& runtime) {
     stats.lfb_locks = 0;
     stats.longest_frame = 0;
     if (glide->gl) {
+      const GlideGlCounters& card = stats.card;
       std::printf(
           "a frame on the card: %.0f draws (%.0f with the same settings as the one before), %.0f triangles, %.1f textures "
           "sent, %.0f KB sent, %.2f reads\n",
-          stats.draw_calls / k, stats.unchanged_draw_calls / k, stats.triangles / k, stats.textures_created / k,
-          static_cast<double>(stats.bytes_uploaded) / 1024 / k, stats.lfb_read_backs / k);
-      stats.draw_calls = 0;
-      stats.unchanged_draw_calls = 0;
-      stats.triangles = 0;
-      stats.textures_created = 0;
-      stats.bytes_uploaded = 0;
-      stats.lfb_read_backs = 0;
+          card.draw_calls / k, card.unchanged_draw_calls / k, card.triangles / k, card.textures_created / k,
+          static_cast<double>(card.bytes_uploaded) / 1024 / k, card.lfb_read_backs / k);
+      stats.card = {};
     }
   }
   std::printf("%.0f%% asleep, %.0f%% putting frames on screen\n", share(runtime.waiting_time) * 100,

@@ -512,14 +512,14 @@ TEST_F(ScriptTest, FrameReportCountsPresentedAndGlideFrames) {
   glide->statistics.lfb_seconds = 0.5;
   glide->statistics.lfb_locks = 90;
   glide->statistics.longest_frame = 0.042;
-  glide->statistics.triangles = 7;  // no card renderer: not reported, not reset
+  glide->statistics.card.triangles = 7;  // no card renderer: not reported, not reset
   EXPECT_EQ(run(), "30.0 frames a second\n50% of the time drawing, 25% on 2D, 1.5 2D locks a frame\n"
                    "longest frame 42 ms\n0% asleep, 0% putting frames on screen\n");
   EXPECT_EQ(g.runtime.script.fps_frames, 60u);
   EXPECT_EQ(glide->statistics.flush_seconds, 0.0);
   EXPECT_EQ(glide->statistics.lfb_seconds, 0.0);
   EXPECT_EQ(glide->statistics.longest_frame, 0.0);
-  EXPECT_EQ(glide->statistics.triangles, 7u);
+  EXPECT_EQ(glide->statistics.card.triangles, 7u);
 
   // No new frame: the locks are divided by 1.
   fake_ns += 1'000'000'000;
@@ -545,7 +545,7 @@ TEST_F(ScriptTest, FrameReportOfTheCardRendererPerFrame) {
   g.runtime.glide = glide;
   glide->gl = std::make_unique<GlideGlRenderer>();
   glide->frames_drawn = 4;
-  GlideStatistics& t = glide->statistics;
+  GlideGlCounters& t = glide->statistics.card;
   t.draw_calls = 40;
   t.unchanged_draw_calls = 6;
   t.triangles = 1002;
