@@ -17,22 +17,12 @@
 #include "runtime/src/host/glide_gl/glide_gl.h"
 #include "runtime/src/host/pool/worker_pool.h"
 #include "runtime/src/host/video/video_state.h"
+#include "runtime/testing/lcg.h"
 
 namespace recomp {
 namespace {
 
-class Lcg {
- public:
-  explicit Lcg(uint32_t seed) : state_(seed) {}
-  uint32_t next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return state_ >> 8;
-  }
-  float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 65536) / 65535.0f; }
-
- private:
-  uint32_t state_;
-};
+using testing::Lcg;
 
 std::shared_ptr<const GlideTexture> noise_texture(Lcg& rng, uint32_t size) {
   auto t = std::make_shared<GlideTexture>();

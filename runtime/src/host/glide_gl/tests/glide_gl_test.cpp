@@ -21,23 +21,10 @@
 #include "runtime/src/sys/run_log.h"
 #include "runtime/testing/fake_clock.h"
 #include "runtime/testing/test_guest.h"
+#include "runtime/testing/lcg.h"
 
 namespace recomp::testing {
 namespace {
-
-// Deterministic numbers for the scenes.
-class Lcg {
- public:
-  explicit Lcg(uint32_t seed) : state_(seed) {}
-  uint32_t next() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return state_ >> 8;
-  }
-  float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 65536) / 65535.0f; }
-
- private:
-  uint32_t state_;
-};
 
 struct SceneTriangle {
   GlideSettings settings;
