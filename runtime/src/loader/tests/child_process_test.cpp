@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -333,13 +335,52 @@ TEST_F(Road, ScriptedRunsEndWithTheScriptsStatus) {
   EXPECT_FALSE(fs::exists(work / "w.png"));
 }
 
+// SDL3 and Mesa keep allocations until exit by design: the display tests' suppressions.
+std::string third_party_leak_options() {
+  const char* source = std::getenv("RECOMP_SOURCE_DIR");
+  return source ? std::string("suppressions=") + source + "/scripts/lib/lsan-third-party.supp:print_suppressions=0"
+                : "";
+}
+
+// The pixels of an 8-bit RGB PNG as zlib inflates them; empty unless every row is unfiltered.
+std::vector<uint8_t> decode_png(const fs::path& path, uint32_t& width, uint32_t& height) {
+  const std::string f = read_text_file(path);
+  auto be32 = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(f.at(at + i));
+    return value;
+  };
+  width = height = 0;
+  std::string idat;
+  for (size_t at = 8; at + 12 <= f.size();) {
+    const uint32_t length = be32(at);
+    const std::string type = f.substr(at + 4, 4);
+    if (type == "IHDR") {
+      width = be32(at + 8);
+      height = be32(at + 12);
+    }
+    if (type == "IDAT") idat += f.substr(at + 8, length);
+    at += 12 + size_t{length};
+  }
+  const size_t stride = 1 + 3 * size_t{width};
+  std::vector<uint8_t> raw(size_t{height} * stride);
+  uLongf size = raw.size();
+  if (::uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK ||
+      size != raw.size())
+    return {};
+  std::vector<uint8_t> pixels;
+  for (size_t y = 0; y < height; ++y) {
+    if (raw[y * stride] != 0) return {};
+    pixels.insert(pixels.end(), raw.begin() + static_cast<long>(y * stride + 1),
+                  raw.begin() + static_cast<long>((y + 1) * stride));
+  }
+  return pixels;
+}
+
 TEST_F(Road, AScriptedRunSavesTheLauncherPicture) {
   if (std::string_view(RECOMP_SDL3_COPY).empty()) GTEST_SKIP() << "no SDL3 to place beside the program";
   fs::copy_file(RECOMP_SDL3_COPY, folder / "libSDL3.so.0");
-  // SDL3 and Mesa keep allocations until exit by design: the display tests' suppressions.
-  const char* source = std::getenv("RECOMP_SOURCE_DIR");
-  const std::string suppressions =
-      source ? std::string("suppressions=") + source + "/scripts/lib/lsan-third-party.supp:print_suppressions=0" : "";
+  const std::string suppressions = third_party_leak_options();
   const Child child = road({RECOMP_FIXTURE_DIR}, {{"RECOMP_SCRIPT", "wait:1 launcher:main"},
                                                   {"RECOMP_OUT", work.path().string()},
                                                   {"RECOMP_HEADLESS", "1"},
@@ -352,6 +393,43 @@ TEST_F(Road, AScriptedRunSavesTheLauncherPicture) {
   std::string head(8, '\0');
   picture.read(head.data(), 8);
   EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+}
+
+// A scripted run whose fixture entry opens the window and a GL context through the served user32
+// and wgl functions, clears to (51, 102, 153) through the OpenGL thunks, swaps and then polls:
+// both pictures hold that colour. The run gets an X server of its own from xvfb-run.
+TEST_F(Road, AScriptedRunSavesTheGamesPictures) {
+  fs::path xvfb_run;
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"})
+    if (xvfb_run.empty() && fs::exists(fs::path(folder) / "xvfb-run")) xvfb_run = fs::path(folder) / "xvfb-run";
+  if (xvfb_run.empty()) GTEST_SKIP() << "no xvfb-run";
+  if (std::string_view(RECOMP_SDL3_COPY).empty()) GTEST_SKIP() << "no SDL3 to place beside the program";
+  fs::copy_file(RECOMP_SDL3_COPY, folder / "libSDL3.so.0");
+  const Child child = run_child(xvfb_run,
+                                {"-a", "-s", "-screen 0 1920x1080x24", harness.string(), "road", RECOMP_FIXTURE_DIR},
+                                work.path(),
+                                {{"HARNESS_ENTRY", "draw"},
+                                 {"RECOMP_SCRIPT", "wait:0.2 shot:a changed:a,0 window:b quit"},
+                                 {"RECOMP_OUT", work.path().string()},
+                                 {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                 {"LSAN_OPTIONS", third_party_leak_options()}});
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+  EXPECT_TRUE(child.out.ends_with("frame 1 saved as a.png, 1 colours\nchanged 0.0% from a: ok\nwindow saved as "
+                                  "b.png\nthe script ended the run\n"))
+      << child.out;
+  for (const char* name : {"a.png", "b.png"}) {
+    SCOPED_TRACE(name);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> pixels = decode_png(work / name, width, height);
+    ASSERT_GT(size_t{width} * height, 0u);
+    ASSERT_EQ(pixels.size(), size_t{width} * height * 3);
+    size_t off = 0;
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+      const int colour[] = {51, 102, 153};
+      for (size_t k = 0; k < 3; ++k) off += std::abs(pixels[i + k] - colour[k]) > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(off, 0u) << "first pixel " << int{pixels[0]} << " " << int{pixels[1]} << " " << int{pixels[2]};
+  }
 }
 
 TEST_F(Road, WithoutAWindowTheLauncherStepsAside) {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,9 @@
 #include "runtime/src/cpu/abi.h"
 #include "runtime/src/cpu/guest.h"
 #include "runtime/src/host/mod/guest_heap.h"
+#include "runtime/src/host/mod/guest_strings.h"
 #include "runtime/src/host/mod/import_table.h"
+#include "runtime/src/host/opengl/opengl32.h"
 #include "runtime/src/pe/pe_image.h"
 #include "runtime/testing/fixture_game.h"
 
@@ -86,13 +89,45 @@ void poll_messages(CpuContext& c) {
   std::printf("nothing ended the run\n");
 }
 
+uint32_t import_thunk(CpuContext& c, const std::string& dll, const std::string& name) {
+  c.thunks.push_back({dll + "!" + name, resolve_import(dll, name)});
+  return kThunkBase + static_cast<uint32_t>(c.thunks.size() - 1);
+}
+
+uint32_t gl_function(CpuContext& c, const char* name) {
+  const uint32_t address = resolve_opengl32(c, name);
+  if (address == 0) stop(std::string("no ") + name);
+  return address;
+}
+
+// A game's first frame: its window, a GL context, a clear to (51, 102, 153) and a swap, all
+// through the served functions.
+void draw_a_frame(CpuContext& c) {
+  const uint32_t class_name = guest_heap_alloc(c, 16);
+  write_guest_string(c, class_name, "Fixture");
+  const uint32_t window = call_std<uint32_t>(c, import_thunk(c, "user32.dll", "CreateWindowExA"), 0u, class_name,
+                                             class_name, 0u, 0u, 0u, 640u, 480u, 0u, 0u, 0u, 0u);
+  const uint32_t dc = call_std<uint32_t>(c, import_thunk(c, "user32.dll", "GetDC"), window);
+  const uint32_t descriptor = guest_heap_alloc(c, 40);
+  const uint32_t format = call_std<uint32_t>(c, import_thunk(c, "gdi32.dll", "ChoosePixelFormat"), dc, descriptor);
+  call_std<uint32_t>(c, import_thunk(c, "gdi32.dll", "SetPixelFormat"), dc, format, descriptor);
+  const uint32_t context = call_std<uint32_t>(c, gl_function(c, "wglCreateContext"), dc);
+  if (context == 0) stop("no GL context");
+  call_std<uint32_t>(c, gl_function(c, "wglMakeCurrent"), dc, context);
+  call_std(c, gl_function(c, "glClearColor"), std::bit_cast<uint32_t>(51 / 255.0f),
+           std::bit_cast<uint32_t>(102 / 255.0f), std::bit_cast<uint32_t>(153 / 255.0f), std::bit_cast<uint32_t>(1.0f));
+  call_std(c, gl_function(c, "glClear"), 0x4000u);  // GL_COLOR_BUFFER_BIT
+  call_std<uint32_t>(c, import_thunk(c, "gdi32.dll", "SwapBuffers"), dc);
+}
+
 void fixture_entry(CpuContext& c) {
   const char* what = std::getenv("HARNESS_ENTRY");
   const std::string entry = what ? what : "return";
   std::printf("the fixture's entry ran\n");  // buffered: end_process must flush it
   if (entry == "stop") stop("the fixture's entry stopped");
   if (entry == "exit3") end_process(3);
-  if (entry == "poll") poll_messages(c);
+  if (entry == "draw") draw_a_frame(c);
+  if (entry == "poll" || entry == "draw") poll_messages(c);
   ret(c);
 }
 
