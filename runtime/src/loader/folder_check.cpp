@@ -61,30 +61,30 @@ std::optional<fs::path> find_file_ignoring_case(const fs::path& folder, std::str
   }
 }
 
-void log_module_check(const ModuleSpec& spec, std::string_view path, uint64_t size, std::string_view digest) {
+void log_module_check(const ModuleSpec& module, std::string_view path, uint64_t size, std::string_view digest) {
   static std::mutex mutex;
   static std::set<std::string>* logged = new std::set<std::string>;
   std::string key = std::string(path) + " " + std::string(digest);
   std::lock_guard lock(mutex);
   if (logged->count(key)) return;
-  const char* verdict = digest_accepted(spec.sha256, digest) ? "supported" : "different version";
-  log_line("checked " + std::string(spec.file) + " (" + std::string(path) + "): " + std::to_string(size) +
+  const char* verdict = digest_accepted(module.sha256, digest) ? "supported" : "different version";
+  log_line("checked " + std::string(module.file) + " (" + std::string(path) + "): " + std::to_string(size) +
            " bytes, sha256 " + std::string(digest) + ", " + verdict);
   logged->insert(std::move(key));
 }
 
 std::optional<std::string> check_game_folder(const GameDescription& description, const std::string& folder) {
   std::vector<std::string_view> missing, different;
-  for (const ModuleSpec& spec : description.modules) {
-    const std::optional<fs::path> found = find_file_ignoring_case(folder, spec.file);
+  for (const ModuleSpec& module : description.modules) {
+    const std::optional<fs::path> found = find_file_ignoring_case(folder, module.file);
     if (!found) {
-      missing.push_back(spec.file);
+      missing.push_back(module.file);
       continue;
     }
     const FileDigest file = sha256_file(*found);
     const std::string digest = sha256_hex(file.digest);
-    log_module_check(spec, display_text(*found), file.size, digest);
-    if (!digest_accepted(spec.sha256, digest)) different.push_back(spec.file);
+    log_module_check(module, display_text(*found), file.size, digest);
+    if (!digest_accepted(module.sha256, digest)) different.push_back(module.file);
   }
   if (missing.empty() && different.empty()) return std::nullopt;
 

@@ -28,7 +28,7 @@ std::optional<std::filesystem::path> find_file_ignoring_case(const std::filesyst
 std::optional<std::string> check_game_folder(const GameDescription& description, const std::string& folder);
 
 // Logs "checked ..." once per (path, digest) pair in the process.
-void log_module_check(const ModuleSpec& spec, std::string_view path, uint64_t size, std::string_view digest);
+void log_module_check(const ModuleSpec& module, std::string_view path, uint64_t size, std::string_view digest);
 
 // Appends the path of the listed file named "data{n}.cab" (any case), or "" when none.
 void cabinet_name_lookup(std::span<const std::filesystem::path> listed, uint32_t n,

@@ -65,16 +65,16 @@ void check_placement(const GameDescription& description, const std::vector<Loade
       {kThreadBlock, kThreadBlockPageEnd, "the thread block"},
   };
   for (size_t i = 0; i < modules.size(); ++i) {
-    const ModuleSpec& spec = description.modules[i];
-    const uint64_t start = spec.base;
+    const ModuleSpec& module = description.modules[i];
+    const uint64_t start = module.base;
     const uint64_t end = start + modules[i].image.image.size();
     auto refuse = [&](const std::string& what) {
-      stop(std::string(spec.file) + " doesn't fit at " + hex_address(start) + ": it would overlap " + what);
+      stop(std::string(module.file) + " doesn't fit at " + hex_address(start) + ": it would overlap " + what);
     };
     if (end > kThunkBase) refuse("the import thunks");
     for (const Region& r : taken)
       if (start < r.end && r.start < end) refuse(r.what);
-    taken.push_back({start, end, std::string(spec.file)});
+    taken.push_back({start, end, std::string(module.file)});
   }
 }
 
@@ -140,7 +140,7 @@ void run_game(const GameDescription& description, std::string_view folder, const
               const ImportLookup& lookup) {
   // 1. Module files, rebased to their bases.
   std::vector<LoadedModule> modules;
-  for (const ModuleSpec& spec : description.modules) modules.push_back(load_module_file(spec, folder));
+  for (const ModuleSpec& module : description.modules) modules.push_back(load_module_file(module, folder));
 
   // 2. Guest memory, released when the run ends.
   GuestMemory memory = reserve_guest_memory();

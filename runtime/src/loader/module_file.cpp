@@ -44,14 +44,14 @@ std::vector<uint8_t> read_whole_file(const std::string& path) {
 
 }  // namespace
 
-LoadedModule load_module_file(const ModuleSpec& spec, std::string_view folder) {
+LoadedModule load_module_file(const ModuleSpec& module, std::string_view folder) {
   // The user's copy may store the files in any letter case.
-  const std::optional<std::filesystem::path> path = find_file_ignoring_case(std::filesystem::path(folder), spec.file);
-  if (!path) stop(std::string(spec.file) + " is missing from " + std::string(folder));
+  const std::optional<std::filesystem::path> path = find_file_ignoring_case(std::filesystem::path(folder), module.file);
+  if (!path) stop(std::string(module.file) + " is missing from " + std::string(folder));
   std::optional<ParsedImage> parsed = parse_pe(read_whole_file(path->native()));
   if (!parsed) stop("a game file isn't a 32-bit Windows program");
-  rebase_image(*parsed, static_cast<uint32_t>(spec.base));
-  return LoadedModule{module_name_of(spec.file), std::move(*parsed)};
+  rebase_image(*parsed, static_cast<uint32_t>(module.base));
+  return LoadedModule{module_name_of(module.file), std::move(*parsed)};
 }
 
 }  // namespace recomp

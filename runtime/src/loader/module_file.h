@@ -9,6 +9,6 @@ namespace recomp {
 
 // Stops the run with "{file} is missing from {folder}", "a game file can't be read" or "a game
 // file isn't a 32-bit Windows program".
-LoadedModule load_module_file(const ModuleSpec& spec, std::string_view folder);
+LoadedModule load_module_file(const ModuleSpec& module, std::string_view folder);
 
 }  // namespace recomp

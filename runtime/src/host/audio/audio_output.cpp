@@ -36,8 +36,8 @@ void open_audio_device(RuntimeState& runtime) {
   auto open = lookup<decltype(&SDL_OpenAudioDeviceStream)>(find, "SDL_OpenAudioDeviceStream");
   auto resume = lookup<decltype(&SDL_ResumeAudioStreamDevice)>(find, "SDL_ResumeAudioStreamDevice");
   if (!open || !resume) return;
-  const SDL_AudioSpec spec{kFloat32, 2, 44100};
-  SDL_AudioStream* stream = open(kDefaultPlayback, &spec, nullptr, nullptr);
+  const SDL_AudioSpec format{kFloat32, 2, 44100};
+  SDL_AudioStream* stream = open(kDefaultPlayback, &format, nullptr, nullptr);
   if (!stream) return;
   resume(stream);
   audio.stream = stream;

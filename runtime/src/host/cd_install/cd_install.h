@@ -67,7 +67,7 @@ void list_cd_folder(const fs::path& folder, const std::optional<std::string>& pr
                     std::vector<CdFile>& list);
 std::optional<std::vector<uint8_t>> find_accepted_module(std::span<const InstallShield6File> entries,
                                                          std::span<const std::vector<uint8_t>> cabinets,
-                                                         const ModuleSpec& spec);
+                                                         const ModuleSpec& module);
 std::string sha256_hex(std::span<const uint8_t> bytes);
 // Whether the digest is one of the blank-separated accepted digests.
 bool digest_accepted(std::string_view accepted, std::string_view digest);

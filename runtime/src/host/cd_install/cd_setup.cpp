@@ -125,8 +125,8 @@ Result<std::vector<uint8_t>> read_cd_file(const CdSetup& setup, std::string_view
 
 std::optional<std::vector<uint8_t>> find_accepted_module(std::span<const InstallShield6File> entries,
                                                          std::span<const std::vector<uint8_t>> cabinets,
-                                                         const ModuleSpec& spec) {
-  const std::string_view wanted = last_component(spec.file);
+                                                         const ModuleSpec& module) {
+  const std::string_view wanted = last_component(module.file);
   size_t tried = 0;
   for (const InstallShield6File& entry : entries) {
     if (!equals_ignoring_ascii_case(entry.name, wanted) || entry.data_offset == 0 || entry.volume == 0 ||
@@ -136,7 +136,7 @@ std::optional<std::vector<uint8_t>> find_accepted_module(std::span<const Install
     if (tried++ == kMaxModuleCandidates) break;
     Result<std::vector<uint8_t>> bytes = extract_installshield6_file(entry, cabinets[entry.volume - 1u]);
     if (!bytes) continue;
-    if (digest_accepted(spec.sha256, sha256_hex(*bytes))) return std::move(*bytes);
+    if (digest_accepted(module.sha256, sha256_hex(*bytes))) return std::move(*bytes);
   }
   return std::nullopt;
 }
@@ -182,8 +182,8 @@ CdRead read_cd_setup(const GameDescription& description, const fs::path& source)
     if (!cabinet) return cabinet.failure();
     cd.cabinets.push_back(std::move(*cabinet));
   }
-  for (const ModuleSpec& spec : description.modules)
-    cd.modules.push_back(find_accepted_module(cd.setup.files, cd.cabinets, spec));
+  for (const ModuleSpec& module : description.modules)
+    cd.modules.push_back(find_accepted_module(cd.setup.files, cd.cabinets, module));
   return cd;
 }
 

@@ -115,15 +115,15 @@ Result<std::string> check_disc_image(const GameDescription& description, const f
     break;
   }
 
-  for (const ModuleSpec& spec : description.modules) {
-    const std::string wanted = prefix + std::string(spec.file);
+  for (const ModuleSpec& module : description.modules) {
+    const std::string wanted = prefix + std::string(module.file);
     const auto found =
         std::find_if(files.begin(), files.end(), [&](const IsoFile& f) { return equals_ignoring_ascii_case(f.path, wanted); });
-    if (found == files.end()) return fail("Not on the disc: " + std::string(spec.file));
+    if (found == files.end()) return fail("Not on the disc: " + std::string(module.file));
     const std::optional<std::string> digest = hash_iso_file(*image, *found);
     if (!digest) return fail("The disc image is damaged");
-    log_module_check(spec, display_path(path) + " : " + found->path, found->size, *digest);
-    if (!digest_accepted(spec.sha256, *digest)) return fail("This disc is a different version");
+    log_module_check(module, display_path(path) + " : " + found->path, found->size, *digest);
+    if (!digest_accepted(module.sha256, *digest)) return fail("This disc is a different version");
   }
   return prefix;
 }

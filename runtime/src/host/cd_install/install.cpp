@@ -103,7 +103,7 @@ Result<void> install_from_cd(const GameDescription& description, const CdSetup& 
   std::vector<std::pair<std::string, std::vector<uint8_t>>> writes;
   std::vector<std::pair<const CdFile*, std::string>> copies;
   for (size_t i = 0; i < description.modules.size(); ++i) {
-    const ModuleSpec& spec = description.modules[i];
+    const ModuleSpec& module = description.modules[i];
     const std::optional<std::vector<uint8_t>>* copy = nullptr;
     std::optional<std::vector<uint8_t>> from_patch;
     if (patch && i < patch->modules.size()) {
@@ -113,9 +113,9 @@ Result<void> install_from_cd(const GameDescription& description, const CdSetup& 
       copy = &setup.modules[i];
     }
     if (!copy || !*copy)
-      return fail("The CD's " + std::string(last_component(spec.file)) + " isn't 1.02: add the " +
+      return fail("The CD's " + std::string(last_component(module.file)) + " isn't 1.02: add the " +
                   std::string(game::kPatchName));
-    writes.emplace_back(std::string(spec.file), **copy);
+    writes.emplace_back(std::string(module.file), **copy);
   }
 
   for (std::string_view name : kSoundLibraryFiles) {

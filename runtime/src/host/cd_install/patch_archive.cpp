@@ -194,8 +194,8 @@ Result<PatchFiles> apply_patch_archive(const GameDescription& description, const
   if (!setup) return fail("The patch's setup can't be read: " + setup.message());
 
   PatchFiles files;
-  for (const ModuleSpec& spec : description.modules) {
-    const std::string wanted(last_component(spec.file));
+  for (const ModuleSpec& module : description.modules) {
+    const std::string wanted(last_component(module.file));
     bool considered = false;
     size_t tried = 0;
     std::optional<std::vector<uint8_t>> accepted;
@@ -205,7 +205,7 @@ Result<PatchFiles> apply_patch_archive(const GameDescription& description, const
       if (entry.volume == 0 || entry.volume > 8 || ps.cabinets[entry.volume - 1u].empty()) continue;
       if (tried++ == kMaxModuleCandidates) break;
       Result<std::vector<uint8_t>> bytes = extract_installshield6_file(entry, ps.cabinets[entry.volume - 1u]);
-      if (bytes && digest_accepted(spec.sha256, sha256_hex(*bytes))) {
+      if (bytes && digest_accepted(module.sha256, sha256_hex(*bytes))) {
         accepted = std::move(*bytes);
         break;
       }
