@@ -13,16 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool digest_accepted(std::string_view accepted, std::string_view digest) {
-  while (!accepted.empty()) {
-    const size_t blank = accepted.find(' ');
-    if (accepted.substr(0, blank) == digest) return true;
-    if (blank == std::string_view::npos) break;
-    accepted.remove_prefix(blank + 1);
-  }
-  return false;
-}
-
 std::string joined(const std::vector<std::string_view>& names) {
   std::string out;
   for (std::string_view name : names) {
@@ -33,6 +23,16 @@ std::string joined(const std::vector<std::string_view>& names) {
 }
 
 }  // namespace
+
+bool digest_accepted(std::string_view accepted, std::string_view digest) {
+  while (!accepted.empty()) {
+    const size_t blank = accepted.find(' ');
+    if (accepted.substr(0, blank) == digest) return true;
+    if (blank == std::string_view::npos) break;
+    accepted.remove_prefix(blank + 1);
+  }
+  return false;
+}
 
 std::optional<fs::path> find_entry_ignoring_case(const fs::path& folder, std::string_view name) {
   if (name.empty()) return std::nullopt;

@@ -27,6 +27,9 @@ std::optional<std::filesystem::path> find_file_ignoring_case(const std::filesyst
 // Nothing when the folder passes, else the report for the user.
 std::optional<std::string> check_game_folder(const GameDescription& description, const std::string& folder);
 
+// Whether the digest is one of the blank-separated accepted digests.
+bool digest_accepted(std::string_view accepted, std::string_view digest);
+
 // Logs "checked ..." once per (path, digest) pair in the process.
 void log_module_check(const ModuleSpec& module, std::string_view path, uint64_t size, std::string_view digest);
 

@@ -14,6 +14,7 @@
 #include "disc/src/result.h"
 #include "disc/src/unpack.h"
 #include "runtime/src/host/installshield6/installshield6.h"
+#include "runtime/src/loader/folder_check.h"
 #include "runtime/src/loader/game_description.h"
 
 namespace recomp {
@@ -69,8 +70,6 @@ std::optional<std::vector<uint8_t>> find_accepted_module(std::span<const Install
                                                          std::span<const std::vector<uint8_t>> cabinets,
                                                          const ModuleSpec& module);
 std::string sha256_hex(std::span<const uint8_t> bytes);
-// Whether the digest is one of the blank-separated accepted digests.
-bool digest_accepted(std::string_view accepted, std::string_view digest);
 
 // --- the patch ---
 

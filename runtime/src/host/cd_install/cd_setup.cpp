@@ -50,16 +50,6 @@ Result<size_t> CdFileReader::read(std::span<uint8_t> buffer) {
 
 std::string sha256_hex(std::span<const uint8_t> bytes) { return sha256_hex(sha256_digest(bytes)); }
 
-bool digest_accepted(std::string_view accepted, std::string_view digest) {
-  while (!accepted.empty()) {
-    const size_t blank = accepted.find(' ');
-    if (accepted.substr(0, blank) == digest) return true;
-    if (blank == std::string_view::npos) break;
-    accepted.remove_prefix(blank + 1);
-  }
-  return false;
-}
-
 void list_cd_folder(const fs::path& folder, const std::optional<std::string>& prefix, unsigned depth,
                     std::vector<CdFile>& list) {
   DIR* dir = ::opendir(folder.c_str());

@@ -12,6 +12,7 @@
 #include "runtime/src/host/kernel32/guest_paths.h"
 #include "runtime/src/host/kernel32/guest_text.h"
 #include "runtime/src/host/mod/guest_strings.h"
+#include "runtime/src/sys/ascii.h"
 #include "runtime/src/sys/utf8.h"
 
 namespace recomp {
@@ -22,8 +23,7 @@ constexpr uint32_t kFindDataSize = 320;
 constexpr uint32_t kNameOffset = 44, kNameRoom = 260;
 
 bool same_byte(char pattern, char name) {
-  auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; };
-  return lower(pattern) == lower(name);
+  return ascii_lower(pattern) == ascii_lower(name);
 }
 
 void fill_find_data(CpuContext& c, uint32_t data, const FoundEntry& entry) {
