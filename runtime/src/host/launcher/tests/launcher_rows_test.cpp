@@ -10,6 +10,7 @@
 #include "runtime/src/host/launcher/launcher_screens.h"
 #include "runtime/src/host/launcher/path_choices.h"
 #include "runtime/src/host/launcher/testing/fake_disc.h"
+#include "runtime/src/host/launcher/testing/sdl_events.h"
 
 namespace recomp {
 namespace {
@@ -205,20 +206,6 @@ TEST(LauncherRows, LayoutAndPointer) {
            {215.9f, 0}, {216, -1}, {235.9f, -1}, {236, 0}, {291.9f, 0}, {292, 1}, {311.9f, 1}, {40, 0}})
     EXPECT_EQ(click_step(x, value), step) << x;
   EXPECT_EQ(click_step(300, std::nullopt), 0);
-}
-
-SDL_Event key(SDL_Keycode code) {
-  SDL_Event e{};
-  e.type = SDL_EVENT_KEY_DOWN;
-  e.key.key = code;
-  return e;
-}
-
-SDL_Event pad(uint8_t button) {
-  SDL_Event e{};
-  e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
-  e.gbutton.button = button;
-  return e;
 }
 
 SDL_Event mouse(Uint32 type, float x, float y) {

@@ -19,6 +19,7 @@
 #include "runtime/src/host/launcher/launcher_sdl.h"
 #include "runtime/src/host/launcher/process_arguments.h"
 #include "runtime/src/host/launcher/testing/fake_disc.h"
+#include "runtime/src/host/launcher/testing/sdl_events.h"
 #include "runtime/src/loader/folder_check.h"
 
 namespace recomp {
@@ -299,18 +300,6 @@ SdlLookup scripted_sdl() {
   };
 }
 
-SDL_Event key(SDL_Keycode code) {
-  SDL_Event e{};
-  e.type = SDL_EVENT_KEY_DOWN;
-  e.key.key = code;
-  return e;
-}
-SDL_Event pad(uint8_t button) {
-  SDL_Event e{};
-  e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
-  e.gbutton.button = button;
-  return e;
-}
 SDL_Event frame() {
   SDL_Event e{};
   e.type = kFrameBreak;

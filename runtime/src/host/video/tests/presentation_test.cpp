@@ -344,15 +344,21 @@ TEST_F(Presenting, CapturesByMode) {
   EXPECT_FALSE(capture_window_picture(video()));
 }
 
-TEST(ProcessorRoad, DrawDibPictureAndPanel) {
+// The processor road's window, its presents recorded.
+std::unique_ptr<VideoState> open_processor_road(FakeClock& clock) {
   setenv("RECOMP_GLIDE", "cpu", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
-  FakeClock clock;
   const uint8_t no_icon[1] = {};
   auto video = open_video_with(clock, "processor", std::span<const uint8_t>(no_icon, 0), real_sdl());
+  if (video && video->mode == kModeProcessor) read_every_present(*video);
+  return video;
+}
+
+TEST(ProcessorRoad, DrawDibPictureAndPanel) {
+  FakeClock clock;
+  auto video = open_processor_road(clock);
   ASSERT_TRUE(video);
   ASSERT_EQ(video->mode, kModeProcessor);
-  read_every_present(*video);
   RuntimeState runtime;
   runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
   runtime.ddraw.drawdib = std::make_unique<DrawDibPicture>();
@@ -374,14 +380,10 @@ TEST(ProcessorRoad, DrawDibPictureAndPanel) {
 }
 
 TEST(ProcessorRoad, DirectDrawFlipAndDrawDibThroughTheRunsHooks) {
-  setenv("RECOMP_GLIDE", "cpu", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
   FakeClock clock;
-  const uint8_t no_icon[1] = {};
-  auto video = open_video_with(clock, "processor", std::span<const uint8_t>(no_icon, 0), real_sdl());
+  auto video = open_processor_road(clock);
   ASSERT_TRUE(video);
   ASSERT_EQ(video->mode, kModeProcessor);
-  read_every_present(*video);
   TestGuest g;
   g.runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
   attach_video(g.runtime, std::move(video));
