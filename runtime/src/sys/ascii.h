@@ -22,4 +22,14 @@ inline bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether a library path (any folder, "\\" or "/") names `base`, with or without ".dll",
+// ASCII letters compared without case.
+inline bool is_library_name(std::string_view path, std::string_view base) {
+  const size_t cut = path.find_last_of("\\/");
+  if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
+  if (path.size() == base.size() + 4 && equals_ignoring_ascii_case(path.substr(base.size()), ".dll"))
+    path.remove_suffix(4);
+  return equals_ignoring_ascii_case(path, base);
+}
+
 }  // namespace recomp

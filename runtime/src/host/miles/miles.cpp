@@ -355,12 +355,7 @@ static_assert(std::size(kHandlers) == 62);
 
 }  // namespace
 
-bool is_miles_dll(std::string_view module_name) {
-  const size_t slash = module_name.find_last_of("\\/");
-  if (slash != std::string_view::npos) module_name.remove_prefix(slash + 1);
-  const std::string lower = ascii_lower(module_name);
-  return lower == "mss32.dll" || lower == "mss32";
-}
+bool is_miles_dll(std::string_view module_name) { return is_library_name(module_name, "mss32"); }
 
 GuestFn miles_handler(std::string_view name) {
   for (const Named& entry : kHandlers)

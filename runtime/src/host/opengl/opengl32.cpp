@@ -158,11 +158,7 @@ void apply_hud_presses(CpuContext& c) {
 
 }  // namespace
 
-bool is_opengl32_name(std::string_view path) {
-  const size_t cut = path.find_last_of("\\/");
-  const std::string last = ascii_lower(cut == std::string_view::npos ? path : path.substr(cut + 1));
-  return last == "opengl32.dll" || last == "opengl32";
-}
+bool is_opengl32_name(std::string_view path) { return is_library_name(path, "opengl32"); }
 
 uint32_t resolve_opengl32(CpuContext& c, std::string_view name) {
   GuestApiHandler handler = lookup_gl_rewrite(name);
