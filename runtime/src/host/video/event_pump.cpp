@@ -124,10 +124,7 @@ void set_relative_mouse(VideoState& video, bool on) {
 }
 
 void handle_motion(RuntimeState& runtime, VideoState& video, const SDL_MouseMotionEvent& m) {
-  if (!video.relative_mouse && !video.unfocused) {
-    set_relative_mouse(video, true);
-    video.motion_remainder[0] = video.motion_remainder[1] = 0;
-  }
+  if (!video.relative_mouse && !video.unfocused) enable_relative_mouse(video);
   float step[2];
   const float rel[2] = {m.xrel, m.yrel};
   for (int i = 0; i < 2; ++i) {
@@ -168,6 +165,11 @@ void handle_wheel(RuntimeState& runtime, VideoState& video, const SDL_MouseWheel
 }
 
 }  // namespace
+
+void enable_relative_mouse(VideoState& video) {
+  set_relative_mouse(video, true);
+  video.motion_remainder[0] = video.motion_remainder[1] = 0;
+}
 
 GameBox game_box(int window_width, int window_height) {
   const int w = std::max(window_width, 1), h = std::max(window_height, 1);

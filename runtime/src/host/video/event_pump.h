@@ -16,6 +16,9 @@ void pump_host_events(RuntimeState& runtime);
 // One event, its mouse coordinates already in the game's terms.
 void handle_sdl_event(RuntimeState& runtime, const SDL_Event& event);
 
+// Relative mouse mode on, with the motion remainder cleared: the game holds the pointer.
+void enable_relative_mouse(VideoState& video);
+
 // The 4:3 box of a W x H window: offset and size of the 640 x 480 picture in window pixels.
 struct GameBox {
   int x, y, width, height;

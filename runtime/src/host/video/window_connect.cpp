@@ -6,6 +6,7 @@
 #include "runtime/src/host/gl/gl_support.h"
 #include "runtime/src/host/launcher/settings.h"
 #include "runtime/src/host/mod/runtime_state.h"
+#include "runtime/src/host/video/event_pump.h"
 #include "runtime/src/host/video/pacing.h"
 #include "runtime/src/host/video/presentation.h"
 #include "runtime/src/sys/run_log.h"
@@ -54,6 +55,11 @@ class WindowGlVideo final : public GlVideo {
 };
 
 bool video_present(const RuntimeState& runtime) { return runtime.video != nullptr; }
+uint32_t held_mouse_buttons(const RuntimeState& runtime) { return runtime.video ? runtime.video->mouse_buttons : 0; }
+bool relative_mouse(const RuntimeState& runtime) { return runtime.video && runtime.video->relative_mouse; }
+void enable_game_relative_mouse(CpuContext& c) {
+  if (c.runtime->video) enable_relative_mouse(*c.runtime->video);
+}
 
 void game_resolution(CpuContext& c, uint32_t width, uint32_t height) {
   // CreateWindowExA's sizes are signed; a negative one asks for nothing.
@@ -78,6 +84,9 @@ void connect_host_window(RuntimeState& runtime) {
   runtime.host.video_present = &video_present;
   runtime.host.open_video = &open_host_window;
   runtime.host.set_game_resolution = &game_resolution;
+  runtime.host.held_mouse_buttons = &held_mouse_buttons;
+  runtime.host.relative_mouse = &relative_mouse;
+  runtime.host.enable_relative_mouse = &enable_game_relative_mouse;
 
   GlFrameHooks& hooks = gl_frame_hooks();
   hooks.limit_frame_rate = &limit_frame_rate;

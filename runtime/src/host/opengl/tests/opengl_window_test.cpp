@@ -97,7 +97,17 @@ TEST(HostWindowConnect, TheWindowModelOpensTheWindowForEveryone) {
     EXPECT_EQ(g.runtime.host.video_present(g.runtime), k.opened);
     EXPECT_EQ(g.runtime.opengl.video != nullptr, k.opened);
     EXPECT_EQ(g.runtime.pump.video_pump != nullptr, k.opened);
+    EXPECT_EQ(g.runtime.host.held_mouse_buttons(g.runtime), 0u);
+    EXPECT_FALSE(g.runtime.host.relative_mouse(g.runtime));
     if (!k.opened) continue;
+    // SetCursorPos with a button held hands the pointer to the game: relative mode, fresh remainder.
+    VideoState& v = *g.runtime.video;
+    v.mouse_buttons = 1u << 1;
+    v.motion_remainder[0] = 0.5;
+    EXPECT_EQ(g.runtime.host.held_mouse_buttons(g.runtime), 1u << 1);
+    g.runtime.host.enable_relative_mouse(g.c);
+    EXPECT_TRUE(g.runtime.host.relative_mouse(g.runtime));
+    EXPECT_EQ(v.motion_remainder[0], 0);
     g.runtime.host.set_game_resolution(g.c, 800, 600);
     GlVideo& gl = *g.runtime.opengl.video;
     EXPECT_EQ(gl.mode(), kGlModeGammaTarget);
