@@ -15,19 +15,12 @@
 namespace recomp {
 namespace {
 
-// Stand-ins that serve nothing until each interface lands with its own resolver.
-// The CD-audio names first; anything else of audio.dll goes the window model's way.
-GuestApiHandler resolve_audio(std::string_view name) {
-  if (GuestApiHandler h = resolve_cd_audio(name)) return h;
-  return resolve_audio_dll(name);
-}
-
 // OpenGL and the sound library are absent on purpose: the engine loads them by name
 // (LoadLibraryA and GetProcAddress), never through an import table.
 constexpr DllResolvers kTable[] = {
     {"gdi32.dll", &resolve_gdi32_gl, &resolve_gdi32},
     {"ddraw.dll", &resolve_ddraw, nullptr},
-    {"audio.dll", &resolve_audio, nullptr},
+    {"audio.dll", &resolve_cd_audio, nullptr},
     {"winmm.dll", &resolve_winmm, nullptr},
     {"user32.dll", &resolve_user32, nullptr},
     {"dinput.dll", &resolve_dinput, nullptr},

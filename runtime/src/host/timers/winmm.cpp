@@ -13,7 +13,6 @@ namespace recomp {
 namespace {
 
 JoystickHandlers joystick;
-AudioDllHandlers audio_dll;
 
 constexpr uint32_t kBadDeviceId = 2;       // MMSYSERR_BADDEVICEID
 constexpr uint32_t kMidiOutCapsSize = 52;  // MIDIOUTCAPSA
@@ -96,20 +95,12 @@ constexpr Named kWinmm[] = {
 }  // namespace
 
 void set_joystick_handlers(const JoystickHandlers& handlers) { joystick = handlers; }
-void set_audio_dll_handlers(const AudioDllHandlers& handlers) { audio_dll = handlers; }
 
 GuestApiHandler resolve_winmm(std::string_view name) {
   if (GuestApiHandler h = find_handler(kWinmm, name)) return h;
   if (name == "joyGetNumDevs") return joystick.get_num_devs;
   if (name == "joyGetDevCapsA") return joystick.get_dev_caps;
   if (name == "joyGetPosEx") return joystick.get_pos_ex;
-  return nullptr;
-}
-
-GuestApiHandler resolve_audio_dll(std::string_view name) {
-  if (audio_dll.mixer_mci)
-    if (GuestApiHandler h = audio_dll.mixer_mci(name)) return h;
-  if (name == "mciGetErrorStringA") return audio_dll.mci_get_error_string;
   return nullptr;
 }
 

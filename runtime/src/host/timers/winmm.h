@@ -1,7 +1,6 @@
 #pragma once
 // winmm.dll: the run's clock, multimedia timers that never fire, the MIDI answers of a machine
-// without MIDI, and the joystick names that the input unit serves. Also audio.dll, whose names
-// the audio unit serves.
+// without MIDI, and the joystick names that the input unit serves.
 #include <string_view>
 
 #include "runtime/src/host/mod/import_binding.h"
@@ -16,15 +15,7 @@ struct JoystickHandlers {
 };
 void set_joystick_handlers(const JoystickHandlers& handlers);
 
-// Filled by the audio unit: its mixer and MCI names, and mciGetErrorStringA.
-struct AudioDllHandlers {
-  ImportResolver mixer_mci = nullptr;
-  GuestApiHandler mci_get_error_string = nullptr;
-};
-void set_audio_dll_handlers(const AudioDllHandlers& handlers);
-
 // 25 names.
 GuestApiHandler resolve_winmm(std::string_view name);
-GuestApiHandler resolve_audio_dll(std::string_view name);
 
 }  // namespace recomp

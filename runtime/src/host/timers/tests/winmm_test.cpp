@@ -158,21 +158,13 @@ void joy_count(CpuContext& c) {
   c.eax = 1;
   ret(c);
 }
-GuestApiHandler mixer(std::string_view name) { return name == "mixerOpen" ? &joy_count : nullptr; }
-
-TEST(WinmmHooks, JoystickAndAudioDllNamesBindOnceTheirUnitsRegister) {
+TEST(WinmmHooks, JoystickNamesBindOnceTheirUnitRegisters) {
   EXPECT_EQ(resolve_winmm("joyGetNumDevs"), nullptr);
-  EXPECT_EQ(resolve_audio_dll("mixerOpen"), nullptr);
   set_joystick_handlers({&joy_count, nullptr, nullptr});
-  set_audio_dll_handlers({&mixer, &joy_count});
   EXPECT_EQ(resolve_winmm("joyGetNumDevs"), &joy_count);
   EXPECT_EQ(resolve_winmm("joyGetDevCapsA"), nullptr);
-  EXPECT_EQ(resolve_audio_dll("mixerOpen"), &joy_count);
-  EXPECT_EQ(resolve_audio_dll("mciGetErrorStringA"), &joy_count);
-  EXPECT_EQ(resolve_audio_dll("timeGetTime"), nullptr);
   EXPECT_EQ(resolve_winmm("mciSendCommandA"), nullptr);  // served under audio.dll only
   set_joystick_handlers({});
-  set_audio_dll_handlers({});
 }
 
 }  // namespace
