@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the process argument list that start-up keeps, until start-up keeps one: start-up
-// (and tests) store the arguments here once; the install flows and the settings reader read them.
+// The process argument list: start-up (and tests) store the arguments here once; the install
+// flows and the settings reader read them.
 #include <string>
 #include <vector>
 
