@@ -20,22 +20,26 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 
 # Starts the harness in the background and waits for its launcher window.
 start() {
+  # A fresh log: the earlier pass's status line must not count for this one.
+  rm -f "$work/bin/harness.log"
   (cd "$work" && exec timeout -s KILL 120 "$work/bin/harness" road "$game" >"$work/out" 2>"$work/err") &
   pid=$!
-  window=""
-  for _ in $(seq 1 200); do
-    window=$(xdotool search --name ' - Launcher$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || { echo "no launcher window"; cat "$work/err"; exit 1; }
   # Input only once the loop runs: its status line comes after the window opened.
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 400); do
     grep -q '^launcher: Game files' "$work/bin/harness.log" 2>/dev/null && break
     sleep 0.05
   done
   sleep 0.5
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  # The window is looked up only now, and again if focusing it fails: SDL may replace its first X
+  # window while it sets up the renderer, and an id found earlier can be gone.
+  window=""
+  for _ in $(seq 1 20); do
+    window=$(xdotool search --name ' - Launcher$' 2>/dev/null | tail -1 || true)
+    [ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null && break
+    window=""
+    sleep 0.25
+  done
+  [ -n "$window" ] || { echo "no launcher window to focus"; cat "$work/err"; exit 1; }
   geometry=$(xdotool getwindowgeometry "$window")
 }
 
