@@ -70,3 +70,33 @@ function(recomp_display_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX .offscreen
     PROPERTIES ENVIRONMENT "SDL_VIDEO_DRIVER=offscreen" LABELS display)
 endfunction()
+
+# recomp_module_library / recomp_module_test / recomp_module_benchmark: the same, for module
+# code (modules/framework, engine/, game/, cgame/). Guest integer arithmetic wraps as the guest
+# processor's does (-fwrapv), and the folder compiles in unity batches to keep the build lean.
+set(RECOMP_MODULE_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of module code")
+function(recomp_module_flags name)
+  target_compile_options(${name} PRIVATE -fwrapv)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RECOMP_MODULE_UNITY_BATCH})
+endfunction()
+
+function(recomp_module_library name)
+  recomp_library(${name} ${ARGN})
+  recomp_module_flags(${name})
+endfunction()
+
+function(recomp_module_test name)
+  if(NOT RECOMP_TESTS)
+    return()
+  endif()
+  recomp_test(${name} ${ARGN})
+  recomp_module_flags(${name})
+endfunction()
+
+function(recomp_module_benchmark name)
+  if(NOT RECOMP_TESTS)
+    return()
+  endif()
+  recomp_benchmark(${name} ${ARGN})
+  recomp_module_flags(${name})
+endfunction()

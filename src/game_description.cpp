@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cgame/entries.h"
+#include "engine/entries.h"
+#include "game/entries.h"
 #include "modules/crt/entries.h"
 #include "modules/crt/load.h"
 #include "src/accepted_digests.h"
@@ -88,7 +91,10 @@ recomp::MergedDispatch build_dispatch() {
   static const std::vector<DispatchEntry> engine_crt = recomp::crt::engine_crt_entries();
   static const std::vector<DispatchEntry> game_crt = recomp::crt::game_crt_entries();
   static const std::vector<DispatchEntry> cgame_crt = recomp::crt::cgame_crt_entries();
-  const std::vector<std::span<const DispatchEntry>> module_lists{engine_crt, game_crt, cgame_crt};
+  static const std::vector<DispatchEntry> engine = recomp::engine::engine_entries();
+  static const std::vector<DispatchEntry> game = recomp::game::game_entries();
+  static const std::vector<DispatchEntry> cgame = recomp::cgame::cgame_entries();
+  const std::vector<std::span<const DispatchEntry>> module_lists{engine_crt, game_crt, cgame_crt, engine, game, cgame};
   return recomp::merge_dispatch(module_lists, recomp::overrides::game_overrides());
 }
 

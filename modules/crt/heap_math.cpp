@@ -48,11 +48,8 @@ void array_destruct(CpuContext& c, uint32_t array, uint32_t size, int32_t count,
 }
 
 void ftol(CpuContext& c) {
-  // FISTP m64 under chop, with the caller's rounding field put back afterwards.
-  const auto control = c.fpu_control;
-  c.fpu_control = static_cast<decltype(c.fpu_control)>(control | 0x0C00);
-  const auto v = static_cast<uint64_t>(x87_to_int64(c, fpop(c)));
-  c.fpu_control = control;
+  // FISTP m64 under chop; the caller's rounding field is left as it was.
+  const auto v = static_cast<uint64_t>(x87_truncate_to_int64(c, fpop(c)));
   c.eax = static_cast<uint32_t>(v);
   c.edx = static_cast<uint32_t>(v >> 32);
   ret(c);

@@ -71,6 +71,11 @@ GuestFn TestGuest::bind(HostFn fn) {
   return kTrampolines[callbacks.size() - 1];
 }
 
+uint32_t TestGuest::stub_at(uint32_t address, HostFn fn) {
+  install({DispatchEntry{address, bind(std::move(fn))}});
+  return address;
+}
+
 uint32_t TestGuest::stub(HostFn fn) {
   const uint32_t address = next_stub_;
   next_stub_ += 16;

@@ -39,6 +39,9 @@ class TestGuest {
   void install(const std::vector<DispatchEntry>& entries);
   // A stand-in for a guest function a test doesn't build: a fresh address 0xE0000000 + 16i.
   uint32_t stub(HostFn fn);
+  // A stand-in at a given guest address (a routine of another module or a later issue); it
+  // replaces whatever entry the address had. Returns the address.
+  uint32_t stub_at(uint32_t address, HostFn fn);
   // Appends an import thunk; returns its guest address.
   uint32_t thunk(std::string name, GuestFn handler = nullptr);
   uint32_t thunk(std::string name, HostFn handler);

@@ -360,6 +360,12 @@ int64_t x87_to_int64(const CpuContext& c, double value) {
   return static_cast<int64_t>(r);
 }
 
+int64_t x87_truncate_to_int64(const CpuContext&, double value) {
+  const double r = std::trunc(value);
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(r);
+}
+
 void x87_scale(CpuContext& c) {
   const double t = st(c, 1);
   double& v = st(c, 0);

@@ -25,6 +25,8 @@ void x87_store_extended(CpuContext& c, uint32_t address, double value);     // F
 double x87_round(const CpuContext& c, double value);                        // FRNDINT
 int32_t x87_to_int32(const CpuContext& c, double value);                    // FIST m32
 int64_t x87_to_int64(const CpuContext& c, double value);                    // FISTP m64
+// FISTP m64 under chop (the C runtime's _ftol): NaN and out of range give 0x8000000000000000.
+int64_t x87_truncate_to_int64(const CpuContext& c, double value);
 void x87_scale(CpuContext& c);                                              // FSCALE
 
 [[noreturn]] void untranslated_instruction(uint32_t address, std::string_view mnemonic);

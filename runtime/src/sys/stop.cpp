@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -35,6 +36,16 @@ std::atomic<bool> reporting{false};
 }
 
 std::atomic<StopHandler> current_handler{&default_handler};
+
+}  // namespace
+
+void trace_note(std::string_view line) {
+  if (!std::getenv("RECOMP_TRACE")) return;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+namespace {
 
 struct StopFlushes {
   std::mutex mutex;

@@ -4,6 +4,7 @@
 #include <functional>
 #include "runtime/src/sys/source_location.h"
 #include <string>
+#include <string_view>
 
 namespace recomp {
 
@@ -12,6 +13,10 @@ namespace recomp {
 using StopHandler = void (*)(const std::string& message, const std::source_location& where);
 
 [[noreturn]] void stop(std::string message, std::source_location where = std::source_location::current());
+
+// One line on standard output when RECOMP_TRACE is set: a mended fault's path or an ignored
+// request, seen only when tracing.
+void trace_note(std::string_view line);
 
 // Work run once by stop() before the handler, such as flushing the game's own buffered files so
 // a log keeps its last lines. Keyed by owner, which removes its entry before it goes away.

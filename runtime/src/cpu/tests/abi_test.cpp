@@ -124,6 +124,19 @@ TEST(GuestAbi, UnbalancedCalleesStopNamingTheTarget) {
   EXPECT_STOP(g.call_c<double>(pops_too_little), "unbalanced call of 0xe0000010: x87 top 0 afterwards, expected 7");
 }
 
+TEST(GuestAbi, StubAtReplacesTheEntryOfItsAddress) {
+  TestGuest g;
+  g.install({DispatchEntry{0x401000, [](CpuContext& c) {
+    c.eax = 1;
+    ret(c);
+  }}});
+  EXPECT_EQ(g.stub_at(0x401000, [](CpuContext& c) {
+    c.eax = 2;
+    ret(c);
+  }), 0x401000u);
+  EXPECT_EQ(g.call_c<uint32_t>(0x401000), 2u);
+}
+
 TEST(GuestAbi, LocalRestoresEspAcrossNesting) {
   TestGuest g;
   const uint32_t esp = g.c.esp;

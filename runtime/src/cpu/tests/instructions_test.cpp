@@ -844,6 +844,17 @@ TEST(InstrX87, IntegerConversionEdges) {
   EXPECT_EQ(x87_to_int64(g.c, 9223372036854774784.0), 9223372036854774784);
 }
 
+TEST(InstrX87, TruncationToInt64ChopsWhateverTheRoundingField) {
+  TestGuest g;
+  g.c.fpu_control = control_word(2);  // round up: truncation ignores it
+  EXPECT_EQ(x87_truncate_to_int64(g.c, 2.9), 2);
+  EXPECT_EQ(x87_truncate_to_int64(g.c, -2.9), -2);
+  EXPECT_EQ(x87_truncate_to_int64(g.c, 9223372036854775808.0), INT64_MIN);  // 2^63
+  EXPECT_EQ(x87_truncate_to_int64(g.c, std::nan("")), INT64_MIN);
+  EXPECT_EQ(x87_truncate_to_int64(g.c, -9223372036854775808.0), INT64_MIN);
+  EXPECT_EQ(g.c.fpu_control, control_word(2));
+}
+
 TEST(InstrX87, ScaleMatchesTheHost) {
   const double tiny = std::ldexp(1.0, -100);
   const std::pair<double, double> cases[] = {

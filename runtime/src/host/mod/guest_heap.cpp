@@ -54,7 +54,9 @@ void guest_heap_free(CpuContext& c, uint32_t address) {
     owned = rounded != 0 && (rounded & 15) == 0 && uint64_t{address} + rounded <= heap.heap_top;
   }
   if (!owned) {
-    if (std::getenv("RECOMP_TRACE")) std::printf("  heap: ignored free of 0x%x\n", address);
+    char line[48];
+    std::snprintf(line, sizeof line, "  heap: ignored free of 0x%x", address);
+    trace_note(line);
     return;
   }
   heap.freed_blocks.push_back(address);

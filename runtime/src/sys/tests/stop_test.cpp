@@ -103,3 +103,22 @@ TEST(Stop, SourceFileNamesAreRelativeToTheProject) {
 
 }  // namespace
 }  // namespace recomp
+
+namespace recomp {
+namespace {
+
+TEST(TraceNote, PrintsOneLineOnlyWhenTracing) {
+  const auto printed = [](const char* trace) {
+    return run_child([trace] {
+      if (trace) setenv("RECOMP_TRACE", trace, 1); else unsetenv("RECOMP_TRACE");
+      trace_note("mended: a negative count");
+      std::fflush(stdout);
+      _exit(0);
+    }).out;
+  };
+  EXPECT_EQ(printed(nullptr), "");
+  EXPECT_EQ(printed("1"), "mended: a negative count\n");
+}
+
+}  // namespace
+}  // namespace recomp

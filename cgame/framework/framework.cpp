@@ -1,0 +1,33 @@
+// The cgame module's framework natives: the shared templates bound at this module's addresses.
+#include "cgame/framework/profile.h"
+
+#include "cgame/framework/beams.h"
+
+#include "modules/framework/string_impl.h"
+#include "modules/framework/text_impl.h"
+#include "modules/framework/tokenizer_impl.h"
+#include "modules/framework/math_impl.h"
+#include "modules/framework/byteorder_impl.h"
+
+namespace recomp::fw {
+template struct Strings<cgame::CgameFw>;
+template struct Text<cgame::CgameFw>;
+template struct Tokenizer<cgame::CgameFw>;
+template struct Maths<cgame::CgameFw>;
+template struct ByteOrder<cgame::CgameFw>;
+}  // namespace recomp::fw
+
+namespace recomp::cgame {
+
+std::vector<DispatchEntry> CgameFw::entries() {
+  std::vector<DispatchEntry> out;
+  fw::append(out, fw::Strings<CgameFw>::entries());
+  fw::append(out, fw::Text<CgameFw>::entries());
+  fw::append(out, fw::Tokenizer<CgameFw>::entries());
+  fw::append(out, fw::Maths<CgameFw>::entries());
+  fw::append(out, fw::ByteOrder<CgameFw>::entries());
+  fw::append(out, beam_entries());
+  return out;
+}
+
+}  // namespace recomp::cgame

@@ -1,0 +1,18 @@
+// The engine module's framework natives: the shared templates bound at this module's addresses.
+#include "engine/framework/profile.h"
+
+#include "modules/framework/string_impl.h"
+
+namespace recomp::fw {
+template struct Strings<engine::EngineFw>;
+}  // namespace recomp::fw
+
+namespace recomp::engine {
+
+std::vector<DispatchEntry> EngineFw::entries() {
+  std::vector<DispatchEntry> out;
+  fw::append(out, fw::Strings<EngineFw>::entries());
+  return out;
+}
+
+}  // namespace recomp::engine

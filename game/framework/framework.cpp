@@ -1,0 +1,27 @@
+// The game module's framework natives: the shared templates bound at this module's addresses.
+#include "game/framework/profile.h"
+
+#include "modules/framework/string_impl.h"
+#include "modules/framework/text_impl.h"
+#include "modules/framework/tokenizer_impl.h"
+#include "modules/framework/math_impl.h"
+
+namespace recomp::fw {
+template struct Strings<game::GameFw>;
+template struct Text<game::GameFw>;
+template struct Tokenizer<game::GameFw>;
+template struct Maths<game::GameFw>;
+}  // namespace recomp::fw
+
+namespace recomp::game {
+
+std::vector<DispatchEntry> GameFw::entries() {
+  std::vector<DispatchEntry> out;
+  fw::append(out, fw::Strings<GameFw>::entries());
+  fw::append(out, fw::Text<GameFw>::entries());
+  fw::append(out, fw::Tokenizer<GameFw>::entries());
+  fw::append(out, fw::Maths<GameFw>::entries());
+  return out;
+}
+
+}  // namespace recomp::game
