@@ -1,0 +1,1 @@
+// Tests of the timed beam records and entity beams.

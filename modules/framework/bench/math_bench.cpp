@@ -1,0 +1,1 @@
+// Benchmarks of math.h through guest entries.

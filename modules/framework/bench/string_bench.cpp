@@ -1,0 +1,1 @@
+// Benchmarks of string.h through guest entries.

@@ -1,0 +1,1 @@
+// Benchmarks of tokenizer.h through guest entries.

@@ -1,0 +1,1 @@
+// Tests of byteorder.h over the module profiles.

@@ -1,0 +1,1 @@
+// Tests of math.h over the module profiles.

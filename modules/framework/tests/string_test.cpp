@@ -1,0 +1,1 @@
+// Tests of string.h over the module profiles.

@@ -1,0 +1,1 @@
+// Tests of text.h over the module profiles.

@@ -1,0 +1,1 @@
+// Tests of tokenizer.h over the module profiles.
