@@ -15,7 +15,10 @@ if(RECOMP_WERROR)
   target_compile_options(recomp_flags INTERFACE -Werror)
 endif()
 if(RECOMP_SANITIZE)
-  target_compile_options(recomp_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+  # Module code (targets with RECOMP_MODULE_CODE) is compiled with UBSan alone; everything links both.
+  target_compile_options(recomp_flags INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:RECOMP_MODULE_CODE>>,-fsanitize=undefined,-fsanitize=address$<COMMA>undefined>
+    -fno-sanitize-recover=all)
   target_link_options(recomp_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 # Fuzz builds instrument every library the targets link, with the sanitizers on.

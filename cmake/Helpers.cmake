@@ -6,16 +6,21 @@ function(recomp_library name)
   target_link_libraries(${name} PUBLIC recomp_flags ${ARG_DEPS})
 endfunction()
 
-# recomp_test(name SOURCES ... DEPS ...): one GoogleTest binary per area.
+# recomp_test(name SOURCES ... DEPS ... [LABELS ...]): one GoogleTest binary per area.
 function(recomp_test name)
   if(NOT RECOMP_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE recomp_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "RECOMP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(labels "")
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "RECOMP_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${labels})
 endfunction()
 
 # recomp_benchmark(name SOURCES ... DEPS ...): run once, briefly, by scripts/test through CTest.
@@ -73,11 +78,15 @@ endfunction()
 
 # recomp_module_library / recomp_module_test / recomp_module_benchmark: the same, for module
 # code (modules/framework, engine/, game/, cgame/). Guest integer arithmetic wraps as the guest
-# processor's does (-fwrapv), and the folder compiles in unity batches to keep the build lean.
+# processor's does (-fwrapv), the folder compiles in unity batches to keep the build lean, and
+# the sanitizer build checks it with UBSan alone (RECOMP_MODULE_CODE, cmake/Flags.cmake): its
+# guest accesses are bounds-checked by the runtime, so AddressSanitizer would find little there.
+# Module tests carry the label "module": scripts/test runs them once, in the sanitizer build.
 set(RECOMP_MODULE_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of module code")
 function(recomp_module_flags name)
   target_compile_options(${name} PRIVATE -fwrapv)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RECOMP_MODULE_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RECOMP_MODULE_UNITY_BATCH}
+    RECOMP_MODULE_CODE ON)
 endfunction()
 
 function(recomp_module_library name)
@@ -89,7 +98,7 @@ function(recomp_module_test name)
   if(NOT RECOMP_TESTS)
     return()
   endif()
-  recomp_test(${name} ${ARGN})
+  recomp_test(${name} ${ARGN} LABELS module)
   recomp_module_flags(${name})
 endfunction()
 
