@@ -1,10 +1,11 @@
 // Tests of byteorder.h over the module profiles.
+#include "modules/framework/byteorder.h"
+
 #include <bit>
 #include <cstdint>
 #include <type_traits>
 
 #include "cgame/framework/profile.h"
-#include "modules/framework/byteorder.h"
 #include "modules/framework/testing/module_guest.h"
 
 namespace recomp::fw::testing {
@@ -40,9 +41,8 @@ TYPED_TEST(ByteOrderTest, IntegerSwapsAndKeeps) {
     uint32_t routine, argument, result;
   };
   const Case cases[] = {
-      {b.swap16, 0x1234, 0x3412},         {b.swap16, 0x00FF, 0xFF00},
-      {b.swap16, 0xFFFF1234, 0x3412},     {b.swap16_wide, 0xABCD1234, 0x3412},
-      {b.swap32, 0x12345678, 0x78563412}, {b.keep32, 0x89ABCDEF, 0x89ABCDEF},
+      {b.swap16, 0x1234, 0x3412},          {b.swap16, 0x00FF, 0xFF00},         {b.swap16, 0xFFFF1234, 0x3412},
+      {b.swap16_wide, 0xABCD1234, 0x3412}, {b.swap32, 0x12345678, 0x78563412}, {b.keep32, 0x89ABCDEF, 0x89ABCDEF},
   };
   for (const Case& k : cases) {
     g.c.eax = 0xDEADBEEF;
