@@ -26,7 +26,17 @@ struct CgameFw {
 
   static constexpr fw::MathProfile kMath{};
 
-  static constexpr fw::ByteOrderProfile kByteOrder{};
+  static constexpr fw::ByteOrderProfile kByteOrder{.to_little_endian16 = 0x12032890,
+                                                   .swap16 = 0x120328b0,
+                                                   .keep16 = 0x120328f0,
+                                                   .swap16_wide = 0x12032900,
+                                                   .swap32 = 0x12032950,
+                                                   .keep32 = 0x120329d0,
+                                                   .swap_float = 0x120329e0,
+                                                   .keep_float = 0x12032a10,
+                                                   .init = 0x12032a20,
+                                                   .table = kByteOrderTable,
+                                                   .big_endian_flag = kHostBigEndianFlag};
 
   // Every framework native of this module (framework.cpp).
   static std::vector<DispatchEntry> entries();

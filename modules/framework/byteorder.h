@@ -1,5 +1,6 @@
 #pragma once
-// Byte-order conversion, written once for every module copy that has them.
+// Byte-order conversion, written once for every module copy that has them: a table of eight
+// conversion routines filled after probing the processor's order, and the routines themselves.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -10,14 +11,73 @@ namespace recomp::fw {
 
 // Where one module keeps its copy (P::kByteOrder); an address of 0: this copy has no such routine.
 struct ByteOrderProfile {
+  uint32_t to_little_endian16 = 0;  // through slot 4
+  uint32_t swap16 = 0;
+  uint32_t keep16 = 0;
+  uint32_t swap16_wide = 0;  // a 32-bit word of which the low 16 bits count
+  uint32_t swap32 = 0;
+  uint32_t keep32 = 0;
+  uint32_t swap_float = 0;
+  uint32_t keep_float = 0;
+  uint32_t init = 0;
+  uint32_t table = 0;            // eight routine addresses
+  uint32_t big_endian_flag = 0;  // int32: 1 when the probe found a big-endian processor
+
   // Every routine address above, checked against the module's code at compile time.
-  constexpr std::array<uint32_t, 0> routines() const { return {}; }
+  constexpr std::array<uint32_t, 9> routines() const {
+    return {to_little_endian16, swap16, keep16, swap16_wide, swap32, keep32, swap_float, keep_float, init};
+  }
+};
+
+// Slots of the table: what each converts to or from.
+struct ByteOrderSlot {
+  static constexpr uint32_t kFloatLittle = 0;
+  static constexpr uint32_t k16WideBig = 1;
+  static constexpr uint32_t kFloatBig = 2;
+  static constexpr uint32_t k32Little = 3;
+  static constexpr uint32_t k16Little = 4;
+  static constexpr uint32_t k16WideLittle = 5;
+  static constexpr uint32_t k16Big = 6;
+  static constexpr uint32_t k32Big = 7;
 };
 
 template <class P>
 struct ByteOrder {
   static_assert(all_in_code<typename P::Crt>(P::kByteOrder), "a routine address lies outside the module's code");
+
+  static void init(CpuContext& c);
+  // Change only AX; the upper half of EAX keeps what the caller left there.
+  static void to_little_endian16(CpuContext& c, uint16_t value);
+  static void keep16(CpuContext& c, uint16_t value);
+  static uint32_t swap16(CpuContext& c, uint16_t value);
+  static uint32_t swap16_wide(CpuContext& c, uint32_t word);
+  static uint32_t swap32(CpuContext& c, uint32_t value);
+  static uint32_t keep32(CpuContext& c, uint32_t value);
+  // The float's bits as they lie on the stack; the result goes through the x87 stack.
+  static double swap_float(CpuContext& c, uint32_t bits);
+  static double keep_float(CpuContext& c, uint32_t bits);
+
   static std::vector<DispatchEntry> entries();
 };
+
+template <class P>
+inline constexpr DispatchEntry kInitByteOrder = c_at<P::kByteOrder.init, &ByteOrder<P>::init>;
+template <class P>
+inline constexpr DispatchEntry kToLittleEndian16 =
+    c_at<P::kByteOrder.to_little_endian16, &ByteOrder<P>::to_little_endian16>;
+template <class P>
+inline constexpr DispatchEntry kSwapBytes16 = c_at<P::kByteOrder.swap16, &ByteOrder<P>::swap16>;
+template <class P>
+inline constexpr DispatchEntry kKeepBytes16 = c_at<P::kByteOrder.keep16, &ByteOrder<P>::keep16>;
+template <class P>
+inline constexpr DispatchEntry kSwapBytes16Wide = c_at<P::kByteOrder.swap16_wide, &ByteOrder<P>::swap16_wide>;
+template <class P>
+inline constexpr DispatchEntry kSwapBytes32 = c_at<P::kByteOrder.swap32, &ByteOrder<P>::swap32>;
+template <class P>
+inline constexpr DispatchEntry kKeepBytes32 = c_at<P::kByteOrder.keep32, &ByteOrder<P>::keep32>;
+template <class P>
+inline constexpr DispatchEntry kSwapBytesFloat = c_at<P::kByteOrder.swap_float, &ByteOrder<P>::swap_float>;
+template <class P>
+inline constexpr DispatchEntry kKeepBytesFloat = c_at<P::kByteOrder.keep_float, &ByteOrder<P>::keep_float>;
 
 }  // namespace recomp::fw
