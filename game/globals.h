@@ -4,6 +4,19 @@
 
 namespace recomp::game {
 
+inline constexpr uint32_t kShortNameTable = 0x1117ffc8;  // char[16][16]: short names
+inline constexpr uint32_t kNamedTable = 0x111800c8;  // char[26][16]: names
+inline constexpr uint32_t kCopySizeBelowOneText = 0x11180268;  // char[]: CopyStringBounded's report, no values
+inline constexpr uint32_t kCopyNullSourceText = 0x11180284;  // char[]: CopyStringBounded's report, no values
+inline constexpr uint32_t kFormatTooLongText = 0x1118029c;  // char[]: FormatString's warning, length and size
+inline constexpr uint32_t kEmptyText = 0x1118fd24;  // char[1]: the module's shared empty text
 inline constexpr uint32_t kEngineImports = 0x111969d8;  // EngineImportTable copy: 105 words
+inline constexpr uint32_t kStaticFormatBufferA = 0x112badf0;  // char[16384]: FormatToStaticBuffer, even calls
+inline constexpr uint32_t kStaticFormatBufferB = 0x112bedf0;  // char[16384]: FormatToStaticBuffer, odd calls
+inline constexpr uint32_t kKeyValueSelector = 0x112c2dfc;  // int32: 0 or 1, the value buffer of the last search
+inline constexpr uint32_t kKeyValueBufferA = 0x112c2e00;  // char[512]: FindValueInKeyText, selector 0
+inline constexpr uint32_t kKeyValueBufferB = 0x112c3000;  // char[512]: FindValueInKeyText, selector 1
+inline constexpr uint32_t kStaticFormatCounter = 0x112c3200;  // uint32: FormatToStaticBuffer calls
+inline constexpr uint32_t kTokenBuffer = 0x112ce0c0;  // char[1024]: the tokenizers' token
 
 }  // namespace recomp::game

@@ -20,9 +20,33 @@ struct CgameFw {
 
   static constexpr fw::StringProfile kString{};
 
-  static constexpr fw::TextProfile kText{};
+  static constexpr fw::TextProfile kText{
+      .compare_no_case_n = 0x12032e50,
+      .compare_no_case = 0x12032ef0,
+      .format_to_static = 0x12032af0,
+      .format_string = 0x12032f10,
+      .copy_bounded = 0x12032e00,
+      .find_value = 0x12032fa0,
+      .empty_text = kEmptyText,
+      .format_buffers = {kStaticFormatBufferA, kStaticFormatBufferB},
+      .format_counter = kStaticFormatCounter,
+      .value_buffers = {kKeyValueBufferA, kKeyValueBufferB},
+      .value_selector = kKeyValueSelector,
+      .report_error = 0x12022640,  // ClientReportError
+      .report_error_name = "ClientReportError",
+      .print_warning = 0x12022680,  // ClientPrint
+      .copy_null_source_text = kCopyNullSourceText,
+      .copy_size_below_one_text = kCopySizeBelowOneText,
+      .format_too_long_text = kFormatTooLongText,
+      .key_text_too_long_text = kKeyTextTooLongText,
+  };
 
-  static constexpr fw::TokenizerProfile kTokenizer{};
+  static constexpr fw::TokenizerProfile kTokenizer{
+      .parse_text_token = 0x12032b40,
+      .skip_text_blanks = 0x12032db0,  // SkipTextWhiteSpace
+      .token_buffer = kTokenBuffer,
+      .empty_text = kEmptyText,
+  };
 
   static constexpr fw::MathProfile kMath{};
 
