@@ -8,12 +8,19 @@ inline constexpr uint32_t kFloatZero = 0x12041108;          // float 0.0
 inline constexpr uint32_t kFloatOne = 0x1204116c;           // float 1.0
 inline constexpr uint32_t kColourByteScale = 0x12041238;    // float: a 0..1 colour value to a byte
 inline constexpr uint32_t kAlphaByteScale = 0x12041268;     // float: an alpha byte in a colour product
+inline constexpr uint32_t kStringFloatFormat32 = 0x1204441c;  // char[]: String::ConstructFromFloat's format
+inline constexpr uint32_t kStringNumberFormat = 0x12044424;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kBeamTraceLabel = 0x12044428;     // text handed to the beam's trace
+inline constexpr uint32_t kStringNumberFormatB = 0x12044434;  // char[]: String::AppendNumberVariantB's format
+inline constexpr uint32_t kStringFalseText = 0x12044438;      // char[]: String::operator+= of a false value
+inline constexpr uint32_t kStringTrueText = 0x12044440;       // char[]: String::operator+= of a true value
+inline constexpr uint32_t kStringFloatFormat = 0x1204994c;    // char[]: String::AppendFloat's format
 inline constexpr uint32_t kCopySizeBelowOneText = 0x1204aa30;  // char[]: CopyStringBounded's report, no values
 inline constexpr uint32_t kCopyNullSourceText = 0x1204aa4c;  // char[]: CopyStringBounded's report, no values
 inline constexpr uint32_t kFormatTooLongText = 0x1204aa64;  // char[]: FormatString's warning, length and size
 inline constexpr uint32_t kKeyTextTooLongText = 0x1204aa88;  // char[]: FindValueInKeyText's report, no values
 inline constexpr uint32_t kTimedRecords = 0x1204bf48;       // 128 timed beam records of 128 bytes
+inline constexpr uint32_t kStringSpareChar = 0x12050b4c;      // char: String::CharAt outside the text
 inline constexpr uint32_t kEmptyText = 0x12161c98;  // char[1]: the module's shared empty text
 inline constexpr uint32_t kOriginVector = 0x12196264;       // Vec3: point-trace corners, direction fallback
 inline constexpr uint32_t kStaticFormatBufferA = 0x121962a8;  // char[16384]: FormatToStaticBuffer, even calls

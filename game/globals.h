@@ -4,11 +4,15 @@
 
 namespace recomp::game {
 
+inline constexpr uint32_t kStringNumberFormat = 0x1116b780;   // char[]: String::AppendNumber's format
+inline constexpr uint32_t kStringNumberFormatB = 0x1116b7e8;  // char[]: String::AppendNumberVariantB's format
+inline constexpr uint32_t kStringFloatFormat = 0x11179ccc;    // char[]: String::AppendFloat's format
 inline constexpr uint32_t kShortNameTable = 0x1117ffc8;  // char[16][16]: short names
 inline constexpr uint32_t kNamedTable = 0x111800c8;  // char[26][16]: names
 inline constexpr uint32_t kCopySizeBelowOneText = 0x11180268;  // char[]: CopyStringBounded's report, no values
 inline constexpr uint32_t kCopyNullSourceText = 0x11180284;  // char[]: CopyStringBounded's report, no values
 inline constexpr uint32_t kFormatTooLongText = 0x1118029c;  // char[]: FormatString's warning, length and size
+inline constexpr uint32_t kStringSpareChar = 0x1118fd20;      // char: String::CharAt outside the text
 inline constexpr uint32_t kEmptyText = 0x1118fd24;  // char[1]: the module's shared empty text
 inline constexpr uint32_t kEngineImports = 0x111969d8;  // EngineImportTable copy: 105 words
 inline constexpr uint32_t kStaticFormatBufferA = 0x112badf0;  // char[16384]: FormatToStaticBuffer, even calls

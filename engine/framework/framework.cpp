@@ -1,10 +1,12 @@
 // The engine module's framework natives: the shared templates bound at this module's addresses.
 #include "engine/framework/profile.h"
 
+#include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
+template struct Array<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -12,6 +14,7 @@ namespace recomp::engine {
 std::vector<DispatchEntry> EngineFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<EngineFw>::entries());
+  fw::append(out, fw::Array<EngineFw>::entries());
   return out;
 }
 
