@@ -2,11 +2,12 @@
 // Bodies of math.h, included only where a module instantiates them.
 //
 // Arithmetic is in doubles as on the x87; a value becomes single precision where the code stores
-// it (stf) or keeps it in a float local (single). Where the game's and the client game's copies
-// are the same code, the client game's finer account of it is followed for both: the rotation
-// takes the cosine of the unrounded angle and the sine of the rounded one and sums x, z, y; the
-// projection keeps the normal's z factor unrounded and sums the dot product z, y, x;
-// Mat3ApplyToVec3 sums as written below; DirectionToEuler counts a NaN as zero.
+// it (stf) or keeps it in a float local (single). The game's copies of the shared routines are the
+// same machine code as the client game's, so both run one body with the client game's roundings
+// and sum orders, known in finer detail: the rotation takes the cosine of the unrounded angle and
+// the sine of the rounded one and sums x, z, y; the projection keeps the normal's z factor
+// unrounded and sums the dot product z, y, x; Mat3ApplyToVec3 sums as written below;
+// DirectionToEuler counts a NaN as zero.
 #include <bit>
 #include <cmath>
 #include <cstdio>
