@@ -5,9 +5,30 @@
 namespace recomp::cgame {
 
 inline constexpr uint32_t kFloatZero = 0x12041108;          // float 0.0
+inline constexpr uint32_t kDoubleHalf = 0x12041120;  // double: 0.5
 inline constexpr uint32_t kFloatOne = 0x1204116c;           // float 1.0
+inline constexpr uint32_t kDoubleOne = 0x12041178;  // double: 1.0
+inline constexpr uint32_t kDegreesPerTurnStep = 0x12041220;  // double: 360/65536
 inline constexpr uint32_t kColourByteScale = 0x12041238;    // float: a 0..1 colour value to a byte
 inline constexpr uint32_t kAlphaByteScale = 0x12041268;     // float: an alpha byte in a colour product
+inline constexpr uint32_t kFloatFullTurn = 0x120412b8;  // float: 360.0
+inline constexpr uint32_t kRadiansToDegrees = 0x120412e0;  // double: 180/pi
+inline constexpr uint32_t kFloatThreeQuarterTurn = 0x120412e8;  // float: 270.0
+inline constexpr uint32_t kFloatQuarterTurn = 0x120412ec;  // float: 90.0
+inline constexpr uint32_t kRotationFactorA = 0x120412f0;  // double: times kRotationFactorB gives pi/180
+inline constexpr uint32_t kRandomScale = 0x12041444;  // float: applied to 16 random bits
+inline constexpr uint32_t kDoubleZero = 0x12041448;  // double: 0.0
+inline constexpr uint32_t kRotationFactorB = 0x12041450;  // double: see kRotationFactorA
+inline constexpr uint32_t kFloatMinusHalfTurn = 0x12041458;  // float: -180.0
+inline constexpr uint32_t kFloatHalfTurn = 0x1204145c;  // float: 180.0
+inline constexpr uint32_t kTurnStepsPerDegree = 0x12041460;  // double: 65536/360
+inline constexpr uint32_t kDoubleFullTurn = 0x12041468;  // double: 360.0
+inline constexpr uint32_t kDoubleHalfTurn = 0x12041470;  // double: 180.0
+inline constexpr uint32_t kMinusRadiansToDegrees = 0x12041478;  // double: -180/pi
+inline constexpr uint32_t kLevelPitchThreshold = 0x12041480;  // double: a pitch cosine below it counts as 0
+inline constexpr uint32_t kDoubleMinusOne = 0x12041488;  // double: -1.0
+inline constexpr uint32_t kSlerpThreshold = 0x12041490;  // double: 1 - cos below it blends linearly
+inline constexpr uint32_t kDegreesToRadians = 0x12041498;  // double: pi/180
 inline constexpr uint32_t kStringFloatFormat32 = 0x1204441c;  // char[]: String::ConstructFromFloat's format
 inline constexpr uint32_t kStringNumberFormat = 0x12044424;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kBeamTraceLabel = 0x12044428;     // text handed to the beam's trace
@@ -15,6 +36,7 @@ inline constexpr uint32_t kStringNumberFormatB = 0x12044434;  // char[]: String:
 inline constexpr uint32_t kStringFalseText = 0x12044438;      // char[]: String::operator+= of a false value
 inline constexpr uint32_t kStringTrueText = 0x12044440;       // char[]: String::operator+= of a true value
 inline constexpr uint32_t kStringFloatFormat = 0x1204994c;    // char[]: String::AppendFloat's format
+inline constexpr uint32_t kDirectionTable = 0x12049fe8;  // Vec3[162]: unit directions addressed by index
 inline constexpr uint32_t kCopySizeBelowOneText = 0x1204aa30;  // char[]: CopyStringBounded's report, no values
 inline constexpr uint32_t kCopyNullSourceText = 0x1204aa4c;  // char[]: CopyStringBounded's report, no values
 inline constexpr uint32_t kFormatTooLongText = 0x1204aa64;  // char[]: FormatString's warning, length and size
@@ -23,6 +45,18 @@ inline constexpr uint32_t kTimedRecords = 0x1204bf48;       // 128 timed beam re
 inline constexpr uint32_t kStringSpareChar = 0x12050b4c;      // char: String::CharAt outside the text
 inline constexpr uint32_t kEmptyText = 0x12161c98;  // char[1]: the module's shared empty text
 inline constexpr uint32_t kOriginVector = 0x12196264;       // Vec3: point-trace corners, direction fallback
+inline constexpr uint32_t kDirectionSinRoll = 0x12196278;  // float: EulerToDirectionVectors' sin roll
+inline constexpr uint32_t kAxisCosRoll = 0x1219627c;  // float: EulerToAxisVectors' cos roll
+inline constexpr uint32_t kDirectionCosRoll = 0x12196280;  // float: EulerToDirectionVectors' cos roll
+inline constexpr uint32_t kAxisCosPitch = 0x12196284;  // float: EulerToAxisVectors' cos pitch
+inline constexpr uint32_t kDirectionSinPitch = 0x12196288;  // float: EulerToDirectionVectors' sin pitch
+inline constexpr uint32_t kDirectionCosYaw = 0x1219628c;  // float: EulerToDirectionVectors' cos yaw
+inline constexpr uint32_t kDirectionCosPitch = 0x12196290;  // float: EulerToDirectionVectors' cos pitch
+inline constexpr uint32_t kAxisSinYaw = 0x12196294;  // float: EulerToAxisVectors' sin yaw
+inline constexpr uint32_t kAxisSinRoll = 0x12196298;  // float: EulerToAxisVectors' sin roll
+inline constexpr uint32_t kAxisCosYaw = 0x1219629c;  // float: EulerToAxisVectors' cos yaw
+inline constexpr uint32_t kAxisSinPitch = 0x121962a0;  // float: EulerToAxisVectors' sin pitch
+inline constexpr uint32_t kDirectionSinYaw = 0x121962a4;  // float: EulerToDirectionVectors' sin yaw
 inline constexpr uint32_t kStaticFormatBufferA = 0x121962a8;  // char[16384]: FormatToStaticBuffer, even calls
 inline constexpr uint32_t kStaticFormatBufferB = 0x1219a2a8;  // char[16384]: FormatToStaticBuffer, odd calls
 inline constexpr uint32_t kKeyValueSelector = 0x1219e2b4;  // int32: 0 or 1, the value buffer of the last search

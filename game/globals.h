@@ -4,9 +4,11 @@
 
 namespace recomp::game {
 
+inline constexpr uint32_t kAngleToRadians = 0x11153238;  // double: pi/180 of the angle-to-axes conversions
 inline constexpr uint32_t kStringNumberFormat = 0x1116b780;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kStringNumberFormatB = 0x1116b7e8;  // char[]: String::AppendNumberVariantB's format
 inline constexpr uint32_t kStringFloatFormat = 0x11179ccc;    // char[]: String::AppendFloat's format
+inline constexpr uint32_t kDirectionTable = 0x1117f820;  // Vec3[162]: unit directions addressed by index
 inline constexpr uint32_t kShortNameTable = 0x1117ffc8;  // char[16][16]: short names
 inline constexpr uint32_t kNamedTable = 0x111800c8;  // char[26][16]: names
 inline constexpr uint32_t kCopySizeBelowOneText = 0x11180268;  // char[]: CopyStringBounded's report, no values
@@ -22,5 +24,6 @@ inline constexpr uint32_t kKeyValueBufferA = 0x112c2e00;  // char[512]: FindValu
 inline constexpr uint32_t kKeyValueBufferB = 0x112c3000;  // char[512]: FindValueInKeyText, selector 1
 inline constexpr uint32_t kStaticFormatCounter = 0x112c3200;  // uint32: FormatToStaticBuffer calls
 inline constexpr uint32_t kTokenBuffer = 0x112ce0c0;  // char[1024]: the tokenizers' token
+inline constexpr uint32_t kAngleSines = 0x112ce580;  // float[6]: sin, cos of yaw, pitch, roll of the last conversion
 
 }  // namespace recomp::game
