@@ -84,7 +84,8 @@ struct ClassProfile {
   uint32_t live_bytes = 0, live_count = 0;  // int32 counters; 0: this copy does not count
   // data
   uint32_t root_vtable = 0;
-  uint32_t weak_vtable_live = 0, weak_vtable_dead = 0;  // WeakReference's table, and the base table its destructor stores
+  // WeakReference's table, and the base table its destructor stores
+  uint32_t weak_vtable_live = 0, weak_vtable_dead = 0;
   uint32_t empty_text = 0;  // second name of a class registered without one
   uint32_t summary_format = 0, unknown_class_format = 0, class_message_format = 0, object_count_format = 0;
   ClassRow root{};  // ClassRoot's own registration; root.name is exempt from superclass fix-ups

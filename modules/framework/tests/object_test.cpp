@@ -46,8 +46,9 @@ TYPED_TEST(ObjectTest, AllocationKeepsTheSizeWordAndCountsWhereTheCopyCounts) {
 
 TYPED_TEST(ObjectTest, ASizeWhoseBlockWouldWrapStops) {
   ClassGuest<TypeParam> g;
-  EXPECT_STOP(g.template call_c<uint32_t>(TypeParam::kClass.allocate_object, 0xFFFFFFFCu),
-              std::string(TypeParam::kName) + " AllocateObject: 4294967292 bytes and the size word do not fit in 32 bits");
+  EXPECT_STOP(
+      g.template call_c<uint32_t>(TypeParam::kClass.allocate_object, 0xFFFFFFFCu),
+      std::string(TypeParam::kName) + " AllocateObject: 4294967292 bytes and the size word do not fit in 32 bits");
   EXPECT_TRUE(g.allocations.empty());
 }
 

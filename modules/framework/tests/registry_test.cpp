@@ -95,7 +95,8 @@ TEST(GameRegistry, KinshipByNameReportsAnUnknownName) {
   EXPECT_TRUE(g.printed.empty());
   EXPECT_EQ(g.call_c<int32_t>(by_name, g.text("Nope"), g.text("Nada")), 0);
   EXPECT_EQ(g.call_c<int32_t>(by_name, g.text("A"), g.text("Nada")), 0);
-  EXPECT_EQ(g.printed, (std::vector<Printed>{{"developer", "unknown class Nope"}, {"developer", "unknown class Nada"}}));
+  EXPECT_EQ(g.printed,
+            (std::vector<Printed>{{"developer", "unknown class Nope"}, {"developer", "unknown class Nada"}}));
 }
 
 TYPED_TEST(RegistryTest, HandlerTablesTakeTheFirstPairMetAndPointAtTheHandlerWord) {
