@@ -9,4 +9,9 @@ inline constexpr uint32_t kStringNumberFormatB = 0x4df4d8;  // char[]: String::A
 inline constexpr uint32_t kStringFloatFormat = 0x4e4b70;    // char[]: String::AppendFloat's format
 inline constexpr uint32_t kEmptyText = 0x500a98;            // char[1]: ""
 inline constexpr uint32_t kStringSpareChar = 0x500a9c;      // char: String::CharAt outside the text
+inline constexpr uint32_t kClassRootRecord = 0x504210;     // ClassRecord (44 bytes): ClassRoot's
+inline constexpr uint32_t kClassRootGuard = 0x50423c;      // uint8: bit 0 once ClassRoot's record is destroyed
+inline constexpr uint32_t kClassRegistryHead = 0x504248;   // ClassRecord*: the registry's head, 0 at first
+inline constexpr uint32_t kClassRootResponses = 0x504250;  // ResponseTable: ClassRoot's (its end pair)
+
 }  // namespace recomp::engine

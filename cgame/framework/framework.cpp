@@ -8,6 +8,8 @@
 #include "modules/framework/tokenizer_impl.h"
 #include "modules/framework/math_impl.h"
 #include "modules/framework/byteorder_impl.h"
+#include "modules/framework/object_impl.h"
+#include "modules/framework/registry_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -15,6 +17,8 @@ template struct Text<cgame::CgameFw>;
 template struct Tokenizer<cgame::CgameFw>;
 template struct Maths<cgame::CgameFw>;
 template struct ByteOrder<cgame::CgameFw>;
+template struct Registry<cgame::CgameFw>;
+template struct Objects<cgame::CgameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -27,6 +31,8 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Maths<CgameFw>::entries());
   fw::append(out, fw::ByteOrder<CgameFw>::entries());
   fw::append(out, beam_entries());
+  fw::append(out, fw::Registry<CgameFw>::entries());
+  fw::append(out, fw::Objects<CgameFw>::entries());
   return out;
 }
 

@@ -3,10 +3,14 @@
 
 #include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
+#include "modules/framework/object_impl.h"
+#include "modules/framework/registry_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
 template struct Array<engine::EngineFw>;
+template struct Registry<engine::EngineFw>;
+template struct Objects<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -15,6 +19,8 @@ std::vector<DispatchEntry> EngineFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<EngineFw>::entries());
   fw::append(out, fw::Array<EngineFw>::entries());
+  fw::append(out, fw::Registry<EngineFw>::entries());
+  fw::append(out, fw::Objects<EngineFw>::entries());
   return out;
 }
 

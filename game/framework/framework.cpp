@@ -5,12 +5,16 @@
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
 #include "modules/framework/math_impl.h"
+#include "modules/framework/object_impl.h"
+#include "modules/framework/registry_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
 template struct Text<game::GameFw>;
 template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
+template struct Registry<game::GameFw>;
+template struct Objects<game::GameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -21,6 +25,8 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Text<GameFw>::entries());
   fw::append(out, fw::Tokenizer<GameFw>::entries());
   fw::append(out, fw::Maths<GameFw>::entries());
+  fw::append(out, fw::Registry<GameFw>::entries());
+  fw::append(out, fw::Objects<GameFw>::entries());
   return out;
 }
 

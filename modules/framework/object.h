@@ -1,0 +1,138 @@
+#pragma once
+// ClassRoot, the root of every registered class: object allocation with its size word and counters,
+// the weak references that aim at an object (cleared when it dies), the class messages and errors;
+// written once for every module copy. Profile: P::kClass (registry.h).
+#include <cstdint>
+#include <vector>
+
+#include "modules/framework/registry.h"
+
+namespace recomp::fw {
+
+// ClassRoot, 8 bytes: the first two words of every registered object.
+struct ClassRoot {
+  static constexpr uint32_t kVtable = 0;
+  static constexpr uint32_t kWeakReferences = 4;  // first WeakReference node aiming at the object, or 0
+  static constexpr uint32_t kSize = 8;
+  // Virtual slots.
+  static constexpr uint32_t kGetClassRecordSlot = 0;
+  static constexpr uint32_t kDeletingDestructorSlot = 1;
+};
+
+// WeakReference, 16 bytes. The nodes aiming at one target form a ring through previous and next;
+// the target keeps one of them (the first) at its ClassRoot::kWeakReferences. A lone node points at
+// itself both ways.
+struct WeakReference {
+  static constexpr uint32_t kVtable = 0;
+  static constexpr uint32_t kPrevious = 4;
+  static constexpr uint32_t kNext = 8;
+  static constexpr uint32_t kTarget = 12;
+  static constexpr uint32_t kSize = 16;
+};
+
+// The one ring implementation behind WeakReference::Set, ~WeakReference, ClassRoot's clearing loop
+// and the destructors that carry the unlink inline.
+
+// Takes node out of target's ring: the target's first node moves on to the node's next, or to 0
+// when the node was alone; the node is left lone. Its target word is not touched.
+inline void weak_unlink(CpuContext& c, uint32_t node, uint32_t target) {
+  using W = WeakReference;
+  const uint32_t next = r32(c, node + W::kNext);
+  if (r32(c, target + ClassRoot::kWeakReferences) == node)
+    w32(c, target + ClassRoot::kWeakReferences, next == node ? 0 : next);
+  const uint32_t previous = r32(c, node + W::kPrevious);
+  w32(c, previous + W::kNext, next);
+  w32(c, next + W::kPrevious, previous);
+  w32(c, node + W::kNext, node);
+  w32(c, node + W::kPrevious, node);
+}
+
+// Puts node into target's ring: the first node of a target without nodes, else at the tail (just
+// before the first node). Its target word is not touched.
+inline void weak_link(CpuContext& c, uint32_t node, uint32_t target) {
+  using W = WeakReference;
+  const uint32_t first = r32(c, target + ClassRoot::kWeakReferences);
+  if (first == 0) {
+    w32(c, target + ClassRoot::kWeakReferences, node);
+    w32(c, node + W::kNext, node);
+    w32(c, node + W::kPrevious, node);
+    return;
+  }
+  const uint32_t last = r32(c, first + W::kPrevious);
+  w32(c, node + W::kNext, first);
+  w32(c, node + W::kPrevious, last);
+  w32(c, last + W::kNext, node);
+  w32(c, first + W::kPrevious, node);
+}
+
+// The body of ~WeakReference, which the destructors of objects holding a reference (an Event's
+// receiver) carry inline: the base table, out of the target's ring, target 0.
+inline void weak_release(CpuContext& c, uint32_t node, uint32_t dead_vtable) {
+  w32(c, node + WeakReference::kVtable, dead_vtable);
+  const uint32_t target = r32(c, node + WeakReference::kTarget);
+  if (target != 0) weak_unlink(c, node, target);
+  w32(c, node + WeakReference::kTarget, 0);
+}
+
+template <class P>
+struct Objects {
+  static uint32_t create(CpuContext& c);
+  static uint32_t get_class_record(CpuContext& c, uint32_t self);
+  static uint32_t allocate_object(CpuContext& c, uint32_t size);
+  static void free_object(CpuContext& c, uint32_t object);
+  static void print_object_counts(CpuContext& c);
+  static uint32_t root_construct(CpuContext& c, uint32_t self);
+  static uint32_t root_deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags);
+  static void root_destruct(CpuContext& c, uint32_t self);
+  static void clear_weak_references(CpuContext& c, uint32_t self);
+  static void print_class_message(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args);
+  static void raise_class_error(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args);
+  static int32_t is_of_class_named(CpuContext& c, uint32_t self, uint32_t name);
+  static uint32_t get_class_name(CpuContext& c, uint32_t self);
+  static uint32_t get_second_name(CpuContext& c, uint32_t self);
+  // Two copies of one body that differ in the console they print on when the stream is 0.
+  template <Route Console>
+  static void print_to_stream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args);
+
+  static void weak_set(CpuContext& c, uint32_t self, uint32_t target);
+  static void weak_destruct(CpuContext& c, uint32_t self);
+  static uint32_t weak_deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags);
+  static uint32_t weak_deleting_destructor_b(CpuContext& c, uint32_t self, uint32_t flags);
+
+  static std::vector<DispatchEntry> entries();
+};
+
+template <class P>
+inline constexpr DispatchEntry kAllocateObject = c_at<P::kClass.allocate_object, &Objects<P>::allocate_object>;
+template <class P>
+inline constexpr DispatchEntry kFreeObject = c_at<P::kClass.free_object, &Objects<P>::free_object>;
+template <class P>
+inline constexpr DispatchEntry kClassRootConstruct =
+    this_at<P::kClass.root_construct, &Objects<P>::root_construct, 0>;
+// ClassRoot::~ClassRoot, the entry that first stores ClassRoot's table.
+template <class P>
+inline constexpr DispatchEntry kClassRootDestruct = this_at<P::kClass.root_destruct, &Objects<P>::root_destruct, 0>;
+// ClassRoot::~ClassRoot without the table store: the weak-reference clearing routine that derived
+// destructors call.
+template <class P>
+inline constexpr DispatchEntry kClearWeakReferences =
+    this_at<P::kClass.clear_weak_references, &Objects<P>::clear_weak_references, 0>;
+template <class P>
+inline constexpr DispatchEntry kGetClassName = this_at<P::kClass.get_class_name, &Objects<P>::get_class_name, 0>;
+template <class P>
+inline constexpr DispatchEntry kGetSecondName = this_at<P::kClass.get_second_name, &Objects<P>::get_second_name, 0>;
+// ClassRoot::PrintClassMessage (object, where, format, ...); the engine's other name:
+// PrintDeveloperFormatted.
+template <class P>
+inline constexpr DispatchEntry kPrintClassMessage =
+    c_at<P::kClass.print_class_message, &Objects<P>::print_class_message>;
+template <class P>
+inline constexpr DispatchEntry kRaiseClassError = c_at<P::kClass.raise_class_error, &Objects<P>::raise_class_error>;
+// WeakReference::Set (target or 0); the engine's other name: FindListNode.
+template <class P>
+inline constexpr DispatchEntry kWeakReferenceSet = this_at<P::kClass.weak_set, &Objects<P>::weak_set, 4>;
+template <class P>
+inline constexpr DispatchEntry kWeakReferenceDestruct =
+    this_at<P::kClass.weak_destruct, &Objects<P>::weak_destruct, 0>;
+
+}  // namespace recomp::fw
