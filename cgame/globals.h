@@ -43,6 +43,7 @@ inline constexpr uint32_t kFormatTooLongText = 0x1204aa64;  // char[]: FormatStr
 inline constexpr uint32_t kKeyTextTooLongText = 0x1204aa88;  // char[]: FindValueInKeyText's report, no values
 inline constexpr uint32_t kTimedRecords = 0x1204bf48;       // 128 timed beam records of 128 bytes
 inline constexpr uint32_t kStringSpareChar = 0x12050b4c;      // char: String::CharAt outside the text
+inline constexpr uint32_t kZeroVector = 0x12050e20;  // Vec3: (0, 0, 0)
 inline constexpr uint32_t kEmptyText = 0x12161c98;  // char[1]: the module's shared empty text
 inline constexpr uint32_t kClassRootRecord = 0x12192728;     // ClassRecord (44 bytes): ClassRoot's
 inline constexpr uint32_t kClassRootGuard = 0x12192754;      // uint8: bit 0 once ClassRoot's record is destroyed

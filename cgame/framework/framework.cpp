@@ -3,6 +3,7 @@
 
 #include "cgame/framework/beams.h"
 
+#include "modules/framework/args_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
@@ -19,6 +20,7 @@ template struct Maths<cgame::CgameFw>;
 template struct ByteOrder<cgame::CgameFw>;
 template struct Registry<cgame::CgameFw>;
 template struct Objects<cgame::CgameFw>;
+template struct Args<cgame::CgameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -33,6 +35,7 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, beam_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());
   fw::append(out, fw::Objects<CgameFw>::entries());
+  fw::append(out, fw::Args<CgameFw>::entries());
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include "modules/framework/text.h"
 #include "modules/framework/tokenizer.h"
 #include "modules/framework/math.h"
+#include "modules/framework/args.h"
 #include "modules/framework/byteorder.h"
 #include "modules/framework/registry.h"
 
@@ -230,6 +231,40 @@ struct CgameFw {
       .stream_console = fw::table_slot(kServiceTable, 2),
       .stream_console_second = fw::table_slot(kServiceTable, 1),
       .message_name = fw::MessageName::SecondUnlessNull,
+  };
+
+  // Event arguments: text and float constructors and the readers, which take no owner but AsText;
+  // Event::ReportArgumentError is the event objects' (args.h).
+  static constexpr fw::ArgsProfile kArgs{
+      .construct_default = 0x1200cba0,
+      .construct_from_text = 0x1202cbc0,
+      .construct_from_string = 0x1202cd10,
+      .construct_from_float = 0x12018bc0,
+      .as_text = 0x1202d050,
+      .as_text_second = 0x1202cdd0,
+      .as_int = 0x1202d2d0,
+      .as_float = 0x1202d330,
+      .as_vector = 0x1202d3a0,
+      .report_argument_error = 0x12030720,
+      .argument_as_text = 0x1200d510,
+      .format_to_static = 0x12032af0,
+      .vector_assign = 0x12004930,  // Vec3Assign
+      .argument_vtable = 0x120412bc,
+      .root_vtable = 0x1204141c,
+      .empty_text = kEmptyText,
+      .vector_format = 0x12049950,
+      .integer_format = kStringNumberFormat,
+      .float_format = kStringFloatFormat,
+      .entity_format = 0x12049948,
+      .scan_format = 0x120447b0,
+      .zero_vector = kZeroVector,
+      .float_zero = kFloatZero,
+      .index_format = 0x12047ba0,
+      .vector_cases = 0x1202d47c,
+      .vector_case_text = 0x1202d3c4,
+      .vector_case_zero = 0x1202d40d,
+      .vector_case_zero_b = 0x1202d432,
+      .vector_case_keep = 0x1202d458,
   };
 
   // Every framework native of this module (framework.cpp).

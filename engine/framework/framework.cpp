@@ -1,6 +1,7 @@
 // The engine module's framework natives: the shared templates bound at this module's addresses.
 #include "engine/framework/profile.h"
 
+#include "modules/framework/args_impl.h"
 #include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/object_impl.h"
@@ -11,6 +12,7 @@ template struct Strings<engine::EngineFw>;
 template struct Array<engine::EngineFw>;
 template struct Registry<engine::EngineFw>;
 template struct Objects<engine::EngineFw>;
+template struct Args<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -21,6 +23,7 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Array<EngineFw>::entries());
   fw::append(out, fw::Registry<EngineFw>::entries());
   fw::append(out, fw::Objects<EngineFw>::entries());
+  fw::append(out, fw::Args<EngineFw>::entries());
   return out;
 }
 

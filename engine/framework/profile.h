@@ -5,6 +5,7 @@
 
 #include "engine/globals.h"
 #include "modules/crt/profile.h"
+#include "modules/framework/args.h"
 #include "modules/framework/array.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/string.h"
@@ -101,6 +102,38 @@ struct EngineFw {
       .developer_print = fw::routine_at(0x42d2a0),  // PrintDeveloperMessage
       .error_report = fw::routine_at(0x42d340),     // ReportError
       .message_name = fw::MessageName::SecondUnlessEmpty,
+  };
+
+  // Event arguments: text constructors and plain readers; argument errors always on the console (args.h).
+  static constexpr fw::ArgsProfile kArgs{
+      .construct_default = 0x4079a0,
+      .construct_from_text = 0x4332a0,
+      .construct_from_string = 0x4333f0,
+      .as_text = 0x433730,  // the one the front-ends call
+      .as_text_second = 0x4334b0,
+      .as_int = 0x4339b0,
+      .as_float = 0x433a10,
+      .as_vector = 0x433a80,
+      .report_argument_error = 0x436fd0,
+      .write_listing_text = 0x433240,
+      .readers_take_owner = true,
+      .report_here = true,
+      .get_name_string = 0x437820,
+      .format_to_static = 0x43d610,
+      .console_print = fw::routine_at(0x42d110),  // PrintMessage
+      .error_report = fw::routine_at(0x42d340),   // ReportError
+      .argument_vtable = 0x4d533c,
+      .root_vtable = 0x4d56dc,
+      .empty_text = kEmptyText,
+      .vector_format = 0x4e58b4,
+      .integer_format = kStringNumberFormat,
+      .float_format = kStringFloatFormat,
+      .entity_format = 0x4e58b0,
+      .scan_format = 0x4df804,
+      .zero_vector = 0x500ba0,  // the vector kinds 3-5 read as
+      .index_format = 0x4df410,
+      .list_index_text = 0x4df314,
+      .error_line_format = 0x4e5c60,
   };
 
   // Every framework native of this module (framework.cpp).

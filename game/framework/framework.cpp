@@ -1,6 +1,7 @@
 // The game module's framework natives: the shared templates bound at this module's addresses.
 #include "game/framework/profile.h"
 
+#include "modules/framework/args_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
@@ -15,6 +16,7 @@ template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
 template struct Registry<game::GameFw>;
 template struct Objects<game::GameFw>;
+template struct Args<game::GameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -27,6 +29,7 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Maths<GameFw>::entries());
   fw::append(out, fw::Registry<GameFw>::entries());
   fw::append(out, fw::Objects<GameFw>::entries());
+  fw::append(out, fw::Args<GameFw>::entries());
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
 #include "modules/framework/tokenizer.h"
+#include "modules/framework/args.h"
 #include "modules/framework/math.h"
 #include "modules/framework/registry.h"
 
@@ -185,6 +186,78 @@ struct GameFw {
       .error_report = fw::table_slot(kServiceTable, 3),
       .message_name = fw::MessageName::SecondUnlessNull,
       .message_bounded = true,
+  };
+
+  // Event arguments, their readers and front-ends, argument errors and an event's sources (args.h).
+  static constexpr fw::ArgsProfile kArgs{
+      .construct_default = 0x1100d6a0,
+      .construct_from_text = 0x1109d270,
+      .construct_from_string = 0x1109d3d0,
+      .construct_from_entity = 0x1109d4a0,
+      .as_text = 0x1109d580,
+      .as_text_resolved = 0x1109d800,
+      .as_int = 0x1109daa0,
+      .as_float = 0x1109db90,
+      .as_vector = 0x1109dc90,
+      .as_entity = 0x1109df30,
+      .is_vector = 0x1109e150,
+      .report_argument_error = 0x110a18f0,
+      .argument_is_vector = 0x110a1af0,
+      .get_integer_arg = 0x11009400,
+      .get_float_arg = 0x11009460,
+      .get_string_arg = 0x11009d00,
+      .get_vector_arg = 0x11009d70,
+      .set_source_script = 0x110a1820,
+      .get_source_script = 0x110a1850,
+      .set_source_entity = 0x110a2d80,
+      .source_entity_record = 0x110a2db0,
+      .write_listing_text = 0x1109d210,
+      .script_variables = true,
+      .entity_arguments = true,
+      .reader_reports = true,
+      .readers_take_owner = true,
+      .report_here = true,
+      .origin_rules = true,
+      .get_name_string = 0x1100fc50,
+      .format_to_static = 0x110de100,
+      .is_variable_reference = 0x110e7820,
+      .resolve_variable_reference = 0x110e7b20,
+      .thread_at = 0x110e7760,
+      .value_vector = 0x110f8420,
+      .find_entities_by_name = 0x11089fd0,
+      .is_number_text = 0x1108a440,
+      .console_print = fw::table_slot(kServiceTable, 0),
+      .developer_print = fw::table_slot(kServiceTable, 1),
+      .client_print = fw::table_slot(kServiceTable, 28),  // SendCommandToClient (client, format, ...)
+      .error_report = fw::table_slot(kServiceTable, 3),
+      .argument_vtable = 0x11153254,
+      .root_vtable = 0x11154078,
+      .empty_text = kEmptyText,
+      .vector_format = 0x11179cd0,
+      .integer_format = kStringNumberFormat,
+      .float_format = kStringFloatFormat,
+      .entity_format = 0x11179cc8,
+      .scan_format = 0x1116df74,
+      .zero_vector = kZeroVector,
+      .float_zero = 0x1115320c,
+      .index_format = 0x1116e0ec,
+      .list_index_text = 0x1116e104,
+      .missing_variable_format = 0x11179cdc,
+      .not_a_number_format = 0x11179cf8,
+      .entity_range_format = 0x11179d24,
+      .star_format = 0x11179d48,
+      .no_reference_format = 0x11179d74,
+      .no_entity_format = 0x11179dac,
+      .entity_number_text = 0x1116ed18,
+      .client_line_format = 0x1117a178,
+      .script_line_format = 0x1117a194,
+      .developer_line_format = 0x1117a1b4,
+      .no_script_text = 0x1117a1a8,
+      .script_tasks = kScriptTasks,
+      .entity_records = kEntityRecords,
+      .entity_count = kEntityCount,
+      .allocated_records = kAllocatedEntityRecords,
+      .client_count = kClientCount,
   };
 
   // Every framework native of this module (framework.cpp).
