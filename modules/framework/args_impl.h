@@ -159,7 +159,7 @@ VectorCase vector_case(const CpuContext& c, int16_t kind) {
     if (block == k.vector_case_keep) return VectorCase::Keep;
     char where[16];
     std::snprintf(where, sizeof where, "0x%08x", block);
-    stop(std::string(P::kName) + " EventArgument::AsVector: the case table sends kind " + std::to_string(kind) +
+    stop(std::string(P::kName) + ": EventArgument::AsVector: the case table sends kind " + std::to_string(kind) +
          " to " + where + ", which is no case block");
   } else {
     switch (kind) {
