@@ -8,6 +8,7 @@
 #include "modules/framework/tokenizer_impl.h"
 #include "modules/framework/math_impl.h"
 #include "modules/framework/byteorder_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -15,6 +16,8 @@ template struct Text<cgame::CgameFw>;
 template struct Tokenizer<cgame::CgameFw>;
 template struct Maths<cgame::CgameFw>;
 template struct ByteOrder<cgame::CgameFw>;
+template struct Events<cgame::CgameFw>;
+template struct EventStatics<cgame::CgameFw, cgame::CgameFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -26,6 +29,8 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Tokenizer<CgameFw>::entries());
   fw::append(out, fw::Maths<CgameFw>::entries());
   fw::append(out, fw::ByteOrder<CgameFw>::entries());
+  fw::append(out, fw::Events<CgameFw>::entries());
+  fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
   fw::append(out, beam_entries());
   return out;
 }

@@ -2,9 +2,12 @@
 #include "engine/framework/profile.h"
 
 #include "modules/framework/string_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
+template struct Events<engine::EngineFw>;
+template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -12,6 +15,8 @@ namespace recomp::engine {
 std::vector<DispatchEntry> EngineFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<EngineFw>::entries());
+  fw::append(out, fw::Events<EngineFw>::entries());
+  fw::append(out, fw::EventStatics<EngineFw, kEventStatics>::entries());
   return out;
 }
 

@@ -5,12 +5,15 @@
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
 #include "modules/framework/math_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
 template struct Text<game::GameFw>;
 template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
+template struct Events<game::GameFw>;
+template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -21,6 +24,8 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Text<GameFw>::entries());
   fw::append(out, fw::Tokenizer<GameFw>::entries());
   fw::append(out, fw::Maths<GameFw>::entries());
+  fw::append(out, fw::Events<GameFw>::entries());
+  fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   return out;
 }
 
