@@ -207,6 +207,19 @@ TYPED_TEST(EventPoolTest, CopiesShareTextsInAListOfTheirOwn) {
   }
 }
 
+// The guest sized the copy's block in 32 bits; a count whose block can't exist is a stop, not a
+// wrapped, short block.
+TYPED_TEST(EventPoolTest, CopyOfAnImpossibleListStops) {
+  EventGuest<TypeParam> g;
+  constexpr const EventsProfile& E = TypeParam::kEvents;
+  const uint32_t source = g.define("Spawn");
+  const uint32_t list = g.zeroed(12);
+  g.words(list, {g.alloc(36), 0x71C71C74u, 0x71C71C74u});  // × 36 + 4 wraps to 84
+  g.words(source + Event::kArguments, {list});
+  EXPECT_STOP(g.template call_this<uint32_t>(E.construct_from_definition, g.allocate(), source),
+              std::string(E.label) + " event copy: the C runtime heap gave no 68719476820-byte argument block");
+}
+
 TYPED_TEST(EventPoolTest, ByNameFindsAnyCaseAndReportsUnknownNames) {
   EventGuest<TypeParam> g;
   constexpr const EventsProfile& E = TypeParam::kEvents;
@@ -255,6 +268,10 @@ TEST(EngineEvents, AppendPointerGrowsFromTenByDoubling) {
   g.call_this(kAppend, full, g.word(full) + 12);
   EXPECT_EQ(g.word(full + 4), 11u);
   EXPECT_EQ(g.word(g.word(full) + 40), 203u);
+
+  // Twice the capacity × 4 in 32 bits would wrap to 0.
+  g.words(full + 4, {0x40000000u, 0x40000000u});
+  EXPECT_STOP(g.call_this(kAppend, full, value), "engine object array: the C runtime heap gave no 8589934592-byte block");
 }
 
 TEST(CgameEvents, PoolBytesCountEveryNodeFromTheHeap) {
