@@ -7,6 +7,7 @@
 #include "modules/framework/math_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -15,6 +16,8 @@ template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
 template struct Registry<game::GameFw>;
 template struct Objects<game::GameFw>;
+template struct Events<game::GameFw>;
+template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -27,6 +30,8 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Maths<GameFw>::entries());
   fw::append(out, fw::Registry<GameFw>::entries());
   fw::append(out, fw::Objects<GameFw>::entries());
+  fw::append(out, fw::Events<GameFw>::entries());
+  fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   return out;
 }
 
