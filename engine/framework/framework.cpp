@@ -5,16 +5,13 @@
 #include "modules/framework/string_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
 template struct Array<engine::EngineFw>;
 template struct Registry<engine::EngineFw>;
 template struct Objects<engine::EngineFw>;
-#include "modules/framework/events_impl.h"
-
-namespace recomp::fw {
-template struct Strings<engine::EngineFw>;
 template struct Events<engine::EngineFw>;
 template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 }  // namespace recomp::fw
