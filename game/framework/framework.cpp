@@ -8,6 +8,7 @@
 #include "modules/framework/math_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -16,6 +17,8 @@ template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
 template struct Registry<game::GameFw>;
 template struct Objects<game::GameFw>;
+template struct Events<game::GameFw>;
+template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 template struct Args<game::GameFw>;
 }  // namespace recomp::fw
 
@@ -29,6 +32,8 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Maths<GameFw>::entries());
   fw::append(out, fw::Registry<GameFw>::entries());
   fw::append(out, fw::Objects<GameFw>::entries());
+  fw::append(out, fw::Events<GameFw>::entries());
+  fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   fw::append(out, fw::Args<GameFw>::entries());
   return out;
 }
