@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modules/framework/argument.h"
+#include "modules/framework/events.h"
 #include "modules/framework/module.h"
 #include "modules/framework/registry.h"
 
@@ -14,12 +15,7 @@ namespace recomp::fw {
 
 // Layouts of records other areas own, as far as the argument code reads them.
 namespace args_detail {
-struct EventFields {  // Event
-  static constexpr uint32_t kFlags = 12;      // bits 2-3 origin, 13-31 source number
-  static constexpr uint32_t kArguments = 32;  // ObjectArray of EventArguments, or 0
-  static constexpr uint32_t kSource = 40;     // number of the posting script task, -1: none
-};
-// Origins (bits 2-3 of the flag word).
+// Origins (bits 2-3 of the Event flag word) and the source number above them.
 inline constexpr uint32_t kOriginMask = 0xC;
 inline constexpr uint32_t kConsoleOrigin = 4;
 inline constexpr uint32_t kScriptOrigin = 8;
@@ -70,11 +66,10 @@ struct ArgsProfile {
   bool entity_arguments = false;  // the entity constructor and reader, '$' and '*' texts
   bool reader_reports = false;    // readers report bad variables and entities
   bool readers_take_owner = false;  // AsInt, AsFloat and AsVector take the owning event
-  bool report_here = false;         // ReportArgumentError is built here (else the event area's)
+  bool report_here = false;         // ReportArgumentError is built here (else the event objects')
   bool origin_rules = false;        // the report goes by the event's origin (client, script, developer)
 
   // Routines of other areas, called by address.
-  uint32_t get_name_string = 0;   // Event::GetNameString (result String)
   uint32_t format_to_static = 0;  // FormatToStaticBuffer
   uint32_t is_variable_reference = 0, resolve_variable_reference = 0, thread_at = 0;  // on script_tasks
   uint32_t value_vector = 0;      // ScriptValue's vector accessor (result)
@@ -106,14 +101,14 @@ struct ArgsProfile {
   uint32_t allocated_records = 0;  // int32: entity records allocated
   uint32_t client_count = 0;       // int32: client records
 
-  constexpr std::array<uint32_t, 34> routines() const {
+  constexpr std::array<uint32_t, 33> routines() const {
     return {construct_default,    construct_from_text, construct_from_string, construct_from_entity,
             construct_from_float, as_text,             as_text_second,        as_text_resolved,
             as_int,               as_float,            as_vector,             as_entity,
             is_vector,            report_argument_error, argument_is_vector,  argument_as_text,
             get_integer_arg,      get_float_arg,       get_string_arg,        get_vector_arg,
             set_source_script,    get_source_script,   set_source_entity,     source_entity_record,
-            write_listing_text,   get_name_string,     format_to_static,      is_variable_reference,
+            write_listing_text,   format_to_static,      is_variable_reference,
             resolve_variable_reference, thread_at,        value_vector,          find_entities_by_name,
             is_number_text,       vector_assign};
   }

@@ -17,9 +17,9 @@ namespace args_detail {
 using A = EventArgument;
 
 inline int16_t kind_of(const CpuContext& c, uint32_t self) { return static_cast<int16_t>(r16(c, self + A::kKind)); }
-inline bool stale(const CpuContext& c, uint32_t self, uint16_t bit) { return (r16(c, self + A::kStale) & bit) != 0; }
+inline bool stale(const CpuContext& c, uint32_t self, uint16_t bit) { return (r16(c, self + A::kStaleBits) & bit) != 0; }
 inline void clear_stale(CpuContext& c, uint32_t self, uint16_t bit) {
-  w16(c, self + A::kStale, static_cast<uint16_t>(r16(c, self + A::kStale) & ~bit));
+  w16(c, self + A::kStaleBits, static_cast<uint16_t>(r16(c, self + A::kStaleBits) & ~bit));
 }
 
 // The characters of a String (0 for a destroyed one).
@@ -58,10 +58,13 @@ uint32_t format_static(CpuContext& c, uint32_t format, const V&... values) {
 
 template <class P, class... V>
 void report(CpuContext& c, uint32_t owner, uint32_t format, const V&... values) {
-  if constexpr (P::kArgs.report_here)
+  if constexpr (P::kArgs.report_here) {
     call_c<void, kReportArgumentError<P>>(c, owner, format, values...);
-  else
-    call_c<void>(c, P::kArgs.report_argument_error, owner, format, values...);
+  } else {
+    static_assert(P::kEvents.report_argument_error == P::kArgs.report_argument_error);
+    call_c<void, c_entry<P::kEvents.report_argument_error, &Events<P>::report_argument_error>>(c, owner, format,
+                                                                                              values...);
+  }
 }
 
 // The ScriptValue a variable reference names, or 0.
@@ -98,7 +101,7 @@ uint32_t entity_in_range(CpuContext& c, uint32_t owner, int32_t n) {
 }
 
 inline bool console_origin(const CpuContext& c, uint32_t event) {
-  return (r32(c, event + EventFields::kFlags) & kOriginMask) == kConsoleOrigin;
+  return (r32(c, event + Event::kFlags) & kOriginMask) == kConsoleOrigin;
 }
 
 // The fields every constructor writes first: ClassRoot's table and no weak references, an empty
@@ -213,7 +216,7 @@ uint32_t read_text(CpuContext& c, uint32_t arg, uint32_t owner) {
 template <class P, class Neutral, class Read>
 auto front(CpuContext& c, uint32_t event, int32_t index, Neutral neutral, Read read) {
   constexpr const ArgsProfile& k = P::kArgs;
-  const uint32_t list = r32(c, event + EventFields::kArguments);
+  const uint32_t list = r32(c, event + Event::kArguments);
   const int32_t count = list == 0 ? 0 : static_cast<int32_t>(r32(c, list + ObjectArray::kCount));
   if (list == 0 || index < 1 || index > count) {
     report<P>(c, event, k.index_format, index);
@@ -238,7 +241,7 @@ uint32_t Args<P>::construct_default(CpuContext& c, uint32_t self) {
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindInteger));
-  w16(c, self + A::kStale, A::kStaleAll);
+  w16(c, self + A::kStaleBits, A::kStaleAll);
   w32(c, self + A::kInteger, 0);
   w32(c, self + A::kReal, 0);
   return self;
@@ -249,7 +252,7 @@ uint32_t Args<P>::construct_from_text(CpuContext& c, uint32_t self, uint32_t tex
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   if (text == 0) text = P::kArgs.empty_text;
-  w16(c, self + A::kStale, A::kStaleAll & ~A::kStaleText);
+  w16(c, self + A::kStaleBits, A::kStaleAll & ~A::kStaleText);
   call_this<uint32_t, kAssignText<P>>(c, self + A::kText, text);
   w16(c, self + A::kKind, static_cast<uint16_t>(args_detail::text_kind<P>(c, text)));
   return self;
@@ -260,7 +263,7 @@ uint32_t Args<P>::construct_from_string(CpuContext& c, uint32_t self, uint32_t s
   using A = EventArgument;
   using V = StringRep::View;
   args_detail::common_start<P>(c, self);
-  w16(c, self + A::kStale, A::kStaleAll & ~A::kStaleText);
+  w16(c, self + A::kStaleBits, A::kStaleAll & ~A::kStaleText);
   // Share the source's representation; the empty one made above loses its only owner.
   const uint32_t rep = r32(c, source);
   if (rep != 0) V{c, rep}.set_extra_owners(V{c, rep}.extra_owners() + 1);  // a destroyed source has none
@@ -280,7 +283,7 @@ uint32_t Args<P>::construct_from_entity(CpuContext& c, uint32_t self, uint32_t e
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindEntity));
-  w16(c, self + A::kStale, A::kStaleAll & ~A::kStaleInteger);
+  w16(c, self + A::kStaleBits, A::kStaleAll & ~A::kStaleInteger);
   w32(c, self + A::kInteger,
       entity == 0 ? static_cast<uint32_t>(A::kNoEntity) : r32(c, entity + args_detail::EntityFields::kNumber));
   return self;
@@ -291,7 +294,7 @@ uint32_t Args<P>::construct_from_float(CpuContext& c, uint32_t self, float value
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindFloat));
-  w16(c, self + A::kStale, A::kStaleAll & ~A::kStaleReal);
+  w16(c, self + A::kStaleBits, A::kStaleAll & ~A::kStaleReal);
   w32(c, self + A::kReal, std::bit_cast<uint32_t>(value));
   return self;
 }
@@ -624,10 +627,10 @@ void Args<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t form
     trace_note(std::string(P::kName) + " Event::ReportArgumentError: a " + std::to_string(length) +
                "-character message cut to 1,023");
   Local name(c, String::kSize);
-  call_this<uint32_t>(c, k.get_name_string, event, name.address());
+  call_this<uint32_t, kEventNameString<P>>(c, event, name.address());
   const uint32_t name_text = string_text(c, name.address());
   if constexpr (k.origin_rules) {
-    const uint32_t flags = r32(c, event + EventFields::kFlags);
+    const uint32_t flags = r32(c, event + Event::kFlags);
     switch (flags & kOriginMask) {
       case kConsoleOrigin: {
         // To the client that sent the command.
@@ -656,13 +659,13 @@ void Args<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t form
 template <class P>
 void Args<P>::set_source_script(CpuContext& c, uint32_t event, uint32_t task) {
   using namespace args_detail;
-  w32(c, event + EventFields::kSource, task != 0 ? r32(c, task + ScriptTaskFields::kNumber) : 0xFFFFFFFFu);
+  w32(c, event + Event::kSource, task != 0 ? r32(c, task + ScriptTaskFields::kNumber) : 0xFFFFFFFFu);
 }
 
 template <class P>
 uint32_t Args<P>::get_source_script(CpuContext& c, uint32_t event) {
   using namespace args_detail;
-  const auto number = static_cast<int32_t>(r32(c, event + EventFields::kSource));
+  const auto number = static_cast<int32_t>(r32(c, event + Event::kSource));
   if (number == -1) return 0;
   return call_this<uint32_t>(c, P::kArgs.thread_at, P::kArgs.script_tasks, number);
 }
@@ -670,16 +673,16 @@ uint32_t Args<P>::get_source_script(CpuContext& c, uint32_t event) {
 template <class P>
 void Args<P>::set_source_entity(CpuContext& c, uint32_t event, uint32_t record) {
   using namespace args_detail;
-  const uint32_t low = r32(c, event + EventFields::kFlags) & kLowFlags;
+  const uint32_t low = r32(c, event + Event::kFlags) & kLowFlags;
   const uint32_t number = record != 0 ? r32(c, record + EntityRecordFields::kNumber) << kSourceShift : 0;
-  w32(c, event + EventFields::kFlags, number | low);
+  w32(c, event + Event::kFlags, number | low);
 }
 
 template <class P>
 uint32_t Args<P>::source_entity_record(CpuContext& c, uint32_t event) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
-  const uint32_t flags = r32(c, event + EventFields::kFlags);
+  const uint32_t flags = r32(c, event + Event::kFlags);
   const uint32_t n = flags >> kSourceShift;
   const uint32_t table = r32(c, k.entity_records);
   if ((flags & kOriginMask) == kConsoleOrigin && n < r32(c, k.client_count))

@@ -1,22 +1,27 @@
 #pragma once
-// EventArgument: one typed value of an event, with lazily filled caches of its other forms.
+// The 36-byte EventArgument record and the 68-byte ArgumentSpec, as far as their layouts go; the
+// routines live with the areas that own them (array.h: assignment and destruction; args.h:
+// construction and the readers).
 #include <cstdint>
 
 namespace recomp::fw {
 
-// 36 bytes, a ClassRoot descendant; an event's arguments lie inline in its argument list.
+// EventArgument: a ClassRoot (vtable, first weak reference), the kind and its stale bits, the
+// text, and the cached vector, integer and float.
 struct EventArgument {
   static constexpr uint32_t kVtable = 0;
-  static constexpr uint32_t kWeakReferences = 4;  // ClassRoot: 0 after construction
-  static constexpr uint32_t kKind = 8;            // int16, the kinds below
-  static constexpr uint32_t kStale = 10;          // uint16, the stale bits below
-  static constexpr uint32_t kText = 12;           // String
-  static constexpr uint32_t kX = 16;              // float
-  static constexpr uint32_t kY = 20;              // float
-  static constexpr uint32_t kZ = 24;              // float
-  static constexpr uint32_t kInteger = 28;        // int32; an entity argument's entity number
-  static constexpr uint32_t kReal = 32;           // float
+  static constexpr uint32_t kWeakReferences = 4;
+  static constexpr uint32_t kKind = 8;       // int16: 0 text, 1 vector, 2 boolean, 3 integer, 4 float, 5 entity
+  static constexpr uint32_t kStaleBits = 10;  // uint16
+  static constexpr uint32_t kText = 12;       // String
+  static constexpr uint32_t kX = 16;          // float
+  static constexpr uint32_t kY = 20;          // float
+  static constexpr uint32_t kZ = 24;          // float
+  static constexpr uint32_t kInteger = 28;    // int32; an entity argument's entity number
+  static constexpr uint32_t kReal = 32;       // float
   static constexpr uint32_t kSize = 36;
+  // Virtual slots.
+  static constexpr uint32_t kDeletingDestructorSlot = 1;
 
   // Kinds: which field holds the primary value.
   static constexpr int16_t kKindText = 0;
@@ -36,6 +41,13 @@ struct EventArgument {
   static constexpr uint16_t kStaleAll = 0x7FFF;
 
   static constexpr int32_t kNoEntity = 1023;  // an entity argument built from no entity
+};
+
+// ArgumentSpec: the description of one argument of a documented event; its destructor is
+// EventArgument's body, its String at the same place.
+struct ArgumentSpec {
+  static constexpr uint32_t kText = 12;  // String
+  static constexpr uint32_t kSize = 68;
 };
 
 }  // namespace recomp::fw

@@ -23,9 +23,9 @@ void ArgumentAsFloat(benchmark::State& state, bool cached) {
   });
   const uint32_t a = g.alloc(A::kSize);
   g.call_this<uint32_t>(k.construct_from_text, a, g.put_text("12.625"));
-  const uint16_t stale = r16(g.c, a + A::kStale);
+  const uint16_t stale = r16(g.c, a + A::kStaleBits);
   for (auto _ : state) {
-    if (!cached) w16(g.c, a + A::kStale, stale);
+    if (!cached) w16(g.c, a + A::kStaleBits, stale);
     benchmark::DoNotOptimize(g.call_this<double>(k.as_float, a, 0u));
   }
 }

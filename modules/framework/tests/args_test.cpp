@@ -44,9 +44,10 @@ struct Copy<engine::EngineFw> {
 };
 template <>
 struct Copy<cgame::CgameFw> {
-  static constexpr uint32_t report = 0x12030720;  // the event objects' routine, a stand-in here
+  static constexpr uint32_t report = 0x12030720;  // the event objects' routine
+  static constexpr uint32_t console_slot = 1, report_format = 0x12049cf4;
   static constexpr uint32_t vector_assign = 0x12004930;
-  static constexpr const char* report_channel = "report";
+  static constexpr const char* report_channel = "console";
 };
 
 template <class P>
@@ -80,7 +81,8 @@ class ArgsGuest : public ModuleGuest<P> {
         ret(g);
       });
     } else {
-      this->print_at(Copy<P>::report, "report", 2);
+      this->print_service(Copy<P>::console_slot, "console");
+      this->text(Copy<P>::report_format, "%s: %s");
       this->stub_at(Copy<P>::vector_assign, [this](CpuContext& g) {
         ++vector_assigns;
         for (uint32_t i = 0; i < 12; i += 4) w32(g, g.ecx + i, r32(g, g.esp + 4 + i));
@@ -89,15 +91,6 @@ class ArgsGuest : public ModuleGuest<P> {
       // The module's case table: kind 0 scans the text, 1 and 2 keep, 3 to 5 the zero vector.
       this->words(k.vector_cases, {k.vector_case_text, k.vector_case_keep, k.vector_case_keep, k.vector_case_zero,
                                    k.vector_case_zero_b, k.vector_case_zero});
-    }
-    if constexpr (k.get_name_string != 0) {
-      this->stub_at(k.get_name_string, [](CpuContext& g) {
-        const uint32_t result = r32(g, g.esp + 4), name = r32(g, g.ecx + 16);
-        recomp::call_this<uint32_t>(g, s.construct, result);
-        if (name != 0) recomp::call_this<uint32_t>(g, s.assign_text, result, name);
-        g.eax = result;
-        ret(g, 4);
-      });
     }
     this->text(k.empty_text, "");
     this->text(k.vector_format, "(%g %g %g)");
@@ -132,7 +125,7 @@ class ArgsGuest : public ModuleGuest<P> {
   uint32_t of_kind(int16_t kind, uint16_t stale) {
     const uint32_t a = by_default();
     w16(c, a + A::kKind, static_cast<uint16_t>(kind));
-    w16(c, a + A::kStale, stale);
+    w16(c, a + A::kStaleBits, stale);
     return a;
   }
   uint32_t from_float(float v) {
@@ -152,7 +145,7 @@ class ArgsGuest : public ModuleGuest<P> {
   }
 
   int16_t kind(uint32_t a) { return static_cast<int16_t>(r16(c, a + A::kKind)); }
-  uint16_t stale(uint32_t a) { return r16(c, a + A::kStale); }
+  uint16_t stale(uint32_t a) { return r16(c, a + A::kStaleBits); }
   std::string text_of(uint32_t a) { return this->text_at(r32(c, r32(c, a + A::kText))); }
   void put_vec(uint32_t at, Vec v) {
     for (uint32_t i = 0; i < 3; ++i) this->f32(at + 4 * i, v[i]);
@@ -207,10 +200,7 @@ class ArgsGuest : public ModuleGuest<P> {
   }
 
   // The report line of this copy for a message about event "ev".
-  static Printed report_line(const std::string& message) {
-    if constexpr (std::is_same_v<P, cgame::CgameFw>) return {"report", message};
-    return {Copy<P>::report_channel, "ev: " + message};
-  }
+  static Printed report_line(const std::string& message) { return {Copy<P>::report_channel, "ev: " + message}; }
 
   // Calls of FormatToStaticBuffer so far.
   uint32_t formats() {
@@ -456,6 +446,7 @@ TYPED_TEST(ArgsTest, BadIndexesReportOnceAndGiveTheNeutralValue) {
   using P = TypeParam;
   auto& g = this->g;
   const auto& k = this->k;
+  EXPECT_EQ(k.report_argument_error, Copy<P>::report);
   const std::vector<std::string> texts{"5", "last"};
   const uint32_t e = g.event(&texts);
   const uint32_t bare = g.event(nullptr);
