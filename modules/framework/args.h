@@ -46,7 +46,7 @@ struct ScriptTaskFields {  // ScriptTask
 // = Event::ArgumentAsInt/AsFloat/AsVector/AsEntity (game), ConstructFromString = ConstructFromToken
 // = CopyConstruct (engine), ConstructFromEntity = ConstructFromVector, AsVector = StringSupportRoutine
 // (engine), Event::ArgumentIsVector = Event::CheckedTextArgument, Event::GetSourceScript =
-// Event::GetSourceFileName.
+// Event::GetSourceFileName, Event::GetStringArg = Event::ArgumentAsText (client game).
 struct ArgsProfile {
   // EventArgument
   uint32_t construct_default = 0, construct_from_text = 0, construct_from_string = 0, construct_from_entity = 0,
@@ -119,100 +119,101 @@ struct Args {
   static_assert(all_in_code<typename P::Crt>(P::kArgs), "a routine address lies outside the module's code");
 
   // ---- constructors (ECX: the 36 bytes) ----
-  static uint32_t construct_default(CpuContext& c, uint32_t self);
-  static uint32_t construct_from_text(CpuContext& c, uint32_t self, uint32_t text);
-  static uint32_t construct_from_string(CpuContext& c, uint32_t self, uint32_t source);
-  static uint32_t construct_from_entity(CpuContext& c, uint32_t self, uint32_t entity);
-  static uint32_t construct_from_float(CpuContext& c, uint32_t self, float value);
+  static uint32_t ConstructDefault(CpuContext& c, uint32_t self);
+  static uint32_t ConstructFromText(CpuContext& c, uint32_t self, uint32_t text);
+  static uint32_t ConstructFromString(CpuContext& c, uint32_t self, uint32_t source);
+  static uint32_t ConstructFromEntity(CpuContext& c, uint32_t self, uint32_t entity);
+  static uint32_t ConstructFromFloat(CpuContext& c, uint32_t self, float value);
 
   // ---- readers; owner: the event holding the argument, for reports ----
-  static uint32_t as_text(CpuContext& c, uint32_t self, uint32_t owner);
-  static uint32_t as_text_resolved(CpuContext& c, uint32_t self, uint32_t owner);
-  static int32_t as_int(CpuContext& c, uint32_t self, uint32_t owner);
-  static double as_float(CpuContext& c, uint32_t self, uint32_t owner);
-  static uint32_t as_vector(CpuContext& c, uint32_t self, uint32_t result, uint32_t owner);
-  static uint32_t as_entity(CpuContext& c, uint32_t self, uint32_t owner);
-  static int32_t is_vector(CpuContext& c, uint32_t self, uint32_t owner);
+  static uint32_t AsText(CpuContext& c, uint32_t self, uint32_t owner);
+  static uint32_t AsTextResolved(CpuContext& c, uint32_t self, uint32_t owner);
+  static int32_t AsInt(CpuContext& c, uint32_t self, uint32_t owner);
+  static double AsFloat(CpuContext& c, uint32_t self, uint32_t owner);
+  static uint32_t AsVector(CpuContext& c, uint32_t self, uint32_t result, uint32_t owner);
+  static uint32_t AsEntity(CpuContext& c, uint32_t self, uint32_t owner);
+  static int32_t IsVector(CpuContext& c, uint32_t self, uint32_t owner);
   // The forms of the copies whose readers take no owner.
-  static int32_t as_int_alone(CpuContext& c, uint32_t self);
-  static double as_float_alone(CpuContext& c, uint32_t self);
-  static uint32_t as_vector_alone(CpuContext& c, uint32_t self, uint32_t result);
+  static int32_t AsIntNoOwner(CpuContext& c, uint32_t self);
+  static double AsFloatNoOwner(CpuContext& c, uint32_t self);
+  static uint32_t AsVectorNoOwner(CpuContext& c, uint32_t self, uint32_t result);
 
   // ---- index-testing front-ends (ECX: the event; index from 1) ----
-  // The module's out-of-line copies, and the typed helper of the handlers that carry them inline.
-  static int32_t get_int(CpuContext& c, uint32_t event, int32_t index);
-  static double get_float(CpuContext& c, uint32_t event, int32_t index);
-  static uint32_t get_text(CpuContext& c, uint32_t event, int32_t index);
-  static uint32_t get_vector(CpuContext& c, uint32_t event, uint32_t result, int32_t index);
-  static uint32_t get_entity(CpuContext& c, uint32_t event, int32_t index)
+  // The module's out-of-line copies, and the typed helpers of the handlers that carry them inline
+  // (Args<P>::GetFloatArg(c, event, i) and the like, in every copy).
+  static int32_t GetIntegerArg(CpuContext& c, uint32_t event, int32_t index);
+  static double GetFloatArg(CpuContext& c, uint32_t event, int32_t index);
+  static uint32_t GetStringArg(CpuContext& c, uint32_t event, int32_t index);
+  static uint32_t GetVectorArg(CpuContext& c, uint32_t event, uint32_t result, int32_t index);
+  static uint32_t GetEntityArg(CpuContext& c, uint32_t event, int32_t index)
     requires(P::kArgs.as_entity != 0);
-  static int32_t argument_is_vector(CpuContext& c, uint32_t event, int32_t index)
+  static int32_t ArgumentIsVector(CpuContext& c, uint32_t event, int32_t index)
     requires(P::kArgs.is_vector != 0);
 
   // ---- the event's reports and sources ----
-  static void report_argument_error(CpuContext& c, uint32_t event, uint32_t format, VaArgs values);
-  static void set_source_script(CpuContext& c, uint32_t event, uint32_t task);
-  static uint32_t get_source_script(CpuContext& c, uint32_t event);
-  static void set_source_entity(CpuContext& c, uint32_t event, uint32_t record);
-  static uint32_t source_entity_record(CpuContext& c, uint32_t event);
+  static void ReportArgumentError(CpuContext& c, uint32_t event, uint32_t format, VaArgs values);
+  static void SetSourceScript(CpuContext& c, uint32_t event, uint32_t task);
+  static uint32_t GetSourceScript(CpuContext& c, uint32_t event);
+  static void SetSourceEntity(CpuContext& c, uint32_t event, uint32_t record);
+  static uint32_t SourceEntityRecord(CpuContext& c, uint32_t event);
 
-  static void write_listing_text(CpuContext& c, uint32_t file, uint32_t format, VaArgs values);
+  static void WriteEventListingText(CpuContext& c, uint32_t file, uint32_t format, VaArgs values);
 
   static std::vector<DispatchEntry> entries();
 };
 
 // ---- entries for direct calls ----
 template <class P>
-inline constexpr DispatchEntry kArgumentDefault = this_at<P::kArgs.construct_default, &Args<P>::construct_default, 0>;
+inline constexpr DispatchEntry kArgumentDefault = this_at<P::kArgs.construct_default, &Args<P>::ConstructDefault, 0>;
 template <class P>
 inline constexpr DispatchEntry kArgumentFromText =
-    this_at<P::kArgs.construct_from_text, &Args<P>::construct_from_text, 4>;
+    this_at<P::kArgs.construct_from_text, &Args<P>::ConstructFromText, 4>;
 template <class P>
 inline constexpr DispatchEntry kArgumentFromString =
-    this_at<P::kArgs.construct_from_string, &Args<P>::construct_from_string, 4>;
+    this_at<P::kArgs.construct_from_string, &Args<P>::ConstructFromString, 4>;
 template <class P>
 inline constexpr DispatchEntry kArgumentFromEntity =
-    this_at<P::kArgs.construct_from_entity, &Args<P>::construct_from_entity, 4>;
+    this_at<P::kArgs.construct_from_entity, &Args<P>::ConstructFromEntity, 4>;
 template <class P>
 inline constexpr DispatchEntry kArgumentFromFloat =
-    this_at<P::kArgs.construct_from_float, &Args<P>::construct_from_float, 4>;
+    this_at<P::kArgs.construct_from_float, &Args<P>::ConstructFromFloat, 4>;
 template <class P>
-inline constexpr DispatchEntry kArgumentAsText = this_at<P::kArgs.as_text, &Args<P>::as_text, 4>;
+inline constexpr DispatchEntry kArgumentAsText = this_at<P::kArgs.as_text, &Args<P>::AsText, 4>;
 template <class P>
 inline constexpr DispatchEntry kArgumentAsTextResolved =
-    this_at<P::kArgs.as_text_resolved, &Args<P>::as_text_resolved, 4>;
+    this_at<P::kArgs.as_text_resolved, &Args<P>::AsTextResolved, 4>;
 // AsInt, AsFloat and AsVector: with the owner (game, engine: 4 and 8 bytes) or without (client game).
 template <class P>
 inline constexpr DispatchEntry kArgumentAsInt = P::kArgs.readers_take_owner
-                                                    ? this_at<P::kArgs.as_int, &Args<P>::as_int, 4>
-                                                    : this_at<P::kArgs.as_int, &Args<P>::as_int_alone, 0>;
+                                                    ? this_at<P::kArgs.as_int, &Args<P>::AsInt, 4>
+                                                    : this_at<P::kArgs.as_int, &Args<P>::AsIntNoOwner, 0>;
 template <class P>
 inline constexpr DispatchEntry kArgumentAsFloat = P::kArgs.readers_take_owner
-                                                      ? this_at<P::kArgs.as_float, &Args<P>::as_float, 4>
-                                                      : this_at<P::kArgs.as_float, &Args<P>::as_float_alone, 0>;
+                                                      ? this_at<P::kArgs.as_float, &Args<P>::AsFloat, 4>
+                                                      : this_at<P::kArgs.as_float, &Args<P>::AsFloatNoOwner, 0>;
 template <class P>
 inline constexpr DispatchEntry kArgumentAsVector = P::kArgs.readers_take_owner
-                                                       ? this_at<P::kArgs.as_vector, &Args<P>::as_vector, 8>
-                                                       : this_at<P::kArgs.as_vector, &Args<P>::as_vector_alone, 4>;
+                                                       ? this_at<P::kArgs.as_vector, &Args<P>::AsVector, 8>
+                                                       : this_at<P::kArgs.as_vector, &Args<P>::AsVectorNoOwner, 4>;
 template <class P>
-inline constexpr DispatchEntry kArgumentAsEntity = this_at<P::kArgs.as_entity, &Args<P>::as_entity, 4>;
+inline constexpr DispatchEntry kArgumentAsEntity = this_at<P::kArgs.as_entity, &Args<P>::AsEntity, 4>;
 template <class P>
-inline constexpr DispatchEntry kArgumentIsVector = this_at<P::kArgs.is_vector, &Args<P>::is_vector, 4>;
+inline constexpr DispatchEntry kArgumentIsVector = this_at<P::kArgs.is_vector, &Args<P>::IsVector, 4>;
 // Event::ReportArgumentError (event, format, ...), where this area builds it.
 template <class P>
 inline constexpr DispatchEntry kReportArgumentError =
-    c_at<P::kArgs.report_here ? P::kArgs.report_argument_error : 0, &Args<P>::report_argument_error>;
+    c_at<P::kArgs.report_here ? P::kArgs.report_argument_error : 0, &Args<P>::ReportArgumentError>;
 template <class P>
-inline constexpr DispatchEntry kSetSourceScript = this_at<P::kArgs.set_source_script, &Args<P>::set_source_script, 4>;
+inline constexpr DispatchEntry kSetSourceScript = this_at<P::kArgs.set_source_script, &Args<P>::SetSourceScript, 4>;
 template <class P>
-inline constexpr DispatchEntry kGetSourceScript = this_at<P::kArgs.get_source_script, &Args<P>::get_source_script, 0>;
+inline constexpr DispatchEntry kGetSourceScript = this_at<P::kArgs.get_source_script, &Args<P>::GetSourceScript, 0>;
 template <class P>
-inline constexpr DispatchEntry kSetSourceEntity = this_at<P::kArgs.set_source_entity, &Args<P>::set_source_entity, 4>;
+inline constexpr DispatchEntry kSetSourceEntity = this_at<P::kArgs.set_source_entity, &Args<P>::SetSourceEntity, 4>;
 template <class P>
 inline constexpr DispatchEntry kSourceEntityRecord =
-    this_at<P::kArgs.source_entity_record, &Args<P>::source_entity_record, 0>;
+    this_at<P::kArgs.source_entity_record, &Args<P>::SourceEntityRecord, 0>;
 template <class P>
 inline constexpr DispatchEntry kWriteEventListingText =
-    c_at<P::kArgs.write_listing_text, &Args<P>::write_listing_text>;
+    c_at<P::kArgs.write_listing_text, &Args<P>::WriteEventListingText>;
 
 }  // namespace recomp::fw

@@ -237,7 +237,7 @@ auto front(CpuContext& c, uint32_t event, int32_t index, Neutral neutral, Read r
 // ---------------------------------------------------------------- constructors
 
 template <class P>
-uint32_t Args<P>::construct_default(CpuContext& c, uint32_t self) {
+uint32_t Args<P>::ConstructDefault(CpuContext& c, uint32_t self) {
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindInteger));
@@ -248,7 +248,7 @@ uint32_t Args<P>::construct_default(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Args<P>::construct_from_text(CpuContext& c, uint32_t self, uint32_t text) {
+uint32_t Args<P>::ConstructFromText(CpuContext& c, uint32_t self, uint32_t text) {
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   if (text == 0) text = P::kArgs.empty_text;
@@ -259,7 +259,7 @@ uint32_t Args<P>::construct_from_text(CpuContext& c, uint32_t self, uint32_t tex
 }
 
 template <class P>
-uint32_t Args<P>::construct_from_string(CpuContext& c, uint32_t self, uint32_t source) {
+uint32_t Args<P>::ConstructFromString(CpuContext& c, uint32_t self, uint32_t source) {
   using A = EventArgument;
   using V = StringRep::View;
   args_detail::common_start<P>(c, self);
@@ -279,7 +279,7 @@ uint32_t Args<P>::construct_from_string(CpuContext& c, uint32_t self, uint32_t s
 }
 
 template <class P>
-uint32_t Args<P>::construct_from_entity(CpuContext& c, uint32_t self, uint32_t entity) {
+uint32_t Args<P>::ConstructFromEntity(CpuContext& c, uint32_t self, uint32_t entity) {
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindEntity));
@@ -290,7 +290,7 @@ uint32_t Args<P>::construct_from_entity(CpuContext& c, uint32_t self, uint32_t e
 }
 
 template <class P>
-uint32_t Args<P>::construct_from_float(CpuContext& c, uint32_t self, float value) {
+uint32_t Args<P>::ConstructFromFloat(CpuContext& c, uint32_t self, float value) {
   using A = EventArgument;
   args_detail::common_start<P>(c, self);
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindFloat));
@@ -302,7 +302,7 @@ uint32_t Args<P>::construct_from_float(CpuContext& c, uint32_t self, float value
 // ---------------------------------------------------------------- readers
 
 template <class P>
-uint32_t Args<P>::as_text(CpuContext& c, uint32_t self, uint32_t) {
+uint32_t Args<P>::AsText(CpuContext& c, uint32_t self, uint32_t) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   if (!stale(c, self, A::kStaleText)) return text_of(c, self);
@@ -330,10 +330,10 @@ uint32_t Args<P>::as_text(CpuContext& c, uint32_t self, uint32_t) {
 }
 
 template <class P>
-uint32_t Args<P>::as_text_resolved(CpuContext& c, uint32_t self, uint32_t owner) {
+uint32_t Args<P>::AsTextResolved(CpuContext& c, uint32_t self, uint32_t owner) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
-  const uint32_t text = as_text(c, self, owner);
+  const uint32_t text = AsText(c, self, owner);
   if constexpr (k.script_variables) {
     if (kind_of(c, self) == A::kKindVariable) {
       const uint32_t value = resolve<P>(c, text);
@@ -346,7 +346,7 @@ uint32_t Args<P>::as_text_resolved(CpuContext& c, uint32_t self, uint32_t owner)
 }
 
 template <class P>
-int32_t Args<P>::as_int(CpuContext& c, uint32_t self, uint32_t owner) {
+int32_t Args<P>::AsInt(CpuContext& c, uint32_t self, uint32_t owner) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   if (!stale(c, self, A::kStaleInteger)) return static_cast<int32_t>(r32(c, self + A::kInteger));
@@ -384,7 +384,7 @@ int32_t Args<P>::as_int(CpuContext& c, uint32_t self, uint32_t owner) {
 }
 
 template <class P>
-double Args<P>::as_float(CpuContext& c, uint32_t self, uint32_t owner) {
+double Args<P>::AsFloat(CpuContext& c, uint32_t self, uint32_t owner) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   if (!stale(c, self, A::kStaleReal)) return ldf(c, self + A::kReal);
@@ -422,7 +422,7 @@ double Args<P>::as_float(CpuContext& c, uint32_t self, uint32_t owner) {
 }
 
 template <class P>
-uint32_t Args<P>::as_vector(CpuContext& c, uint32_t self, uint32_t result, uint32_t owner) {
+uint32_t Args<P>::AsVector(CpuContext& c, uint32_t self, uint32_t result, uint32_t owner) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   if (stale(c, self, A::kStaleVector)) {
@@ -469,7 +469,7 @@ uint32_t Args<P>::as_vector(CpuContext& c, uint32_t self, uint32_t result, uint3
 }
 
 template <class P>
-uint32_t Args<P>::as_entity(CpuContext& c, uint32_t self, uint32_t owner) {
+uint32_t Args<P>::AsEntity(CpuContext& c, uint32_t self, uint32_t owner) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   if (stale(c, self, A::kStaleInteger)) {
@@ -526,7 +526,7 @@ uint32_t Args<P>::as_entity(CpuContext& c, uint32_t self, uint32_t owner) {
 }
 
 template <class P>
-int32_t Args<P>::is_vector(CpuContext& c, uint32_t self, uint32_t) {
+int32_t Args<P>::IsVector(CpuContext& c, uint32_t self, uint32_t) {
   using namespace args_detail;
   switch (kind_of(c, self)) {
     case A::kKindVector:
@@ -545,29 +545,29 @@ int32_t Args<P>::is_vector(CpuContext& c, uint32_t self, uint32_t) {
 }
 
 template <class P>
-int32_t Args<P>::as_int_alone(CpuContext& c, uint32_t self) {
-  return as_int(c, self, 0);
+int32_t Args<P>::AsIntNoOwner(CpuContext& c, uint32_t self) {
+  return AsInt(c, self, 0);
 }
 template <class P>
-double Args<P>::as_float_alone(CpuContext& c, uint32_t self) {
-  return as_float(c, self, 0);
+double Args<P>::AsFloatNoOwner(CpuContext& c, uint32_t self) {
+  return AsFloat(c, self, 0);
 }
 template <class P>
-uint32_t Args<P>::as_vector_alone(CpuContext& c, uint32_t self, uint32_t result) {
-  return as_vector(c, self, result, 0);
+uint32_t Args<P>::AsVectorNoOwner(CpuContext& c, uint32_t self, uint32_t result) {
+  return AsVector(c, self, result, 0);
 }
 
 // ---------------------------------------------------------------- front-ends
 
 template <class P>
-int32_t Args<P>::get_int(CpuContext& c, uint32_t event, int32_t index) {
+int32_t Args<P>::GetIntegerArg(CpuContext& c, uint32_t event, int32_t index) {
   using namespace args_detail;
   return front<P>(
       c, event, index, [] { return int32_t{0}; }, [&](uint32_t arg) { return read_int<P>(c, arg, event); });
 }
 
 template <class P>
-double Args<P>::get_float(CpuContext& c, uint32_t event, int32_t index) {
+double Args<P>::GetFloatArg(CpuContext& c, uint32_t event, int32_t index) {
   using namespace args_detail;
   return front<P>(
       c, event, index, [&] { return P::kArgs.float_zero != 0 ? ldf(c, P::kArgs.float_zero) : 0.0; },
@@ -575,14 +575,14 @@ double Args<P>::get_float(CpuContext& c, uint32_t event, int32_t index) {
 }
 
 template <class P>
-uint32_t Args<P>::get_text(CpuContext& c, uint32_t event, int32_t index) {
+uint32_t Args<P>::GetStringArg(CpuContext& c, uint32_t event, int32_t index) {
   using namespace args_detail;
   return front<P>(
       c, event, index, [] { return P::kArgs.empty_text; }, [&](uint32_t arg) { return read_text<P>(c, arg, event); });
 }
 
 template <class P>
-uint32_t Args<P>::get_vector(CpuContext& c, uint32_t event, uint32_t result, int32_t index) {
+uint32_t Args<P>::GetVectorArg(CpuContext& c, uint32_t event, uint32_t result, int32_t index) {
   using namespace args_detail;
   return front<P>(
       c, event, index,
@@ -594,7 +594,7 @@ uint32_t Args<P>::get_vector(CpuContext& c, uint32_t event, uint32_t result, int
 }
 
 template <class P>
-uint32_t Args<P>::get_entity(CpuContext& c, uint32_t event, int32_t index)
+uint32_t Args<P>::GetEntityArg(CpuContext& c, uint32_t event, int32_t index)
   requires(P::kArgs.as_entity != 0)
 {
   using namespace args_detail;
@@ -604,7 +604,7 @@ uint32_t Args<P>::get_entity(CpuContext& c, uint32_t event, int32_t index)
 }
 
 template <class P>
-int32_t Args<P>::argument_is_vector(CpuContext& c, uint32_t event, int32_t index)
+int32_t Args<P>::ArgumentIsVector(CpuContext& c, uint32_t event, int32_t index)
   requires(P::kArgs.is_vector != 0)
 {
   using namespace args_detail;
@@ -616,7 +616,7 @@ int32_t Args<P>::argument_is_vector(CpuContext& c, uint32_t event, int32_t index
 // ---------------------------------------------------------------- reports and sources
 
 template <class P>
-void Args<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t format, VaArgs values) {
+void Args<P>::ReportArgumentError(CpuContext& c, uint32_t event, uint32_t format, VaArgs values) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   constexpr uint32_t kMessageBytes = 1024;
@@ -657,13 +657,13 @@ void Args<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t form
 }
 
 template <class P>
-void Args<P>::set_source_script(CpuContext& c, uint32_t event, uint32_t task) {
+void Args<P>::SetSourceScript(CpuContext& c, uint32_t event, uint32_t task) {
   using namespace args_detail;
   w32(c, event + Event::kSource, task != 0 ? r32(c, task + ScriptTaskFields::kNumber) : 0xFFFFFFFFu);
 }
 
 template <class P>
-uint32_t Args<P>::get_source_script(CpuContext& c, uint32_t event) {
+uint32_t Args<P>::GetSourceScript(CpuContext& c, uint32_t event) {
   using namespace args_detail;
   const auto number = static_cast<int32_t>(r32(c, event + Event::kSource));
   if (number == -1) return 0;
@@ -671,7 +671,7 @@ uint32_t Args<P>::get_source_script(CpuContext& c, uint32_t event) {
 }
 
 template <class P>
-void Args<P>::set_source_entity(CpuContext& c, uint32_t event, uint32_t record) {
+void Args<P>::SetSourceEntity(CpuContext& c, uint32_t event, uint32_t record) {
   using namespace args_detail;
   const uint32_t low = r32(c, event + Event::kFlags) & kLowFlags;
   const uint32_t number = record != 0 ? r32(c, record + EntityRecordFields::kNumber) << kSourceShift : 0;
@@ -679,7 +679,7 @@ void Args<P>::set_source_entity(CpuContext& c, uint32_t event, uint32_t record) 
 }
 
 template <class P>
-uint32_t Args<P>::source_entity_record(CpuContext& c, uint32_t event) {
+uint32_t Args<P>::SourceEntityRecord(CpuContext& c, uint32_t event) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   const uint32_t flags = r32(c, event + Event::kFlags);
@@ -691,7 +691,7 @@ uint32_t Args<P>::source_entity_record(CpuContext& c, uint32_t event) {
 }
 
 template <class P>
-void Args<P>::write_listing_text(CpuContext& c, uint32_t file, uint32_t format, VaArgs values) {
+void Args<P>::WriteEventListingText(CpuContext& c, uint32_t file, uint32_t format, VaArgs values) {
   constexpr uint32_t kTextBytes = 1024;
   Local text(c, kTextBytes);
   // Unbounded in the module's code; cut at 1,023 characters like the argument reports.
@@ -715,37 +715,37 @@ template <class P>
 std::vector<DispatchEntry> Args<P>::entries() {
   constexpr const ArgsProfile& k = P::kArgs;
   std::vector<DispatchEntry> out;
-  add_this<k.construct_default, &construct_default, 0>(out);
-  add_this<k.construct_from_text, &construct_from_text, 4>(out);
-  add_this<k.construct_from_string, &construct_from_string, 4>(out);
-  add_this<k.construct_from_entity, &construct_from_entity, 4>(out);
-  add_this<k.construct_from_float, &construct_from_float, 4>(out);
-  add_this<k.as_text, &as_text, 4>(out);
-  add_this<k.as_text_second, &as_text, 4>(out);
-  add_this<k.as_text_resolved, &as_text_resolved, 4>(out);
+  add_this<k.construct_default, &ConstructDefault, 0>(out);
+  add_this<k.construct_from_text, &ConstructFromText, 4>(out);
+  add_this<k.construct_from_string, &ConstructFromString, 4>(out);
+  add_this<k.construct_from_entity, &ConstructFromEntity, 4>(out);
+  add_this<k.construct_from_float, &ConstructFromFloat, 4>(out);
+  add_this<k.as_text, &AsText, 4>(out);
+  add_this<k.as_text_second, &AsText, 4>(out);
+  add_this<k.as_text_resolved, &AsTextResolved, 4>(out);
   if constexpr (k.readers_take_owner) {
-    add_this<k.as_int, &as_int, 4>(out);
-    add_this<k.as_float, &as_float, 4>(out);
-    add_this<k.as_vector, &as_vector, 8>(out);
+    add_this<k.as_int, &AsInt, 4>(out);
+    add_this<k.as_float, &AsFloat, 4>(out);
+    add_this<k.as_vector, &AsVector, 8>(out);
   } else {
-    add_this<k.as_int, &as_int_alone, 0>(out);
-    add_this<k.as_float, &as_float_alone, 0>(out);
-    add_this<k.as_vector, &as_vector_alone, 4>(out);
+    add_this<k.as_int, &AsIntNoOwner, 0>(out);
+    add_this<k.as_float, &AsFloatNoOwner, 0>(out);
+    add_this<k.as_vector, &AsVectorNoOwner, 4>(out);
   }
-  add_this<k.as_entity, &as_entity, 4>(out);
-  add_this<k.is_vector, &is_vector, 4>(out);
-  if constexpr (k.report_here) add_c<k.report_argument_error, &report_argument_error>(out);
-  if constexpr (k.argument_is_vector != 0) add_this<k.argument_is_vector, &argument_is_vector, 4>(out);
-  add_this<k.argument_as_text, &get_text, 4>(out);
-  add_this<k.get_integer_arg, &get_int, 4>(out);
-  add_this<k.get_float_arg, &get_float, 4>(out);
-  add_this<k.get_string_arg, &get_text, 4>(out);
-  add_this<k.get_vector_arg, &get_vector, 8>(out);
-  add_this<k.set_source_script, &set_source_script, 4>(out);
-  add_this<k.get_source_script, &get_source_script, 0>(out);
-  add_this<k.set_source_entity, &set_source_entity, 4>(out);
-  add_this<k.source_entity_record, &source_entity_record, 0>(out);
-  add_c<k.write_listing_text, &write_listing_text>(out);
+  add_this<k.as_entity, &AsEntity, 4>(out);
+  add_this<k.is_vector, &IsVector, 4>(out);
+  if constexpr (k.report_here) add_c<k.report_argument_error, &ReportArgumentError>(out);
+  if constexpr (k.argument_is_vector != 0) add_this<k.argument_is_vector, &ArgumentIsVector, 4>(out);
+  add_this<k.argument_as_text, &GetStringArg, 4>(out);
+  add_this<k.get_integer_arg, &GetIntegerArg, 4>(out);
+  add_this<k.get_float_arg, &GetFloatArg, 4>(out);
+  add_this<k.get_string_arg, &GetStringArg, 4>(out);
+  add_this<k.get_vector_arg, &GetVectorArg, 8>(out);
+  add_this<k.set_source_script, &SetSourceScript, 4>(out);
+  add_this<k.get_source_script, &GetSourceScript, 0>(out);
+  add_this<k.set_source_entity, &SetSourceEntity, 4>(out);
+  add_this<k.source_entity_record, &SourceEntityRecord, 0>(out);
+  add_c<k.write_listing_text, &WriteEventListingText>(out);
   return out;
 }
 

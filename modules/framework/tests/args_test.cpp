@@ -459,10 +459,10 @@ TYPED_TEST(ArgsTest, BadIndexesReportOnceAndGiveTheNeutralValue) {
   };
   for (const Read r : {Read{e, 0}, Read{e, 3}, Read{e, -1}, Read{bare, 1}}) {
     g.printed.clear();
-    EXPECT_EQ(Args<P>::get_int(g.c, r.event, r.index), 0);
-    EXPECT_EQ(Args<P>::get_float(g.c, r.event, r.index), 0.0);
-    EXPECT_EQ(Args<P>::get_text(g.c, r.event, r.index), k.empty_text);
-    EXPECT_EQ(Args<P>::get_vector(g.c, r.event, vector, r.index), vector);
+    EXPECT_EQ(Args<P>::GetIntegerArg(g.c, r.event, r.index), 0);
+    EXPECT_EQ(Args<P>::GetFloatArg(g.c, r.event, r.index), 0.0);
+    EXPECT_EQ(Args<P>::GetStringArg(g.c, r.event, r.index), k.empty_text);
+    EXPECT_EQ(Args<P>::GetVectorArg(g.c, r.event, vector, r.index), vector);
     EXPECT_EQ(g.vec_at(vector), (Vec{0, 0, 0}));
     const Printed line = g.report_line("bad index " + std::to_string(r.index));
     EXPECT_EQ(g.printed, (std::vector<Printed>(4, line)));
@@ -473,8 +473,8 @@ TYPED_TEST(ArgsTest, BadIndexesReportOnceAndGiveTheNeutralValue) {
     if (k.get_float_arg) { EXPECT_EQ(g.template call_this<double>(k.get_float_arg, r.event, r.index), 0.0); }
   }
   g.printed.clear();
-  EXPECT_EQ(Args<P>::get_int(g.c, e, 1), 5);
-  EXPECT_EQ(g.text_at(Args<P>::get_text(g.c, e, 2)), "last");
+  EXPECT_EQ(Args<P>::GetIntegerArg(g.c, e, 1), 5);
+  EXPECT_EQ(g.text_at(Args<P>::GetStringArg(g.c, e, 2)), "last");
   for (const uint32_t entry : {k.get_string_arg, k.argument_as_text})
     if (entry) { EXPECT_EQ(g.text_at(g.template call_this<uint32_t>(entry, e, 2)), "last"); }
   if (k.get_vector_arg) {
@@ -778,8 +778,8 @@ TEST_F(GameArgs, SourceEntityKeepsTheLowBitsAndFallsBackToRecordZero) {
 TEST_F(GameArgs, TheEntityFrontEndReadsAndReports) {
   const uint32_t seven = g.entity(7, "seven", {});
   const uint32_t e = event({"$seven"});
-  EXPECT_EQ(Args<P>::get_entity(g.c, e, 1), seven);
-  EXPECT_EQ(Args<P>::get_entity(g.c, e, 2), 0u);
+  EXPECT_EQ(Args<P>::GetEntityArg(g.c, e, 1), seven);
+  EXPECT_EQ(Args<P>::GetEntityArg(g.c, e, 2), 0u);
   EXPECT_EQ(reports(), (std::vector<Printed>{{"developer", "ev: bad index 2"}}));
 }
 
