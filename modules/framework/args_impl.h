@@ -17,7 +17,9 @@ namespace args_detail {
 using A = EventArgument;
 
 inline int16_t kind_of(const CpuContext& c, uint32_t self) { return static_cast<int16_t>(r16(c, self + A::kKind)); }
-inline bool stale(const CpuContext& c, uint32_t self, uint16_t bit) { return (r16(c, self + A::kStaleBits) & bit) != 0; }
+inline bool stale(const CpuContext& c, uint32_t self, uint16_t bit) {
+  return (r16(c, self + A::kStaleBits) & bit) != 0;
+}
 inline void clear_stale(CpuContext& c, uint32_t self, uint16_t bit) {
   w16(c, self + A::kStaleBits, static_cast<uint16_t>(r16(c, self + A::kStaleBits) & ~bit));
 }

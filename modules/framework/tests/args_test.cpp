@@ -507,7 +507,8 @@ TYPED_TEST(ReportTest, ListingTextGoesOutUnchangedToTheConsoleOrAFile) {
   using Crt = crt::api<typename TypeParam::Crt>;
   const uint32_t format = g.put_text("%d%% %s");
   g.template call_c<void>(this->k.write_listing_text, 0u, format, 100, g.put_text("%s %d"));
-  EXPECT_EQ(g.printed, (std::vector<Printed>{{"console", "100% %s %d"}}));
+  g.template call_c<void>(this->k.write_listing_text, 0u, g.put_text("%s"), g.put_text(std::string(1500, 'w')));
+  EXPECT_EQ(g.printed, (std::vector<Printed>{{"console", "100% %s %d"}, {"console", std::string(1023, 'w')}}));
 
   recomp::testing::TempFolder folder;
   g.runtime.folder = folder.path().native();
@@ -519,7 +520,7 @@ TYPED_TEST(ReportTest, ListingTextGoesOutUnchangedToTheConsoleOrAFile) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   EXPECT_EQ(bytes.str(), "7% %x");
-  EXPECT_EQ(g.printed.size(), 1u);
+  EXPECT_EQ(g.printed.size(), 2u);
 }
 
 // ---------------------------------------------------------------- client game
@@ -559,7 +560,8 @@ TEST(CgameArgs, FloatConstructorAndTheVectorCaseTable) {
 
   w32(g.c, k.vector_cases + 4 * 4, 0x1202d3a8);
   EXPECT_STOP(read(A::kKindFloat),
-              "cgamex86.dll: EventArgument::AsVector: the case table sends kind 4 to 0x1202d3a8, which is no case block");
+              "cgamex86.dll: EventArgument::AsVector: the case table sends kind 4 to 0x1202d3a8, which is no case "
+              "block");
 }
 
 // ---------------------------------------------------------------- game
