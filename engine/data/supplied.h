@@ -5,9 +5,10 @@
 // them, so that natives hand guest addresses to the print routines as they would the image's own
 // texts. Data whose address is known is read from the image instead (engine/globals.h).
 //
-// Adding an item: one enumerator and one case of datum(); the layout follows.
+// Adding an item: one enumerator and its row; the layout follows.
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "runtime/src/cpu/cpu.h"
@@ -42,7 +43,7 @@ enum class Supplied : uint32_t {
   HeapLabel11,
   HeapLabel12,
   // message buffer (engine/utilities/message)
-  MessageOverflow,         // ReportError 0
+  MessageOverflow,          // ReportError 0
   MessageLongerThanBuffer,  // ReportError 0: length
   MessageOverflowWarning,
   MessageBadBitCount,   // ReportError 1: count
@@ -70,46 +71,57 @@ constexpr Datum f32_bits() {
   return {std::string_view(kFloatBytes<Bits>, 4), 4};
 }
 
-constexpr Datum datum(Supplied s) {
-  switch (s) {
-    case Supplied::HeapSizeWarning: return text("WARNING: AllocateMemory: %d bytes asked for with tag %d\n");
-    case Supplied::HeapTagZero: return text("AllocateMemory: tag 0 is not for allocations");
-    case Supplied::HeapTagOutOfRange: return text("tracked memory: no tag %d");
-    case Supplied::HeapNoMemory: return text("AllocateMemory: no memory for %d bytes");
-    case Supplied::HeapNullFree: return text("FreeMemory: null pointer");
-    case Supplied::HeapHeaderGuard: return text("FreeMemory: the block's header is damaged");
-    case Supplied::HeapTrailerGuard: return text("FreeMemory: something wrote past the block's end");
-    case Supplied::HeapReportHeading: return text("tracked memory, by tag:\n");
-    case Supplied::HeapReportBlock: return text("  block %8x: %9d bytes\n");
-    case Supplied::HeapReportTag: return text("%9d KB in %6d blocks: %s\n");
-    case Supplied::HeapReportTotal: return text("%9.2f MB in %6d blocks altogether\n");
-    case Supplied::HeapReportScale: return f32_bits<0x35800000>();  // 2^-20: bytes to megabytes
-    case Supplied::HeapNoLabel: return text("tracked memory: no label for tag %d");
-    case Supplied::HeapLabel1: return text("general");
-    case Supplied::HeapLabel2: return text("unused");
-    case Supplied::HeapLabel3: return text("renderer");
-    case Supplied::HeapLabel4: return text("game module");
-    case Supplied::HeapLabel5: return text("client game module");
-    case Supplied::HeapLabel6: return text("objects");
-    case Supplied::HeapLabel7: return text("models");
-    case Supplied::HeapLabel8: return text("commands");
-    case Supplied::HeapLabel9: return text("sound");
-    case Supplied::HeapLabel10: return text("map");
-    case Supplied::HeapLabel11: return text("renderer level");
-    case Supplied::HeapLabel12: return text("files");
-    case Supplied::MessageOverflow: return text("WriteMessageData: the message is full");
-    case Supplied::MessageLongerThanBuffer: return text("WriteMessageData: %d bytes are more than the whole message");
-    case Supplied::MessageOverflowWarning: return text("WARNING: message overflowed, cleared\n");
-    case Supplied::MessageBadBitCount: return text("WriteMessageBits: bad bit count %d");
-    case Supplied::MessageLongString: return text("WARNING: WriteMessageString: text too long, sent empty\n");
-    case Supplied::MessageLineBuffer: return buffer(1024);
-    case Supplied::MessageFloatPastEnd: return f32_bits<0xBF800000>();  // -1.0
-    case Supplied::Count: break;
-  }
-  return buffer(0);
-}
+// One row per item, in the enumeration's order (checked below).
+struct SuppliedRow {
+  Supplied item;
+  Datum datum;
+};
+inline constexpr SuppliedRow kSuppliedRows[] = {
+    {Supplied::HeapSizeWarning, text("WARNING: AllocateMemory: %d bytes asked for with tag %d\n")},
+    {Supplied::HeapTagZero, text("AllocateMemory: tag 0 is not for allocations")},
+    {Supplied::HeapTagOutOfRange, text("tracked memory: no tag %d")},
+    {Supplied::HeapNoMemory, text("AllocateMemory: no memory for %d bytes")},
+    {Supplied::HeapNullFree, text("FreeMemory: null pointer")},
+    {Supplied::HeapHeaderGuard, text("FreeMemory: the block's header is damaged")},
+    {Supplied::HeapTrailerGuard, text("FreeMemory: something wrote past the block's end")},
+    {Supplied::HeapReportHeading, text("tracked memory, by tag:\n")},
+    {Supplied::HeapReportBlock, text("  block %8x: %9d bytes\n")},
+    {Supplied::HeapReportTag, text("%9d KB in %6d blocks: %s\n")},
+    {Supplied::HeapReportTotal, text("%9.2f MB in %6d blocks altogether\n")},
+    {Supplied::HeapReportScale, f32_bits<0x35800000>()},  // 2^-20: bytes to megabytes
+    {Supplied::HeapNoLabel, text("tracked memory: no label for tag %d")},
+    {Supplied::HeapLabel1, text("general")},
+    {Supplied::HeapLabel2, text("unused")},
+    {Supplied::HeapLabel3, text("renderer")},
+    {Supplied::HeapLabel4, text("game module")},
+    {Supplied::HeapLabel5, text("client game module")},
+    {Supplied::HeapLabel6, text("objects")},
+    {Supplied::HeapLabel7, text("models")},
+    {Supplied::HeapLabel8, text("commands")},
+    {Supplied::HeapLabel9, text("sound")},
+    {Supplied::HeapLabel10, text("map")},
+    {Supplied::HeapLabel11, text("renderer level")},
+    {Supplied::HeapLabel12, text("files")},
+    {Supplied::MessageOverflow, text("WriteMessageData: the message is full")},
+    {Supplied::MessageLongerThanBuffer, text("WriteMessageData: %d bytes are more than the whole message")},
+    {Supplied::MessageOverflowWarning, text("WARNING: message overflowed, cleared\n")},
+    {Supplied::MessageBadBitCount, text("WriteMessageBits: bad bit count %d")},
+    {Supplied::MessageLongString, text("WARNING: WriteMessageString: text too long, sent empty\n")},
+    {Supplied::MessageLineBuffer, buffer(1024)},
+    {Supplied::MessageFloatPastEnd, f32_bits<0xBF800000>()},  // -1.0
+};
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
+static_assert(std::size(kSuppliedRows) == kSuppliedCount, "every supplied item needs its row");
+static_assert(
+    [] {
+      for (uint32_t i = 0; i < kSuppliedCount; ++i)
+        if (kSuppliedRows[i].item != static_cast<Supplied>(i)) return false;
+      return true;
+    }(),
+    "the rows are in the enumeration's order");
+
+constexpr Datum datum(Supplied s) { return kSuppliedRows[static_cast<uint32_t>(s)].datum; }
 
 // Each item's offset in the block, 4-aligned; the last element is the block's size.
 inline constexpr std::array<uint32_t, kSuppliedCount + 1> kSuppliedOffsets = [] {

@@ -1,12 +1,13 @@
 // The engine fixture's stand-ins behave as the routines they stand for, so that the tests built on
 // them see what the engine would do.
+#include "engine/testing/engine_guest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "engine/globals.h"
-#include "engine/testing/engine_guest.h"
 #include "engine/utilities/memory/memory.h"
 
 namespace recomp::engine::testing {
@@ -33,7 +34,8 @@ TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
   const auto n = g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), out, 0);
   ASSERT_EQ(n, 9);
   const uint32_t block = r32(g.c, out);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(guest_span(g.c, block, 10)), 10), std::string("two\0lines\0", 10));
+  const auto* bytes = reinterpret_cast<const char*>(guest_span(g.c, block, 10));
+  EXPECT_EQ(std::string(bytes, 10), std::string("two\0lines\0", 10));
   EXPECT_EQ(file_blocks(g), 1u);
   EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), 0u, 0), 9);  // the length alone
   EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("missing"), out, 1), -1);
@@ -66,9 +68,9 @@ TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {
     const Datum d = datum(item);
     EXPECT_EQ(g.supplied(item) % 4, 0u) << i;
     EXPECT_LE(kSuppliedOffsets[i] + d.size, kSuppliedOffsets[i + 1]) << i;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(guest_span(g.c, g.supplied(item), d.bytes.size())),
-                          d.bytes.size()),
-              d.bytes)
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(guest_span(g.c, g.supplied(item), d.bytes.size())), d.bytes.size()),
+        d.bytes)
         << i;
   }
   EXPECT_EQ(ldf(g.c, g.supplied(Supplied::MessageFloatPastEnd)), -1.0);

@@ -29,7 +29,8 @@ uint32_t trailer_of(const CpuContext& c, uint32_t block) { return block + r32(c,
 // The label of tags 1-12; the report's loop asks for no other.
 uint32_t tag_label(CpuContext& c, int32_t tag) {
   if (tag < 1 || tag > 12) report_error(c, "PrintMemoryReport", 0, supplied(c, Supplied::HeapNoLabel), tag);
-  return supplied(c, static_cast<Supplied>(static_cast<uint32_t>(Supplied::HeapLabel1) + static_cast<uint32_t>(tag - 1)));
+  const uint32_t first = static_cast<uint32_t>(Supplied::HeapLabel1);
+  return supplied(c, static_cast<Supplied>(first + static_cast<uint32_t>(tag - 1)));
 }
 
 uint32_t allocate_cleared(CpuContext& c, int32_t size, int32_t tag) {
@@ -157,7 +158,9 @@ void print_memory_report(CpuContext& c) {
   print_message(c, supplied(c, Supplied::HeapReportTotal), scaled, all_blocks);
 }
 
-uint32_t allocate_general_memory(CpuContext& c, int32_t size) { return allocate_cleared(c, size, memory_tag::kGeneral); }
+uint32_t allocate_general_memory(CpuContext& c, int32_t size) {
+  return allocate_cleared(c, size, memory_tag::kGeneral);
+}
 
 uint32_t allocate_map_memory(CpuContext& c, int32_t size) { return allocate_cleared(c, size, memory_tag::kMap); }
 
@@ -172,9 +175,9 @@ void free_file_memory(CpuContext& c, uint32_t pointer) { call_c<void, kFreeMemor
 void do_nothing(CpuContext&) {}
 
 std::vector<DispatchEntry> memory_entries() {
-  return {kFreeMemory,         kFreeMemoryByTag,   kAllocateMemory,     kCheckMemoryGuards,
-          kPrintMemoryReport,  kInitMemory,        kShutdownMemory,     kAllocateMapMemory,
-          kAllocateFileMemory, kFreeFileMemory,    kDoNothing,          kAllocateGeneralMemory};
+  return {kFreeMemory,         kFreeMemoryByTag, kAllocateMemory, kCheckMemoryGuards,
+          kPrintMemoryReport,  kInitMemory,      kShutdownMemory, kAllocateMapMemory,
+          kAllocateFileMemory, kFreeFileMemory,  kDoNothing,      kAllocateGeneralMemory};
 }
 
 }  // namespace recomp::engine

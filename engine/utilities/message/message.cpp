@@ -20,8 +20,8 @@ using bits::MessageWords;
 
 MessageWords load_words(const CpuContext& c, uint32_t m) {
   auto i = [&](uint32_t at) { return static_cast<int32_t>(r32(c, m + at)); };
-  return {i(M::kAllowOverflow), i(M::kOverflowed), r32(c, m + M::kData), i(M::kMaxSize),
-          i(M::kCurSize),       i(M::kReadCount),  i(M::kBit)};
+  return {i(M::kAllowOverflow), i(M::kOverflowed), r32(c, m + M::kData), i(M::kMaxSize), i(M::kCurSize),
+          i(M::kReadCount),     i(M::kBit)};
 }
 
 void store_words(CpuContext& c, uint32_t m, const MessageWords& w) {
@@ -203,9 +203,9 @@ void read_message_data(CpuContext& c, uint32_t message, uint32_t destination, in
 }
 
 std::vector<DispatchEntry> message_entries() {
-  return {kInitMessageBuffer,  kBeginReadingMessage, kReadMessageBits,   kWriteMessageByte, kWriteMessageShort,
-          kWriteMessageLong,   kWriteMessageString,  kReadMessageByte,   kReadMessageShort, kReadMessageLong,
-          kReadMessageString,  kReadMessageLine,     kReadMessageData};
+  return {kInitMessageBuffer, kBeginReadingMessage, kReadMessageBits, kWriteMessageByte, kWriteMessageShort,
+          kWriteMessageLong,  kWriteMessageString,  kReadMessageByte, kReadMessageShort, kReadMessageLong,
+          kReadMessageString, kReadMessageLine,     kReadMessageData};
 }
 
 }  // namespace recomp::engine

@@ -1,5 +1,7 @@
 // Tests of the tracked heap, each routine called at its engine address (or, without one, through
 // its direct entry) on the engine's fixture.
+#include "engine/utilities/memory/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "engine/globals.h"
 #include "engine/testing/engine_guest.h"
-#include "engine/utilities/memory/memory.h"
 
 namespace recomp::engine::testing {
 namespace {

@@ -1,6 +1,8 @@
 // The message coder's core on host bytes, without a guest, against an independent packer that
 // appends each value bit by bit to a bit string and puts a byte-aligned block after a partly used
 // byte one whole byte further on.
+#include "engine/utilities/message/bit_coder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <random>
 #include <span>
 #include <vector>
-
-#include "engine/utilities/message/bit_coder.h"
 
 namespace recomp::engine::bits {
 namespace {

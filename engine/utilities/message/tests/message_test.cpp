@@ -1,5 +1,7 @@
 // Tests of the message buffer's natives at their engine addresses (or, without one, through their
 // direct entries) on the engine's fixture.
+#include "engine/utilities/message/message.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 
 #include "engine/globals.h"
 #include "engine/testing/engine_guest.h"
-#include "engine/utilities/message/message.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -76,22 +77,28 @@ TEST(MessageBuffer, ValuesGoInLowestBitFirst) {
     std::vector<uint8_t> bytes;
     int32_t bit;
   } cases[] = {
-      {"5 in 3 bits, 1 in 1", [](Messages& g) {
+      {"5 in 3 bits, 1 in 1",
+       [](Messages& g) {
          g.write_bits(5, 3);
          g.write_bits(1, 1);
-       }, {0x0D}, 4},
+       },
+       {0x0D},
+       4},
       {"-2 in -4 bits", [](Messages& g) { g.write_bits(-2, -4); }, {0x0E}, 4},
       {"byte 0x1FF", [](Messages& g) { g.call_c(kWriteByte, g.msg, 0x1FF); }, {0xFF}, 0},
       {"short 0x12345", [](Messages& g) { g.call_c(kWriteShort, g.msg, 0x12345); }, {0x45, 0x23}, 0},
       {"long -2", [](Messages& g) { g.call_c(kWriteLong, g.msg, -2); }, {0xFE, 0xFF, 0xFF, 0xFF}, 0},
-      {"one bit, then a long", [](Messages& g) {
+      {"one bit, then a long",
+       [](Messages& g) {
          g.write_bits(1, 1);
          g.call_c(kWriteLong, g.msg, 0x80000001u);
        },
-       {0x03, 0x00, 0x00, 0x00, 0x01}, 1},
+       {0x03, 0x00, 0x00, 0x00, 0x01},
+       1},
       {"float bits of a signalling NaN",
        [](Messages& g) { recomp::call_c<void, kWriteMessageFloat>(g.c, g.msg, 0x7F800001u); },
-       {0x01, 0x00, 0x80, 0x7F}, 0},
+       {0x01, 0x00, 0x80, 0x7F},
+       0},
   };
   for (const auto& k : cases) {
     Messages g;

@@ -1,4 +1,6 @@
 // Tests of the generator, the byte clamp and the colour packing at their engine addresses.
+#include "engine/utilities/random/random.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 #include "engine/globals.h"
 #include "engine/testing/engine_guest.h"
-#include "engine/utilities/random/random.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -43,8 +44,15 @@ TEST(EngineRandom, TheClampAnswersInALOnly) {
   const struct {
     int32_t in;
     uint8_t out;
-  } cases[] = {{-129, 0x80}, {-128, 0x80}, {-1, 0xFF}, {0, 0}, {127, 0x7F}, {128, 0x7F}, {300, 0x7F},
-               {std::numeric_limits<int32_t>::min(), 0x80}, {std::numeric_limits<int32_t>::max(), 0x7F}};
+  } cases[] = {{-129, 0x80},
+               {-128, 0x80},
+               {-1, 0xFF},
+               {0, 0},
+               {127, 0x7F},
+               {128, 0x7F},
+               {300, 0x7F},
+               {std::numeric_limits<int32_t>::min(), 0x80},
+               {std::numeric_limits<int32_t>::max(), 0x7F}};
   for (const auto& k : cases) {
     g.c.eax = 0xA5A5A5A5u;
     EXPECT_EQ(g.call_c<uint32_t>(kClampAt, k.in), 0xA5A5A500u | k.out) << k.in;
