@@ -1,12 +1,18 @@
 #include "engine/entries.h"
 
 #include "engine/framework/profile.h"
+#include "engine/utilities/memory/memory.h"
+#include "engine/utilities/message/message.h"
+#include "engine/utilities/random/random.h"
 
 namespace recomp::engine {
 
 std::vector<DispatchEntry> engine_entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, EngineFw::entries());
+  fw::append(out, memory_entries());
+  fw::append(out, message_entries());
+  fw::append(out, random_entries());
   return out;
 }
 

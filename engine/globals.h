@@ -4,12 +4,17 @@
 
 namespace recomp::engine {
 
+inline constexpr uint32_t kRandomFractionScale = 0x4d5778;  // float: RandomFraction's scale of the low 16 bits
+inline constexpr uint32_t kColorByteScale = 0x4d577c;       // float: a colour component to a byte
 inline constexpr uint32_t kStringNumberFormat = 0x4df4d4;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kStringNumberFormatB = 0x4df4d8;  // char[]: String::AppendNumberVariantB's format
 inline constexpr uint32_t kStringFloatFormat = 0x4e4b70;    // char[]: String::AppendFloat's format
 inline constexpr uint32_t kFreeEventList = 0x4e5810;  // pointer to the free list's sentinel Event
 inline constexpr uint32_t kEventQueue = 0x4e5814;  // pointer to the queue's sentinel Event
 inline constexpr uint32_t kLiveEventList = 0x4e5818;  // pointer to the live list's sentinel Event
+inline constexpr uint32_t kMemoryGuardText = 0x4e5fec;      // char[]: CheckMemoryGuards' report
+inline constexpr uint32_t kMemoryTouchFormat = 0x4e6018;    // char[]: TouchAllMemory's developer line
+inline constexpr uint32_t kMemoryCommandName = 0x4e6214;    // char[]: the memory report command's name
 inline constexpr uint32_t kEmptyText = 0x500a98;            // char[1]: ""
 inline constexpr uint32_t kStringSpareChar = 0x500a9c;      // char: String::CharAt outside the text
 inline constexpr uint32_t kClassRootRecord = 0x504210;     // ClassRecord (44 bytes): ClassRoot's
@@ -30,6 +35,9 @@ inline constexpr uint32_t kEventFlagTable = 0x6630e0;  // ObjectArray* of uint32
 inline constexpr uint32_t kEventSortedNumbers = 0x6630e4;  // ObjectArray* of int32
 inline constexpr uint32_t kDocumentedEvents = 0x6630e8;  // ObjectArray* of Event*
 inline constexpr uint32_t kEventNamesUnsorted = 0x6630ec;  // int32 0/1
+inline constexpr uint32_t kMemoryTagLists = 0x6630f8;       // MemoryBlockHeader[13]: list heads, tags 0-12
+inline constexpr uint32_t kMessageStringBuffer = 0x6635c8;  // char[1024]: ReadMessageString's text
+inline constexpr uint32_t kDeveloperVariable = 0xad6558;    // ConsoleVariable*: the developer variable
 inline constexpr uint32_t kClientTime = 0xb06208;  // int32, milliseconds
 
 }  // namespace recomp::engine

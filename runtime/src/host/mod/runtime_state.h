@@ -137,6 +137,9 @@ struct RuntimeState {
   uint32_t window_procedure = 0;
   uint32_t script_active = 0;
   uint32_t hud_size_presses = 0;
+  // The engine's supplied data block (engine/data/supplied.h): a guest heap block written once
+  // by its first user; 0 until then.
+  uint32_t engine_data = 0;
   bool window_shown = false;
   bool paced = false;
   // The window model, the registry and the multimedia timers.

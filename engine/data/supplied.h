@@ -1,0 +1,144 @@
+#pragma once
+// Engine data that the engine's code uses by role but whose place in the engine image is not
+// known (message texts, labels, small tables, static buffers, a few constants): this project
+// supplies it. Every item is written once into one guest heap block, on the first use of any of
+// them, so that natives hand guest addresses to the print routines as they would the image's own
+// texts. Data whose address is known is read from the image instead (engine/globals.h).
+//
+// Adding an item: one enumerator and its row; the layout follows.
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "runtime/src/cpu/cpu.h"
+
+namespace recomp::engine {
+
+enum class Supplied : uint32_t {
+  // tracked memory (engine/utilities/memory)
+  HeapSizeWarning,    // developer print: size, tag
+  HeapTagZero,        // ReportError 0
+  HeapTagOutOfRange,  // ReportError 0: tag
+  HeapNoMemory,       // ReportError 0: total size
+  HeapNullFree,       // ReportError 1
+  HeapHeaderGuard,    // ReportError 0
+  HeapTrailerGuard,   // ReportError 0
+  HeapReportHeading,
+  HeapReportBlock,  // header address, total size
+  HeapReportTag,    // kilobytes, blocks, label
+  HeapReportTotal,  // scaled total (double), blocks
+  HeapReportScale,  // float: bytes to the total's unit
+  HeapNoLabel,      // ReportError 0: tag
+  HeapLabel1,
+  HeapLabel2,
+  HeapLabel3,
+  HeapLabel4,
+  HeapLabel5,
+  HeapLabel6,
+  HeapLabel7,
+  HeapLabel8,
+  HeapLabel9,
+  HeapLabel10,
+  HeapLabel11,
+  HeapLabel12,
+  // message buffer (engine/utilities/message)
+  MessageOverflow,          // ReportError 0
+  MessageLongerThanBuffer,  // ReportError 0: length
+  MessageOverflowWarning,
+  MessageBadBitCount,   // ReportError 1: count
+  MessageLongString,    // print
+  MessageLineBuffer,    // char[1024]: ReadMessageLine's
+  MessageFloatPastEnd,  // float: ReadMessageFloat past the end
+  Count
+};
+
+// One item: its first bytes and the bytes it takes (the rest are zero).
+struct Datum {
+  std::string_view bytes;
+  uint32_t size;
+};
+
+constexpr Datum text(std::string_view s) { return {s, static_cast<uint32_t>(s.size()) + 1}; }
+constexpr Datum buffer(uint32_t size) { return {{}, size}; }
+constexpr Datum table(std::string_view raw) { return {raw, static_cast<uint32_t>(raw.size())}; }
+// A float by its bit pattern, low byte first (as it lies in guest memory).
+template <uint32_t Bits>
+inline constexpr char kFloatBytes[4] = {static_cast<char>(Bits & 0xFF), static_cast<char>(Bits >> 8 & 0xFF),
+                                        static_cast<char>(Bits >> 16 & 0xFF), static_cast<char>(Bits >> 24)};
+template <uint32_t Bits>
+constexpr Datum f32_bits() {
+  return {std::string_view(kFloatBytes<Bits>, 4), 4};
+}
+
+// One row per item, in the enumeration's order (checked below).
+struct SuppliedRow {
+  Supplied item;
+  Datum datum;
+};
+inline constexpr SuppliedRow kSuppliedRows[] = {
+    {Supplied::HeapSizeWarning, text("WARNING: AllocateMemory: %d bytes asked for with tag %d\n")},
+    {Supplied::HeapTagZero, text("AllocateMemory: tag 0 is not for allocations")},
+    {Supplied::HeapTagOutOfRange, text("tracked memory: no tag %d")},
+    {Supplied::HeapNoMemory, text("AllocateMemory: no memory for %d bytes")},
+    {Supplied::HeapNullFree, text("FreeMemory: null pointer")},
+    {Supplied::HeapHeaderGuard, text("FreeMemory: the block's header is damaged")},
+    {Supplied::HeapTrailerGuard, text("FreeMemory: something wrote past the block's end")},
+    {Supplied::HeapReportHeading, text("tracked memory, by tag:\n")},
+    {Supplied::HeapReportBlock, text("  block %8x: %9d bytes\n")},
+    {Supplied::HeapReportTag, text("%9d KB in %6d blocks: %s\n")},
+    {Supplied::HeapReportTotal, text("%9.2f MB in %6d blocks altogether\n")},
+    {Supplied::HeapReportScale, f32_bits<0x35800000>()},  // 2^-20: bytes to megabytes
+    {Supplied::HeapNoLabel, text("tracked memory: no label for tag %d")},
+    {Supplied::HeapLabel1, text("general")},
+    {Supplied::HeapLabel2, text("unused")},
+    {Supplied::HeapLabel3, text("renderer")},
+    {Supplied::HeapLabel4, text("game module")},
+    {Supplied::HeapLabel5, text("client game module")},
+    {Supplied::HeapLabel6, text("objects")},
+    {Supplied::HeapLabel7, text("models")},
+    {Supplied::HeapLabel8, text("commands")},
+    {Supplied::HeapLabel9, text("sound")},
+    {Supplied::HeapLabel10, text("map")},
+    {Supplied::HeapLabel11, text("renderer level")},
+    {Supplied::HeapLabel12, text("files")},
+    {Supplied::MessageOverflow, text("WriteMessageData: the message is full")},
+    {Supplied::MessageLongerThanBuffer, text("WriteMessageData: %d bytes are more than the whole message")},
+    {Supplied::MessageOverflowWarning, text("WARNING: message overflowed, cleared\n")},
+    {Supplied::MessageBadBitCount, text("WriteMessageBits: bad bit count %d")},
+    {Supplied::MessageLongString, text("WARNING: WriteMessageString: text too long, sent empty\n")},
+    {Supplied::MessageLineBuffer, buffer(1024)},
+    {Supplied::MessageFloatPastEnd, f32_bits<0xBF800000>()},  // -1.0
+};
+
+inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
+static_assert(std::size(kSuppliedRows) == kSuppliedCount, "every supplied item needs its row");
+static_assert(
+    [] {
+      for (uint32_t i = 0; i < kSuppliedCount; ++i)
+        if (kSuppliedRows[i].item != static_cast<Supplied>(i)) return false;
+      return true;
+    }(),
+    "the rows are in the enumeration's order");
+
+constexpr Datum datum(Supplied s) { return kSuppliedRows[static_cast<uint32_t>(s)].datum; }
+
+// Each item's offset in the block, 4-aligned; the last element is the block's size.
+inline constexpr std::array<uint32_t, kSuppliedCount + 1> kSuppliedOffsets = [] {
+  std::array<uint32_t, kSuppliedCount + 1> out{};
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < kSuppliedCount; ++i) {
+    out[i] = at;
+    at += (datum(static_cast<Supplied>(i)).size + 3) & ~3u;
+  }
+  out[kSuppliedCount] = at;
+  return out;
+}();
+
+// The guest address of an item; the block is written on the first call of a run.
+uint32_t supplied(CpuContext& c, Supplied item);
+
+// Writes the block unless this run has it already; its guest address.
+uint32_t write_supplied_data(CpuContext& c);
+
+}  // namespace recomp::engine

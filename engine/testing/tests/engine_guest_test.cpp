@@ -1,0 +1,80 @@
+// The engine fixture's stand-ins behave as the routines they stand for, so that the tests built on
+// them see what the engine would do.
+#include "engine/testing/engine_guest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/globals.h"
+#include "engine/utilities/memory/memory.h"
+
+namespace recomp::engine::testing {
+namespace {
+
+constexpr uint32_t kReadWholeFile = 0x430df0;
+constexpr uint32_t kFreeFile = 0x431090;
+constexpr uint32_t kCopyStringBounded = 0x43dd10;
+constexpr uint32_t kCompareNoCase = 0x43de00;
+constexpr uint32_t kFormatString = 0x43de20;
+
+uint32_t file_blocks(EngineGuest& g) {
+  const uint32_t head = kMemoryTagLists + 16 * memory_tag::kFile;
+  uint32_t n = 0;
+  for (uint32_t b = r32(g.c, head + MemoryBlockHeader::kNext); b != head; b = r32(g.c, b + MemoryBlockHeader::kNext))
+    ++n;
+  return n;
+}
+
+TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
+  EngineGuest g;
+  g.files["scripts/a.txt"] = std::string("two\0lines", 9);
+  const uint32_t out = g.alloc(4);
+  const auto n = g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), out, 0);
+  ASSERT_EQ(n, 9);
+  const uint32_t block = r32(g.c, out);
+  const auto* bytes = reinterpret_cast<const char*>(guest_span(g.c, block, 10));
+  EXPECT_EQ(std::string(bytes, 10), std::string("two\0lines\0", 10));
+  EXPECT_EQ(file_blocks(g), 1u);
+  EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), 0u, 0), 9);  // the length alone
+  EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("missing"), out, 1), -1);
+  EXPECT_EQ(r32(g.c, out), 0u);
+  EXPECT_EQ(g.files_asked, (std::vector<std::string>{"scripts/a.txt", "scripts/a.txt", "missing"}));
+  g.call_c(kFreeFile, block);
+  EXPECT_EQ(g.files_freed, std::vector<uint32_t>{block});
+  EXPECT_EQ(file_blocks(g), 0u);
+}
+
+TEST(EngineGuest, TextRoutinesBoundTheirOutput) {
+  EngineGuest g;
+  const uint32_t to = g.alloc(16);
+  g.call_c(kCopyStringBounded, to, g.put_text("abcdefgh"), 4);
+  EXPECT_EQ(g.text_at(to), "abc");
+  EXPECT_EQ(g.report_of([&] { g.call_c(kCopyStringBounded, to, 0u, 4); }).code, 0);
+  EXPECT_EQ(g.call_c<uint32_t>(kFormatString, to, 6, g.put_text("%s.%s"), g.put_text("name"), g.put_text("cfg")), to);
+  EXPECT_EQ(g.text_at(to), "name.");
+  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"FormatString: text cut"});
+  EXPECT_EQ(g.call_c<int32_t>(kCompareNoCase, g.put_text("Colour"), g.put_text("cOLOUR")), 0);
+  EXPECT_NE(g.call_c<int32_t>(kCompareNoCase, g.put_text("a"), g.put_text("b")), 0);
+}
+
+TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {
+  EngineGuest g;
+  const uint32_t first = g.supplied(Supplied::HeapSizeWarning);
+  EXPECT_EQ(write_supplied_data(g.c), first);
+  for (uint32_t i = 0; i < kSuppliedCount; ++i) {
+    const auto item = static_cast<Supplied>(i);
+    const Datum d = datum(item);
+    EXPECT_EQ(g.supplied(item) % 4, 0u) << i;
+    EXPECT_LE(kSuppliedOffsets[i] + d.size, kSuppliedOffsets[i + 1]) << i;
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(guest_span(g.c, g.supplied(item), d.bytes.size())), d.bytes.size()),
+        d.bytes)
+        << i;
+  }
+  EXPECT_EQ(ldf(g.c, g.supplied(Supplied::MessageFloatPastEnd)), -1.0);
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing

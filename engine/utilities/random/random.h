@@ -1,0 +1,29 @@
+#pragma once
+// Small routines beside the network code: the seeded generator of simulated packet loss, the
+// clamp of input-command movement to a signed byte, and the packing of colour components.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/src/cpu/abi.h"
+
+namespace recomp::engine {
+
+int32_t next_random(CpuContext& c, uint32_t seed);
+double random_fraction(CpuContext& c, uint32_t seed);
+// Changes only AL.
+void clamp_to_signed_byte(CpuContext& c, int32_t value);
+// The components as they lie on the stack, 32-bit floats.
+uint32_t pack_color_bytes3(CpuContext& c, float r, float g, float b);
+uint32_t pack_color_bytes4(CpuContext& c, float r, float g, float b, float a);
+
+inline constexpr DispatchEntry kNextRandom = c_entry<0x43bb80, &next_random>;
+inline constexpr DispatchEntry kRandomFraction = c_entry<0x43bba0, &random_fraction>;
+inline constexpr DispatchEntry kClampToSignedByte = c_entry<0x43bbd0, &clamp_to_signed_byte>;
+inline constexpr DispatchEntry kPackColorBytes4 = c_entry<0x43bc30, &pack_color_bytes4>;  // PackFloatColor
+
+// Without an address of its own: only natives call it, and it makes no entry.
+inline constexpr DispatchEntry kPackColorBytes3 = c_entry<0, &pack_color_bytes3>;
+
+std::vector<DispatchEntry> random_entries();
+
+}  // namespace recomp::engine
