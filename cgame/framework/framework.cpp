@@ -2,7 +2,9 @@
 #include "cgame/framework/profile.h"
 
 #include "cgame/framework/beams.h"
+#include "cgame/framework/text_parser.h"
 
+#include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
@@ -13,6 +15,7 @@
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
+template struct Array<cgame::CgameFw>;
 template struct Text<cgame::CgameFw>;
 template struct Tokenizer<cgame::CgameFw>;
 template struct Maths<cgame::CgameFw>;
@@ -26,11 +29,13 @@ namespace recomp::cgame {
 std::vector<DispatchEntry> CgameFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<CgameFw>::entries());
+  fw::append(out, fw::Array<CgameFw>::entries());
   fw::append(out, fw::Text<CgameFw>::entries());
   fw::append(out, fw::Tokenizer<CgameFw>::entries());
   fw::append(out, fw::Maths<CgameFw>::entries());
   fw::append(out, fw::ByteOrder<CgameFw>::entries());
   fw::append(out, beam_entries());
+  fw::append(out, text_parser_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());
   fw::append(out, fw::Objects<CgameFw>::entries());
   return out;

@@ -1,6 +1,9 @@
 // The game module's framework natives: the shared templates bound at this module's addresses.
 #include "game/framework/profile.h"
 
+#include "game/framework/object_list.h"
+
+#include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
@@ -10,6 +13,7 @@
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
+template struct Array<game::GameFw>;
 template struct Text<game::GameFw>;
 template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
@@ -22,11 +26,13 @@ namespace recomp::game {
 std::vector<DispatchEntry> GameFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<GameFw>::entries());
+  fw::append(out, fw::Array<GameFw>::entries());
   fw::append(out, fw::Text<GameFw>::entries());
   fw::append(out, fw::Tokenizer<GameFw>::entries());
   fw::append(out, fw::Maths<GameFw>::entries());
   fw::append(out, fw::Registry<GameFw>::entries());
   fw::append(out, fw::Objects<GameFw>::entries());
+  fw::append(out, object_list_entries());
   return out;
 }
 
