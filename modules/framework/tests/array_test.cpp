@@ -13,7 +13,7 @@
 #include "modules/framework/array.h"
 #include "modules/framework/tests/class_fixture.h"
 
-namespace recomp::fw::testing {
+namespace recomp::fw::testing::array_test {
 namespace {
 
 using A = EventArgument;
@@ -481,4 +481,4 @@ TYPED_TEST(ArrayTest, AnArgumentListTooLargeForTheHeapStops) {
 }
 
 }  // namespace
-}  // namespace recomp::fw::testing
+}  // namespace recomp::fw::testing::array_test
