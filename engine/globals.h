@@ -7,11 +7,29 @@ namespace recomp::engine {
 inline constexpr uint32_t kStringNumberFormat = 0x4df4d4;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kStringNumberFormatB = 0x4df4d8;  // char[]: String::AppendNumberVariantB's format
 inline constexpr uint32_t kStringFloatFormat = 0x4e4b70;    // char[]: String::AppendFloat's format
+inline constexpr uint32_t kFreeEventList = 0x4e5810;  // pointer to the free list's sentinel Event
+inline constexpr uint32_t kEventQueue = 0x4e5814;  // pointer to the queue's sentinel Event
+inline constexpr uint32_t kLiveEventList = 0x4e5818;  // pointer to the live list's sentinel Event
 inline constexpr uint32_t kEmptyText = 0x500a98;            // char[1]: ""
 inline constexpr uint32_t kStringSpareChar = 0x500a9c;      // char: String::CharAt outside the text
 inline constexpr uint32_t kClassRootRecord = 0x504210;     // ClassRecord (44 bytes): ClassRoot's
 inline constexpr uint32_t kClassRootGuard = 0x50423c;      // uint8: bit 0 once ClassRoot's record is destroyed
 inline constexpr uint32_t kClassRegistryHead = 0x504248;   // ClassRecord*: the registry's head, 0 at first
 inline constexpr uint32_t kClassRootResponses = 0x504250;  // ResponseTable: ClassRoot's (its end pair)
+inline constexpr uint32_t kEventLookupCount = 0x662e60;  // int32
+inline constexpr uint32_t kEventPlaceholderNumber = 0x662ec0;  // int32: the number word of a static default Event
+inline constexpr uint32_t kEventCacheHitCount = 0x662f0c;  // int32
+inline constexpr uint32_t kEventClassRecord = 0x662f60;  // ClassRecord, 44 bytes
+inline constexpr uint32_t kEventLookupCache = 0x663034;  // int32 event number, 0: none
+inline constexpr uint32_t kEventCompareCount = 0x6630c8;  // int32
+inline constexpr uint32_t kEventClassGuard = 0x6630cd;  // byte: bit 0 once the Event class left the registry
+inline constexpr uint32_t kEventQueueCount = 0x6630d4;  // int32
+inline constexpr uint32_t kFreeEventCount = 0x6630d8;  // int32
+inline constexpr uint32_t kEventNameTable = 0x6630dc;  // ObjectArray* of String*
+inline constexpr uint32_t kEventFlagTable = 0x6630e0;  // ObjectArray* of uint32
+inline constexpr uint32_t kEventSortedNumbers = 0x6630e4;  // ObjectArray* of int32
+inline constexpr uint32_t kDocumentedEvents = 0x6630e8;  // ObjectArray* of Event*
+inline constexpr uint32_t kEventNamesUnsorted = 0x6630ec;  // int32 0/1
+inline constexpr uint32_t kClientTime = 0xb06208;  // int32, milliseconds
 
 }  // namespace recomp::engine

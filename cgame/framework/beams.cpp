@@ -59,7 +59,7 @@ void put_vertex(CpuContext& c, uint32_t vertex, const Vec& position, double t) {
 
 }  // namespace
 
-void timed_records_add(CpuContext& c, uint32_t start, uint32_t direction, int32_t owner, uint32_t draw_value,
+void TimedRecords::Add(CpuContext& c, uint32_t start, uint32_t direction, int32_t owner, uint32_t draw_value,
                        float start_alpha, uint32_t value44, uint32_t flags, float length, int32_t life,
                        uint32_t force_new, uint32_t end, int32_t value64, int32_t value60, uint32_t value72,
                        int32_t fade_time, uint32_t period, uint32_t shader_name, uint32_t colour, uint32_t value96,
@@ -156,7 +156,7 @@ void timed_records_add(CpuContext& c, uint32_t start, uint32_t direction, int32_
   }
 }
 
-void timed_records_detach_owner(CpuContext& c, int32_t owner) {
+void TimedRecords::DetachOwner(CpuContext& c, int32_t owner) {
   for (uint32_t k = 0; k < TimedRecord::kCount; ++k) {
     const uint32_t r = record_at(k);
     if (static_cast<int32_t>(r32(c, r + TimedRecord::kOwner)) != owner) continue;
@@ -165,7 +165,7 @@ void timed_records_detach_owner(CpuContext& c, int32_t owner) {
   }
 }
 
-void timed_records_shift_times(CpuContext& c, int32_t delta) {
+void TimedRecords::ShiftTimes(CpuContext& c, int32_t delta) {
   const int32_t now = static_cast<int32_t>(r32(c, kClientTime));
   for (uint32_t k = 0; k < TimedRecord::kCount; ++k) {
     const uint32_t r = record_at(k);
@@ -178,7 +178,7 @@ void timed_records_shift_times(CpuContext& c, int32_t delta) {
   }
 }
 
-void draw_entity_beam(CpuContext& c, uint32_t entity) {
+void DrawEntityBeam(CpuContext& c, uint32_t entity) {
   using E = EntityBeamFields;
   const Vec pos = load_vec(c, entity + E::kOrigin);
   const Vec end = load_vec(c, entity + E::kEnd);

@@ -73,19 +73,22 @@ struct BeamServices {
   static constexpr uint32_t kImageHeightSlot = 72;
 };
 
-void timed_records_add(CpuContext& c, uint32_t start, uint32_t direction, int32_t owner, uint32_t draw_value,
-                       float start_alpha, uint32_t value44, uint32_t flags, float length, int32_t life,
-                       uint32_t force_new, uint32_t end, int32_t value64, int32_t value60, uint32_t value72,
-                       int32_t fade_time, uint32_t period, uint32_t shader_name, uint32_t colour, uint32_t value96,
-                       uint32_t value100, uint32_t blink_interval, float end_alpha, uint32_t value120, uint32_t name);
-void timed_records_detach_owner(CpuContext& c, int32_t owner);
-void timed_records_shift_times(CpuContext& c, int32_t delta);
-void draw_entity_beam(CpuContext& c, uint32_t entity);
+// The routines of the timed-record table (kTimedRecords).
+struct TimedRecords {
+  static void Add(CpuContext& c, uint32_t start, uint32_t direction, int32_t owner, uint32_t draw_value,
+                  float start_alpha, uint32_t value44, uint32_t flags, float length, int32_t life, uint32_t force_new,
+                  uint32_t end, int32_t value64, int32_t value60, uint32_t value72, int32_t fade_time, uint32_t period,
+                  uint32_t shader_name, uint32_t colour, uint32_t value96, uint32_t value100, uint32_t blink_interval,
+                  float end_alpha, uint32_t value120, uint32_t name);
+  static void DetachOwner(CpuContext& c, int32_t owner);
+  static void ShiftTimes(CpuContext& c, int32_t delta);
+};
+void DrawEntityBeam(CpuContext& c, uint32_t entity);
 
-inline constexpr DispatchEntry kTimedRecordsAdd = c_entry<0x120074c0, &timed_records_add>;
-inline constexpr DispatchEntry kTimedRecordsDetachOwner = c_entry<0x12007c10, &timed_records_detach_owner>;
-inline constexpr DispatchEntry kTimedRecordsShiftTimes = c_entry<0x12007c40, &timed_records_shift_times>;
-inline constexpr DispatchEntry kDrawEntityBeam = c_entry<0x12007c90, &draw_entity_beam>;
+inline constexpr DispatchEntry kTimedRecordsAdd = c_entry<0x120074c0, &TimedRecords::Add>;
+inline constexpr DispatchEntry kTimedRecordsDetachOwner = c_entry<0x12007c10, &TimedRecords::DetachOwner>;
+inline constexpr DispatchEntry kTimedRecordsShiftTimes = c_entry<0x12007c40, &TimedRecords::ShiftTimes>;
+inline constexpr DispatchEntry kDrawEntityBeam = c_entry<0x12007c90, &DrawEntityBeam>;
 
 std::vector<DispatchEntry> beam_entries();
 

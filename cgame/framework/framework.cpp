@@ -12,6 +12,7 @@
 #include "modules/framework/byteorder_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -22,6 +23,8 @@ template struct Maths<cgame::CgameFw>;
 template struct ByteOrder<cgame::CgameFw>;
 template struct Registry<cgame::CgameFw>;
 template struct Objects<cgame::CgameFw>;
+template struct Events<cgame::CgameFw>;
+template struct EventStatics<cgame::CgameFw, cgame::CgameFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -34,6 +37,8 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Tokenizer<CgameFw>::entries());
   fw::append(out, fw::Maths<CgameFw>::entries());
   fw::append(out, fw::ByteOrder<CgameFw>::entries());
+  fw::append(out, fw::Events<CgameFw>::entries());
+  fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
   fw::append(out, beam_entries());
   fw::append(out, text_parser_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());

@@ -5,12 +5,15 @@
 #include "modules/framework/string_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
 template struct Array<engine::EngineFw>;
 template struct Registry<engine::EngineFw>;
 template struct Objects<engine::EngineFw>;
+template struct Events<engine::EngineFw>;
+template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -21,6 +24,8 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Array<EngineFw>::entries());
   fw::append(out, fw::Registry<EngineFw>::entries());
   fw::append(out, fw::Objects<EngineFw>::entries());
+  fw::append(out, fw::Events<EngineFw>::entries());
+  fw::append(out, fw::EventStatics<EngineFw, kEventStatics>::entries());
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include "modules/framework/math_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
+#include "modules/framework/events_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -19,6 +20,8 @@ template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
 template struct Registry<game::GameFw>;
 template struct Objects<game::GameFw>;
+template struct Events<game::GameFw>;
+template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -32,6 +35,8 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Maths<GameFw>::entries());
   fw::append(out, fw::Registry<GameFw>::entries());
   fw::append(out, fw::Objects<GameFw>::entries());
+  fw::append(out, fw::Events<GameFw>::entries());
+  fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   fw::append(out, object_list_entries());
   return out;
 }

@@ -45,39 +45,39 @@ template <class P>
 struct ByteOrder {
   static_assert(all_in_code<typename P::Crt>(P::kByteOrder), "a routine address lies outside the module's code");
 
-  static void init(CpuContext& c);
+  static void InitByteOrder(CpuContext& c);
   // Change only AX; the upper half of EAX keeps what the caller left there.
-  static void to_little_endian16(CpuContext& c, uint16_t value);
-  static void keep16(CpuContext& c, uint16_t value);
-  static uint32_t swap16(CpuContext& c, uint16_t value);
-  static uint32_t swap16_wide(CpuContext& c, uint32_t word);
-  static uint32_t swap32(CpuContext& c, uint32_t value);
-  static uint32_t keep32(CpuContext& c, uint32_t value);
+  static void ToLittleEndian16(CpuContext& c, uint16_t value);
+  static void KeepBytes16(CpuContext& c, uint16_t value);
+  static uint32_t SwapBytes16(CpuContext& c, uint16_t value);
+  static uint32_t SwapBytes16Wide(CpuContext& c, uint32_t word);
+  static uint32_t SwapBytes32(CpuContext& c, uint32_t value);
+  static uint32_t KeepBytes32(CpuContext& c, uint32_t value);
   // The float's bits as they lie on the stack; the result goes through the x87 stack.
-  static double swap_float(CpuContext& c, uint32_t bits);
-  static double keep_float(CpuContext& c, uint32_t bits);
+  static double SwapBytesFloat(CpuContext& c, uint32_t bits);
+  static double KeepBytesFloat(CpuContext& c, uint32_t bits);
 
   static std::vector<DispatchEntry> entries();
 };
 
 template <class P>
-inline constexpr DispatchEntry kInitByteOrder = c_at<P::kByteOrder.init, &ByteOrder<P>::init>;
+inline constexpr DispatchEntry kInitByteOrder = c_at<P::kByteOrder.init, &ByteOrder<P>::InitByteOrder>;
 template <class P>
 inline constexpr DispatchEntry kToLittleEndian16 =
-    c_at<P::kByteOrder.to_little_endian16, &ByteOrder<P>::to_little_endian16>;
+    c_at<P::kByteOrder.to_little_endian16, &ByteOrder<P>::ToLittleEndian16>;
 template <class P>
-inline constexpr DispatchEntry kSwapBytes16 = c_at<P::kByteOrder.swap16, &ByteOrder<P>::swap16>;
+inline constexpr DispatchEntry kSwapBytes16 = c_at<P::kByteOrder.swap16, &ByteOrder<P>::SwapBytes16>;
 template <class P>
-inline constexpr DispatchEntry kKeepBytes16 = c_at<P::kByteOrder.keep16, &ByteOrder<P>::keep16>;
+inline constexpr DispatchEntry kKeepBytes16 = c_at<P::kByteOrder.keep16, &ByteOrder<P>::KeepBytes16>;
 template <class P>
-inline constexpr DispatchEntry kSwapBytes16Wide = c_at<P::kByteOrder.swap16_wide, &ByteOrder<P>::swap16_wide>;
+inline constexpr DispatchEntry kSwapBytes16Wide = c_at<P::kByteOrder.swap16_wide, &ByteOrder<P>::SwapBytes16Wide>;
 template <class P>
-inline constexpr DispatchEntry kSwapBytes32 = c_at<P::kByteOrder.swap32, &ByteOrder<P>::swap32>;
+inline constexpr DispatchEntry kSwapBytes32 = c_at<P::kByteOrder.swap32, &ByteOrder<P>::SwapBytes32>;
 template <class P>
-inline constexpr DispatchEntry kKeepBytes32 = c_at<P::kByteOrder.keep32, &ByteOrder<P>::keep32>;
+inline constexpr DispatchEntry kKeepBytes32 = c_at<P::kByteOrder.keep32, &ByteOrder<P>::KeepBytes32>;
 template <class P>
-inline constexpr DispatchEntry kSwapBytesFloat = c_at<P::kByteOrder.swap_float, &ByteOrder<P>::swap_float>;
+inline constexpr DispatchEntry kSwapBytesFloat = c_at<P::kByteOrder.swap_float, &ByteOrder<P>::SwapBytesFloat>;
 template <class P>
-inline constexpr DispatchEntry kKeepBytesFloat = c_at<P::kByteOrder.keep_float, &ByteOrder<P>::keep_float>;
+inline constexpr DispatchEntry kKeepBytesFloat = c_at<P::kByteOrder.keep_float, &ByteOrder<P>::KeepBytesFloat>;
 
 }  // namespace recomp::fw

@@ -13,7 +13,7 @@ constexpr uint32_t reverse_bytes(uint32_t v) {
 }  // namespace detail
 
 template <class P>
-void ByteOrder<P>::init(CpuContext& c) {
+void ByteOrder<P>::InitByteOrder(CpuContext& c) {
   constexpr ByteOrderProfile b = P::kByteOrder;
   // The probe reads back bytes 1, 0 through guest memory, as the module does: the guest is
   // little-endian, so the other branch never runs here but is kept for the table's sake.
@@ -37,44 +37,44 @@ void ByteOrder<P>::init(CpuContext& c) {
 }
 
 template <class P>
-void ByteOrder<P>::to_little_endian16(CpuContext& c, uint16_t value) {
+void ByteOrder<P>::ToLittleEndian16(CpuContext& c, uint16_t value) {
   c.eax = (c.eax & 0xFFFF0000u) | value;
   call_c(c, r32(c, P::kByteOrder.table + 4 * ByteOrderSlot::k16Little), c.eax);
 }
 
 template <class P>
-void ByteOrder<P>::keep16(CpuContext& c, uint16_t value) {
+void ByteOrder<P>::KeepBytes16(CpuContext& c, uint16_t value) {
   c.eax = (c.eax & 0xFFFF0000u) | value;
 }
 
 template <class P>
-uint32_t ByteOrder<P>::swap16(CpuContext&, uint16_t value) {
+uint32_t ByteOrder<P>::SwapBytes16(CpuContext&, uint16_t value) {
   return static_cast<uint32_t>((value & 0xFFu) << 8 | value >> 8);
 }
 
 template <class P>
-uint32_t ByteOrder<P>::swap16_wide(CpuContext& c, uint32_t word) {
-  return swap16(c, static_cast<uint16_t>(word));
+uint32_t ByteOrder<P>::SwapBytes16Wide(CpuContext& c, uint32_t word) {
+  return SwapBytes16(c, static_cast<uint16_t>(word));
 }
 
 template <class P>
-uint32_t ByteOrder<P>::swap32(CpuContext&, uint32_t value) {
+uint32_t ByteOrder<P>::SwapBytes32(CpuContext&, uint32_t value) {
   return detail::reverse_bytes(value);
 }
 
 template <class P>
-uint32_t ByteOrder<P>::keep32(CpuContext&, uint32_t value) {
+uint32_t ByteOrder<P>::KeepBytes32(CpuContext&, uint32_t value) {
   return value;
 }
 
 // A float loaded onto the x87 stack: a signalling NaN comes back quiet, as the load makes it.
 template <class P>
-double ByteOrder<P>::swap_float(CpuContext&, uint32_t bits) {
+double ByteOrder<P>::SwapBytesFloat(CpuContext&, uint32_t bits) {
   return static_cast<double>(std::bit_cast<float>(detail::reverse_bytes(bits)));
 }
 
 template <class P>
-double ByteOrder<P>::keep_float(CpuContext&, uint32_t bits) {
+double ByteOrder<P>::KeepBytesFloat(CpuContext&, uint32_t bits) {
   return static_cast<double>(std::bit_cast<float>(bits));
 }
 
@@ -82,15 +82,15 @@ template <class P>
 std::vector<DispatchEntry> ByteOrder<P>::entries() {
   constexpr ByteOrderProfile b = P::kByteOrder;
   std::vector<DispatchEntry> out;
-  add_c<b.to_little_endian16, &ByteOrder::to_little_endian16>(out);
-  add_c<b.swap16, &ByteOrder::swap16>(out);
-  add_c<b.keep16, &ByteOrder::keep16>(out);
-  add_c<b.swap16_wide, &ByteOrder::swap16_wide>(out);
-  add_c<b.swap32, &ByteOrder::swap32>(out);
-  add_c<b.keep32, &ByteOrder::keep32>(out);
-  add_c<b.swap_float, &ByteOrder::swap_float>(out);
-  add_c<b.keep_float, &ByteOrder::keep_float>(out);
-  add_c<b.init, &ByteOrder::init>(out);
+  add_c<b.to_little_endian16, &ByteOrder::ToLittleEndian16>(out);
+  add_c<b.swap16, &ByteOrder::SwapBytes16>(out);
+  add_c<b.keep16, &ByteOrder::KeepBytes16>(out);
+  add_c<b.swap16_wide, &ByteOrder::SwapBytes16Wide>(out);
+  add_c<b.swap32, &ByteOrder::SwapBytes32>(out);
+  add_c<b.keep32, &ByteOrder::KeepBytes32>(out);
+  add_c<b.swap_float, &ByteOrder::SwapBytesFloat>(out);
+  add_c<b.keep_float, &ByteOrder::KeepBytesFloat>(out);
+  add_c<b.init, &ByteOrder::InitByteOrder>(out);
   return out;
 }
 

@@ -159,144 +159,144 @@ struct Maths {
   static std::vector<DispatchEntry> entries();
 
   // Angles.
-  static double wrap_angle_to_360(CpuContext& c, float angle);
-  static double wrap_angle_to_half_turn(CpuContext& c, float angle);
-  static double wrapped_angle_between(CpuContext& c, float a, float b);
-  static double wrapped_angle_gap(CpuContext& c, float a, float b);
-  static void euler_gap3(CpuContext& c, uint32_t a, uint32_t b, uint32_t out);
-  static double interpolate_angle(CpuContext& c, float from, float to, float fraction);
-  static double wrap_angle_near_reference(CpuContext& c, float base, float to, float reference, float fraction);
-  static void direction_to_euler(CpuContext& c, uint32_t direction, uint32_t out);
-  static double direction_to_heading(CpuContext& c, uint32_t direction);
-  static void euler_to_axis_vectors(CpuContext& c, uint32_t angles, uint32_t out);
-  static void euler_to_direction_vectors(CpuContext& c, uint32_t angles, uint32_t forward, uint32_t side,
-                                         uint32_t up);
-  static void mat3_to_euler(CpuContext& c, uint32_t m, uint32_t out);
-  static void mat3_to_quaternion(CpuContext& c, uint32_t m, uint32_t q);
-  static void euler_to_quaternion(CpuContext& c, uint32_t angles, uint32_t q);
+  static double WrapAngleTo360(CpuContext& c, float angle);
+  static double WrapAngleToHalfTurn(CpuContext& c, float angle);
+  static double WrappedAngleBetween(CpuContext& c, float a, float b);
+  static double WrappedAngleGap(CpuContext& c, float a, float b);
+  static void EulerGap3(CpuContext& c, uint32_t a, uint32_t b, uint32_t out);
+  static double InterpolateAngle(CpuContext& c, float from, float to, float fraction);
+  static double WrapAngleNearReference(CpuContext& c, float base, float to, float reference, float fraction);
+  static void DirectionToEuler(CpuContext& c, uint32_t direction, uint32_t out);
+  static double DirectionToHeading(CpuContext& c, uint32_t direction);
+  static void EulerToAxisVectors(CpuContext& c, uint32_t angles, uint32_t out);
+  static void EulerToDirectionVectors(CpuContext& c, uint32_t angles, uint32_t forward, uint32_t side,
+                                      uint32_t up);
+  static void Mat3ToEuler(CpuContext& c, uint32_t m, uint32_t out);
+  static void Mat3ToQuaternion(CpuContext& c, uint32_t m, uint32_t q);
+  static void EulerToQuaternion(CpuContext& c, uint32_t angles, uint32_t q);
   // Vectors, matrices, bounds.
-  static double vec3_magnitude(CpuContext& c, uint32_t v);
-  static double vec3_make_unit(CpuContext& c, uint32_t v);
-  static double vec3_unit_into(CpuContext& c, uint32_t v, uint32_t out);
-  static void vec3_cross(CpuContext& c, uint32_t a, uint32_t b, uint32_t out);
-  static double vec3_distance_between(CpuContext& c, uint32_t a, uint32_t b);
-  static void vec3_perpendicular(CpuContext& c, uint32_t out, uint32_t v);
-  static void vec3_project_onto_plane(CpuContext& c, uint32_t out, uint32_t point, uint32_t normal);
-  static double float_absolute(CpuContext& c, uint32_t bits);
-  static int32_t direction_to_table_index(CpuContext& c, uint32_t v);
-  static void vec3_rotate_about_axis(CpuContext& c, uint32_t out, uint32_t axis, uint32_t point, float degrees);
-  static void mat3_apply_to_vec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out);
-  static void mat3_product(CpuContext& c, uint32_t a, uint32_t b, uint32_t out);
-  static void mat3_copy(CpuContext& c, uint32_t source, uint32_t destination);
-  static void reset_bounds(CpuContext& c, uint32_t mins, uint32_t maxs);
-  static void extend_bounds_by_point(CpuContext& c, uint32_t point, uint32_t mins, uint32_t maxs);
-  static void rotate_bounds(CpuContext& c, uint32_t m, uint32_t mins, uint32_t maxs);
+  static double Vec3Magnitude(CpuContext& c, uint32_t v);
+  static double Vec3MakeUnit(CpuContext& c, uint32_t v);
+  static double Vec3UnitInto(CpuContext& c, uint32_t v, uint32_t out);
+  static void Vec3Cross(CpuContext& c, uint32_t a, uint32_t b, uint32_t out);
+  static double Vec3DistanceBetween(CpuContext& c, uint32_t a, uint32_t b);
+  static void Vec3Perpendicular(CpuContext& c, uint32_t out, uint32_t v);
+  static void Vec3ProjectOntoPlane(CpuContext& c, uint32_t out, uint32_t point, uint32_t normal);
+  static double FloatAbsolute(CpuContext& c, uint32_t bits);
+  static int32_t DirectionToTableIndex(CpuContext& c, uint32_t v);
+  static void Vec3RotateAboutAxis(CpuContext& c, uint32_t out, uint32_t axis, uint32_t point, float degrees);
+  static void Mat3ApplyToVec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out);
+  static void Mat3Product(CpuContext& c, uint32_t a, uint32_t b, uint32_t out);
+  static void Mat3Copy(CpuContext& c, uint32_t source, uint32_t destination);
+  static void ResetBounds(CpuContext& c, uint32_t mins, uint32_t maxs);
+  static void ExtendBoundsByPoint(CpuContext& c, uint32_t point, uint32_t mins, uint32_t maxs);
+  static void RotateBounds(CpuContext& c, uint32_t m, uint32_t mins, uint32_t maxs);
   // Random source, direction table, identity, packed boxes, quaternions.
-  static uint32_t random_step(CpuContext& c, uint32_t seed);
-  static double random_fraction(CpuContext& c, uint32_t seed);
-  static double random_signed_fraction(CpuContext& c, uint32_t seed);
-  static void direction_from_index(CpuContext& c, int32_t index, uint32_t out);
-  static void set_identity_axis(CpuContext& c, uint32_t m);
-  static void unpack_box_bounds(CpuContext& c, int32_t packed, uint32_t mins, uint32_t maxs);
-  static void quaternion_to_matrix(CpuContext& c, uint32_t q, uint32_t out);
-  static void slerp_quaternions(CpuContext& c, uint32_t from, uint32_t to, float fraction, uint32_t out);
+  static uint32_t RandomStep(CpuContext& c, uint32_t seed);
+  static double RandomFraction(CpuContext& c, uint32_t seed);
+  static double RandomSignedFraction(CpuContext& c, uint32_t seed);
+  static void DirectionFromIndex(CpuContext& c, int32_t index, uint32_t out);
+  static void SetIdentityAxis(CpuContext& c, uint32_t m);
+  static void UnpackBoxBounds(CpuContext& c, int32_t packed, uint32_t mins, uint32_t maxs);
+  static void QuaternionToMatrix(CpuContext& c, uint32_t q, uint32_t out);
+  static void SlerpQuaternions(CpuContext& c, uint32_t from, uint32_t to, float fraction, uint32_t out);
 };
 
 // ---- entries for direct calls: kName<P>, refused for a copy without the routine ----
 
 template <class P>
-inline constexpr DispatchEntry kWrapAngleTo360 = c_at<P::kMath.wrap_angle_to_360, &Maths<P>::wrap_angle_to_360>;
+inline constexpr DispatchEntry kWrapAngleTo360 = c_at<P::kMath.wrap_angle_to_360, &Maths<P>::WrapAngleTo360>;
 template <class P>
 inline constexpr DispatchEntry kWrapAngleToHalfTurn =
-    c_at<P::kMath.wrap_angle_to_half_turn, &Maths<P>::wrap_angle_to_half_turn>;
+    c_at<P::kMath.wrap_angle_to_half_turn, &Maths<P>::WrapAngleToHalfTurn>;
 template <class P>
 inline constexpr DispatchEntry kWrapAngleToHalfTurnSingle =
-    c_at<P::kMath.wrap_angle_to_half_turn_single, &Maths<P>::wrap_angle_to_half_turn>;
+    c_at<P::kMath.wrap_angle_to_half_turn_single, &Maths<P>::WrapAngleToHalfTurn>;
 template <class P>
 inline constexpr DispatchEntry kWrappedAngleBetween =
-    c_at<P::kMath.wrapped_angle_between, &Maths<P>::wrapped_angle_between>;
+    c_at<P::kMath.wrapped_angle_between, &Maths<P>::WrappedAngleBetween>;
 template <class P>
-inline constexpr DispatchEntry kWrappedAngleGap = c_at<P::kMath.wrapped_angle_gap, &Maths<P>::wrapped_angle_gap>;
+inline constexpr DispatchEntry kWrappedAngleGap = c_at<P::kMath.wrapped_angle_gap, &Maths<P>::WrappedAngleGap>;
 template <class P>
-inline constexpr DispatchEntry kEulerGap3 = c_at<P::kMath.euler_gap3, &Maths<P>::euler_gap3>;
+inline constexpr DispatchEntry kEulerGap3 = c_at<P::kMath.euler_gap3, &Maths<P>::EulerGap3>;
 template <class P>
-inline constexpr DispatchEntry kInterpolateAngle = c_at<P::kMath.interpolate_angle, &Maths<P>::interpolate_angle>;
+inline constexpr DispatchEntry kInterpolateAngle = c_at<P::kMath.interpolate_angle, &Maths<P>::InterpolateAngle>;
 template <class P>
 inline constexpr DispatchEntry kWrapAngleNearReference =
-    c_at<P::kMath.wrap_angle_near_reference, &Maths<P>::wrap_angle_near_reference>;
+    c_at<P::kMath.wrap_angle_near_reference, &Maths<P>::WrapAngleNearReference>;
 template <class P>
-inline constexpr DispatchEntry kDirectionToEuler = c_at<P::kMath.direction_to_euler, &Maths<P>::direction_to_euler>;
+inline constexpr DispatchEntry kDirectionToEuler = c_at<P::kMath.direction_to_euler, &Maths<P>::DirectionToEuler>;
 template <class P>
 inline constexpr DispatchEntry kDirectionToHeading =
-    c_at<P::kMath.direction_to_heading, &Maths<P>::direction_to_heading>;
+    c_at<P::kMath.direction_to_heading, &Maths<P>::DirectionToHeading>;
 template <class P>
 inline constexpr DispatchEntry kEulerToAxisVectors =
-    c_at<P::kMath.euler_to_axis_vectors, &Maths<P>::euler_to_axis_vectors>;
+    c_at<P::kMath.euler_to_axis_vectors, &Maths<P>::EulerToAxisVectors>;
 template <class P>
 inline constexpr DispatchEntry kEulerToDirectionVectors =
-    c_at<P::kMath.euler_to_direction_vectors, &Maths<P>::euler_to_direction_vectors>;
+    c_at<P::kMath.euler_to_direction_vectors, &Maths<P>::EulerToDirectionVectors>;
 template <class P>
-inline constexpr DispatchEntry kMat3ToEuler = c_at<P::kMath.mat3_to_euler, &Maths<P>::mat3_to_euler>;
+inline constexpr DispatchEntry kMat3ToEuler = c_at<P::kMath.mat3_to_euler, &Maths<P>::Mat3ToEuler>;
 template <class P>
-inline constexpr DispatchEntry kMat3ToQuaternion = c_at<P::kMath.mat3_to_quaternion, &Maths<P>::mat3_to_quaternion>;
+inline constexpr DispatchEntry kMat3ToQuaternion = c_at<P::kMath.mat3_to_quaternion, &Maths<P>::Mat3ToQuaternion>;
 template <class P>
 inline constexpr DispatchEntry kEulerToQuaternion =
-    c_at<P::kMath.euler_to_quaternion, &Maths<P>::euler_to_quaternion>;
+    c_at<P::kMath.euler_to_quaternion, &Maths<P>::EulerToQuaternion>;
 template <class P>
-inline constexpr DispatchEntry kVec3Magnitude = c_at<P::kMath.vec3_magnitude, &Maths<P>::vec3_magnitude>;
+inline constexpr DispatchEntry kVec3Magnitude = c_at<P::kMath.vec3_magnitude, &Maths<P>::Vec3Magnitude>;
 template <class P>
-inline constexpr DispatchEntry kVec3MakeUnit = c_at<P::kMath.vec3_make_unit, &Maths<P>::vec3_make_unit>;
+inline constexpr DispatchEntry kVec3MakeUnit = c_at<P::kMath.vec3_make_unit, &Maths<P>::Vec3MakeUnit>;
 template <class P>
-inline constexpr DispatchEntry kVec3UnitInto = c_at<P::kMath.vec3_unit_into, &Maths<P>::vec3_unit_into>;
+inline constexpr DispatchEntry kVec3UnitInto = c_at<P::kMath.vec3_unit_into, &Maths<P>::Vec3UnitInto>;
 template <class P>
-inline constexpr DispatchEntry kVec3Cross = c_at<P::kMath.vec3_cross, &Maths<P>::vec3_cross>;
+inline constexpr DispatchEntry kVec3Cross = c_at<P::kMath.vec3_cross, &Maths<P>::Vec3Cross>;
 template <class P>
 inline constexpr DispatchEntry kVec3DistanceBetween =
-    c_at<P::kMath.vec3_distance_between, &Maths<P>::vec3_distance_between>;
+    c_at<P::kMath.vec3_distance_between, &Maths<P>::Vec3DistanceBetween>;
 template <class P>
-inline constexpr DispatchEntry kVec3Perpendicular = c_at<P::kMath.vec3_perpendicular, &Maths<P>::vec3_perpendicular>;
+inline constexpr DispatchEntry kVec3Perpendicular = c_at<P::kMath.vec3_perpendicular, &Maths<P>::Vec3Perpendicular>;
 template <class P>
 inline constexpr DispatchEntry kVec3ProjectOntoPlane =
-    c_at<P::kMath.vec3_project_onto_plane, &Maths<P>::vec3_project_onto_plane>;
+    c_at<P::kMath.vec3_project_onto_plane, &Maths<P>::Vec3ProjectOntoPlane>;
 template <class P>
-inline constexpr DispatchEntry kFloatAbsolute = c_at<P::kMath.float_absolute, &Maths<P>::float_absolute>;
+inline constexpr DispatchEntry kFloatAbsolute = c_at<P::kMath.float_absolute, &Maths<P>::FloatAbsolute>;
 template <class P>
 inline constexpr DispatchEntry kDirectionToTableIndex =
-    c_at<P::kMath.direction_to_table_index, &Maths<P>::direction_to_table_index>;
+    c_at<P::kMath.direction_to_table_index, &Maths<P>::DirectionToTableIndex>;
 template <class P>
 inline constexpr DispatchEntry kVec3RotateAboutAxis =
-    c_at<P::kMath.vec3_rotate_about_axis, &Maths<P>::vec3_rotate_about_axis>;
+    c_at<P::kMath.vec3_rotate_about_axis, &Maths<P>::Vec3RotateAboutAxis>;
 template <class P>
-inline constexpr DispatchEntry kMat3ApplyToVec3 = c_at<P::kMath.mat3_apply_to_vec3, &Maths<P>::mat3_apply_to_vec3>;
+inline constexpr DispatchEntry kMat3ApplyToVec3 = c_at<P::kMath.mat3_apply_to_vec3, &Maths<P>::Mat3ApplyToVec3>;
 template <class P>
-inline constexpr DispatchEntry kMat3Product = c_at<P::kMath.mat3_product, &Maths<P>::mat3_product>;
+inline constexpr DispatchEntry kMat3Product = c_at<P::kMath.mat3_product, &Maths<P>::Mat3Product>;
 template <class P>
-inline constexpr DispatchEntry kMat3Copy = c_at<P::kMath.mat3_copy, &Maths<P>::mat3_copy>;
+inline constexpr DispatchEntry kMat3Copy = c_at<P::kMath.mat3_copy, &Maths<P>::Mat3Copy>;
 template <class P>
-inline constexpr DispatchEntry kResetBounds = c_at<P::kMath.reset_bounds, &Maths<P>::reset_bounds>;
+inline constexpr DispatchEntry kResetBounds = c_at<P::kMath.reset_bounds, &Maths<P>::ResetBounds>;
 template <class P>
 inline constexpr DispatchEntry kExtendBoundsByPoint =
-    c_at<P::kMath.extend_bounds_by_point, &Maths<P>::extend_bounds_by_point>;
+    c_at<P::kMath.extend_bounds_by_point, &Maths<P>::ExtendBoundsByPoint>;
 template <class P>
-inline constexpr DispatchEntry kRotateBounds = c_at<P::kMath.rotate_bounds, &Maths<P>::rotate_bounds>;
+inline constexpr DispatchEntry kRotateBounds = c_at<P::kMath.rotate_bounds, &Maths<P>::RotateBounds>;
 template <class P>
-inline constexpr DispatchEntry kRandomStep = c_at<P::kMath.random_step, &Maths<P>::random_step>;
+inline constexpr DispatchEntry kRandomStep = c_at<P::kMath.random_step, &Maths<P>::RandomStep>;
 template <class P>
-inline constexpr DispatchEntry kRandomFraction = c_at<P::kMath.random_fraction, &Maths<P>::random_fraction>;
+inline constexpr DispatchEntry kRandomFraction = c_at<P::kMath.random_fraction, &Maths<P>::RandomFraction>;
 template <class P>
 inline constexpr DispatchEntry kRandomSignedFraction =
-    c_at<P::kMath.random_signed_fraction, &Maths<P>::random_signed_fraction>;
+    c_at<P::kMath.random_signed_fraction, &Maths<P>::RandomSignedFraction>;
 template <class P>
 inline constexpr DispatchEntry kDirectionFromIndex =
-    c_at<P::kMath.direction_from_index, &Maths<P>::direction_from_index>;
+    c_at<P::kMath.direction_from_index, &Maths<P>::DirectionFromIndex>;
 template <class P>
-inline constexpr DispatchEntry kSetIdentityAxis = c_at<P::kMath.set_identity_axis, &Maths<P>::set_identity_axis>;
+inline constexpr DispatchEntry kSetIdentityAxis = c_at<P::kMath.set_identity_axis, &Maths<P>::SetIdentityAxis>;
 template <class P>
-inline constexpr DispatchEntry kUnpackBoxBounds = c_at<P::kMath.unpack_box_bounds, &Maths<P>::unpack_box_bounds>;
+inline constexpr DispatchEntry kUnpackBoxBounds = c_at<P::kMath.unpack_box_bounds, &Maths<P>::UnpackBoxBounds>;
 template <class P>
 inline constexpr DispatchEntry kQuaternionToMatrix =
-    c_at<P::kMath.quaternion_to_matrix, &Maths<P>::quaternion_to_matrix>;
+    c_at<P::kMath.quaternion_to_matrix, &Maths<P>::QuaternionToMatrix>;
 template <class P>
-inline constexpr DispatchEntry kSlerpQuaternions = c_at<P::kMath.slerp_quaternions, &Maths<P>::slerp_quaternions>;
+inline constexpr DispatchEntry kSlerpQuaternions = c_at<P::kMath.slerp_quaternions, &Maths<P>::SlerpQuaternions>;
 
 }  // namespace recomp::fw

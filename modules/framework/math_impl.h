@@ -89,7 +89,7 @@ inline constexpr uint32_t kEmptyMaxs = 0xC7C34F80;  // -99999.0f
 // ---- angles ----
 
 template <class P>
-double Maths<P>::wrap_angle_to_360(CpuContext& c, float angle) {
+double Maths<P>::WrapAngleTo360(CpuContext& c, float angle) {
   using namespace math_detail;
   const double steps = static_cast<double>(angle) * constant(c, P::kMath.steps_per_degree);
   // The C runtime's truncation: a NaN or a value past 64 bits gives 0x8000000000000000, so 0.
@@ -98,22 +98,22 @@ double Maths<P>::wrap_angle_to_360(CpuContext& c, float angle) {
 }
 
 template <class P>
-double Maths<P>::wrap_angle_to_half_turn(CpuContext& c, float angle) {
+double Maths<P>::WrapAngleToHalfTurn(CpuContext& c, float angle) {
   using namespace math_detail;
-  double w = own<double, P::kMath.wrap_angle_to_360, &Maths<P>::wrap_angle_to_360>(c, angle);
+  double w = own<double, P::kMath.wrap_angle_to_360, &Maths<P>::WrapAngleTo360>(c, angle);
   if (above(w, constant(c, P::kMath.half_turn))) w -= constant(c, P::kMath.full_turn);
   return w;
 }
 
 template <class P>
-double Maths<P>::wrapped_angle_between(CpuContext& c, float a, float b) {
+double Maths<P>::WrappedAngleBetween(CpuContext& c, float a, float b) {
   using namespace math_detail;
   const float gap = static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
-  return own<double, P::kMath.wrap_angle_to_half_turn, &Maths<P>::wrap_angle_to_half_turn>(c, gap);
+  return own<double, P::kMath.wrap_angle_to_half_turn, &Maths<P>::WrapAngleToHalfTurn>(c, gap);
 }
 
 template <class P>
-double Maths<P>::wrapped_angle_gap(CpuContext& c, float a, float b) {
+double Maths<P>::WrappedAngleGap(CpuContext& c, float a, float b) {
   using namespace math_detail;
   const double half = constant(c, P::kMath.half_turn_f);
   const double minus_half = constant(c, P::kMath.minus_half_turn_f);
@@ -139,17 +139,17 @@ double Maths<P>::wrapped_angle_gap(CpuContext& c, float a, float b) {
 }
 
 template <class P>
-void Maths<P>::euler_gap3(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
+void Maths<P>::EulerGap3(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
   using namespace math_detail;
   for (uint32_t i = 0; i < 3; ++i) {
-    const double gap = own<double, P::kMath.wrapped_angle_gap, &Maths<P>::wrapped_angle_gap>(
+    const double gap = own<double, P::kMath.wrapped_angle_gap, &Maths<P>::WrappedAngleGap>(
         c, load<float>(c, a + 4 * i), load<float>(c, b + 4 * i));
     stf(c, out + 4 * i, gap);
   }
 }
 
 template <class P>
-double Maths<P>::interpolate_angle(CpuContext& c, float from, float to, float fraction) {
+double Maths<P>::InterpolateAngle(CpuContext& c, float from, float to, float fraction) {
   using namespace math_detail;
   const double f = from;
   double t = to;
@@ -159,7 +159,7 @@ double Maths<P>::interpolate_angle(CpuContext& c, float from, float to, float fr
 }
 
 template <class P>
-double Maths<P>::wrap_angle_near_reference(CpuContext& c, float base, float to, float reference, float fraction) {
+double Maths<P>::WrapAngleNearReference(CpuContext& c, float base, float to, float reference, float fraction) {
   using namespace math_detail;
   const double r = reference;
   double t = to;
@@ -169,7 +169,7 @@ double Maths<P>::wrap_angle_near_reference(CpuContext& c, float base, float to, 
 }
 
 template <class P>
-void Maths<P>::direction_to_euler(CpuContext& c, uint32_t direction, uint32_t out) {
+void Maths<P>::DirectionToEuler(CpuContext& c, uint32_t direction, uint32_t out) {
   using namespace math_detail;
   const double x = ldf(c, direction), y = ldf(c, direction + 4), z = ldf(c, direction + 8);
   const double zero = constant(c, P::kMath.zero_f);
@@ -195,7 +195,7 @@ void Maths<P>::direction_to_euler(CpuContext& c, uint32_t direction, uint32_t ou
 
 // The same zero tests as DirectionToEuler.
 template <class P>
-double Maths<P>::direction_to_heading(CpuContext& c, uint32_t direction) {
+double Maths<P>::DirectionToHeading(CpuContext& c, uint32_t direction) {
   using namespace math_detail;
   const double x = ldf(c, direction), y = ldf(c, direction + 4);
   const double zero = constant(c, P::kMath.zero_f);
@@ -209,7 +209,7 @@ double Maths<P>::direction_to_heading(CpuContext& c, uint32_t direction) {
 }
 
 template <class P>
-void Maths<P>::euler_to_axis_vectors(CpuContext& c, uint32_t angles, uint32_t out) {
+void Maths<P>::EulerToAxisVectors(CpuContext& c, uint32_t angles, uint32_t out) {
   using namespace math_detail;
   constexpr SineScratch s = P::kMath.axis_scratch;
   const double factor = constant(c, P::kMath.to_radians);
@@ -222,8 +222,8 @@ void Maths<P>::euler_to_axis_vectors(CpuContext& c, uint32_t angles, uint32_t ou
 }
 
 template <class P>
-void Maths<P>::euler_to_direction_vectors(CpuContext& c, uint32_t angles, uint32_t forward, uint32_t side,
-                                          uint32_t up) {
+void Maths<P>::EulerToDirectionVectors(CpuContext& c, uint32_t angles, uint32_t forward, uint32_t side,
+                                       uint32_t up) {
   using namespace math_detail;
   constexpr SineScratch s = P::kMath.direction_scratch;
   const double factor = constant(c, P::kMath.to_radians);
@@ -238,7 +238,7 @@ void Maths<P>::euler_to_direction_vectors(CpuContext& c, uint32_t angles, uint32
 }
 
 template <class P>
-void Maths<P>::mat3_to_euler(CpuContext& c, uint32_t m, uint32_t out) {
+void Maths<P>::Mat3ToEuler(CpuContext& c, uint32_t m, uint32_t out) {
   using namespace math_detail;
   const double one = constant(c, P::kMath.one);
   const double minus_one = constant(c, P::kMath.minus_one);
@@ -261,7 +261,7 @@ void Maths<P>::mat3_to_euler(CpuContext& c, uint32_t m, uint32_t out) {
 }
 
 template <class P>
-void Maths<P>::mat3_to_quaternion(CpuContext& c, uint32_t m, uint32_t q) {
+void Maths<P>::Mat3ToQuaternion(CpuContext& c, uint32_t m, uint32_t q) {
   using namespace math_detail;
   const double trace = (element(c, m, 0, 0) + element(c, m, 1, 1)) + element(c, m, 2, 2);
   if (above(trace, 0.0)) {
@@ -286,7 +286,7 @@ void Maths<P>::mat3_to_quaternion(CpuContext& c, uint32_t m, uint32_t q) {
 }
 
 template <class P>
-void Maths<P>::euler_to_quaternion(CpuContext& c, uint32_t angles, uint32_t q) {
+void Maths<P>::EulerToQuaternion(CpuContext& c, uint32_t angles, uint32_t q) {
   using namespace math_detail;
   // A word comparison: -0.0 takes the matrix road.
   if (r32(c, angles) == 0 && r32(c, angles + 4) == 0 && r32(c, angles + 8) == 0) {
@@ -297,20 +297,20 @@ void Maths<P>::euler_to_quaternion(CpuContext& c, uint32_t angles, uint32_t q) {
     return;
   }
   Local axis(c, 36);
-  own<void, P::kMath.euler_to_axis_vectors, &Maths<P>::euler_to_axis_vectors>(c, angles, axis.address());
-  own<void, P::kMath.mat3_to_quaternion, &Maths<P>::mat3_to_quaternion>(c, axis.address(), q);
+  own<void, P::kMath.euler_to_axis_vectors, &Maths<P>::EulerToAxisVectors>(c, angles, axis.address());
+  own<void, P::kMath.mat3_to_quaternion, &Maths<P>::Mat3ToQuaternion>(c, axis.address(), q);
 }
 
 // ---- vectors, matrices, bounds ----
 
 template <class P>
-double Maths<P>::vec3_magnitude(CpuContext& c, uint32_t v) {
+double Maths<P>::Vec3Magnitude(CpuContext& c, uint32_t v) {
   const double x = ldf(c, v), y = ldf(c, v + 4), z = ldf(c, v + 8);
   return std::sqrt((x * x + y * y) + z * z);
 }
 
 template <class P>
-double Maths<P>::vec3_make_unit(CpuContext& c, uint32_t v) {
+double Maths<P>::Vec3MakeUnit(CpuContext& c, uint32_t v) {
   using namespace math_detail;
   const double x = ldf(c, v), y = ldf(c, v + 4), z = ldf(c, v + 8);
   const double length = std::sqrt((x * x + y * y) + z * z);
@@ -324,7 +324,7 @@ double Maths<P>::vec3_make_unit(CpuContext& c, uint32_t v) {
 }
 
 template <class P>
-double Maths<P>::vec3_unit_into(CpuContext& c, uint32_t v, uint32_t out) {
+double Maths<P>::Vec3UnitInto(CpuContext& c, uint32_t v, uint32_t out) {
   using namespace math_detail;
   const double x = ldf(c, v), y = ldf(c, v + 4), z = ldf(c, v + 8);
   const double length = std::sqrt((x * x + y * y) + z * z);
@@ -339,7 +339,7 @@ double Maths<P>::vec3_unit_into(CpuContext& c, uint32_t v, uint32_t out) {
 
 // Each element is written before the next reads its inputs: an out that is a or b sees it.
 template <class P>
-void Maths<P>::vec3_cross(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
+void Maths<P>::Vec3Cross(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
   stf(c, out, ldf(c, a + 4) * ldf(c, b + 8) - ldf(c, a + 8) * ldf(c, b + 4));
   stf(c, out + 4, ldf(c, a + 8) * ldf(c, b) - ldf(c, a) * ldf(c, b + 8));
   stf(c, out + 8, ldf(c, a) * ldf(c, b + 4) - ldf(c, a + 4) * ldf(c, b));
@@ -347,7 +347,7 @@ void Maths<P>::vec3_cross(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
 
 // The difference is a single-precision temporary.
 template <class P>
-double Maths<P>::vec3_distance_between(CpuContext& c, uint32_t a, uint32_t b) {
+double Maths<P>::Vec3DistanceBetween(CpuContext& c, uint32_t a, uint32_t b) {
   using namespace math_detail;
   const double x = single(ldf(c, b) - ldf(c, a));
   const double y = single(ldf(c, b + 4) - ldf(c, a + 4));
@@ -356,7 +356,7 @@ double Maths<P>::vec3_distance_between(CpuContext& c, uint32_t a, uint32_t b) {
 }
 
 template <class P>
-void Maths<P>::vec3_perpendicular(CpuContext& c, uint32_t out, uint32_t v) {
+void Maths<P>::Vec3Perpendicular(CpuContext& c, uint32_t out, uint32_t v) {
   using namespace math_detail;
   uint32_t axis = 0;
   float least = 1.0f;
@@ -369,13 +369,13 @@ void Maths<P>::vec3_perpendicular(CpuContext& c, uint32_t out, uint32_t v) {
   }
   Local unit(c, 12);
   for (uint32_t i = 0; i < 3; ++i) w32(c, unit.address() + 4 * i, i == axis ? kFloatOneBits : 0);
-  own<void, P::kMath.vec3_project_onto_plane, &Maths<P>::vec3_project_onto_plane>(c, out, unit.address(), v);
-  own<double, P::kMath.vec3_make_unit, &Maths<P>::vec3_make_unit>(c, out);
+  own<void, P::kMath.vec3_project_onto_plane, &Maths<P>::Vec3ProjectOntoPlane>(c, out, unit.address(), v);
+  own<double, P::kMath.vec3_make_unit, &Maths<P>::Vec3MakeUnit>(c, out);
 }
 
 // Reads every input before the first store.
 template <class P>
-void Maths<P>::vec3_project_onto_plane(CpuContext& c, uint32_t out, uint32_t point, uint32_t normal) {
+void Maths<P>::Vec3ProjectOntoPlane(CpuContext& c, uint32_t out, uint32_t point, uint32_t normal) {
   using namespace math_detail;
   const double px = ldf(c, point), py = ldf(c, point + 4), pz = ldf(c, point + 8);
   const double nx = ldf(c, normal), ny = ldf(c, normal + 4), nz = ldf(c, normal + 8);
@@ -388,12 +388,12 @@ void Maths<P>::vec3_project_onto_plane(CpuContext& c, uint32_t out, uint32_t poi
 }
 
 template <class P>
-double Maths<P>::float_absolute(CpuContext&, uint32_t bits) {
+double Maths<P>::FloatAbsolute(CpuContext&, uint32_t bits) {
   return static_cast<double>(std::bit_cast<float>(bits & 0x7FFFFFFFu));
 }
 
 template <class P>
-int32_t Maths<P>::direction_to_table_index(CpuContext& c, uint32_t v) {
+int32_t Maths<P>::DirectionToTableIndex(CpuContext& c, uint32_t v) {
   using namespace math_detail;
   if (v == 0) return 0;
   const double x = ldf(c, v), y = ldf(c, v + 4), z = ldf(c, v + 8);
@@ -411,14 +411,14 @@ int32_t Maths<P>::direction_to_table_index(CpuContext& c, uint32_t v) {
 }
 
 template <class P>
-void Maths<P>::vec3_rotate_about_axis(CpuContext& c, uint32_t out, uint32_t axis, uint32_t point, float degrees) {
+void Maths<P>::Vec3RotateAboutAxis(CpuContext& c, uint32_t out, uint32_t axis, uint32_t point, float degrees) {
   using namespace math_detail;
   Local space(c, 216);
   const uint32_t f = space.address(), r = f + 12, u = f + 24;
   const uint32_t m = f + 36, t = f + 72, z = f + 108, p = f + 144, rotation = f + 180;
   copy_words(c, f, axis, 3);
-  own<void, P::kMath.vec3_perpendicular, &Maths<P>::vec3_perpendicular>(c, r, f);
-  own<void, P::kMath.vec3_cross, &Maths<P>::vec3_cross>(c, r, f, u);
+  own<void, P::kMath.vec3_perpendicular, &Maths<P>::Vec3Perpendicular>(c, r, f);
+  own<void, P::kMath.vec3_cross, &Maths<P>::Vec3Cross>(c, r, f, u);
   // Columns r, u, f; and the transpose.
   for (uint32_t i = 0; i < 3; ++i) {
     w32(c, m + 12 * i, r32(c, r + 4 * i));
@@ -440,8 +440,8 @@ void Maths<P>::vec3_rotate_about_axis(CpuContext& c, uint32_t out, uint32_t axis
   w32(c, z + 24, 0);
   w32(c, z + 28, 0);
   w32(c, z + 32, kFloatOneBits);
-  own<void, P::kMath.mat3_product, &Maths<P>::mat3_product>(c, m, z, p);
-  own<void, P::kMath.mat3_product, &Maths<P>::mat3_product>(c, p, t, rotation);
+  own<void, P::kMath.mat3_product, &Maths<P>::Mat3Product>(c, m, z, p);
+  own<void, P::kMath.mat3_product, &Maths<P>::Mat3Product>(c, p, t, rotation);
   // The point is read again for each element, after the one before was stored.
   for (uint32_t i = 0; i < 3; ++i) {
     stf(c, out + 4 * i,
@@ -451,7 +451,7 @@ void Maths<P>::vec3_rotate_about_axis(CpuContext& c, uint32_t out, uint32_t axis
 }
 
 template <class P>
-void Maths<P>::mat3_apply_to_vec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out) {
+void Maths<P>::Mat3ApplyToVec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out) {
   using namespace math_detail;
   stf(c, out,
       (ldf(c, v + 4) * element(c, m, 1, 0) + ldf(c, v + 8) * element(c, m, 2, 0)) + ldf(c, v) * element(c, m, 0, 0));
@@ -462,7 +462,7 @@ void Maths<P>::mat3_apply_to_vec3(CpuContext& c, uint32_t v, uint32_t m, uint32_
 }
 
 template <class P>
-void Maths<P>::mat3_product(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
+void Maths<P>::Mat3Product(CpuContext& c, uint32_t a, uint32_t b, uint32_t out) {
   using namespace math_detail;
   for (uint32_t i = 0; i < 3; ++i)
     for (uint32_t j = 0; j < 3; ++j)
@@ -472,19 +472,19 @@ void Maths<P>::mat3_product(CpuContext& c, uint32_t a, uint32_t b, uint32_t out)
 }
 
 template <class P>
-void Maths<P>::mat3_copy(CpuContext& c, uint32_t source, uint32_t destination) {
+void Maths<P>::Mat3Copy(CpuContext& c, uint32_t source, uint32_t destination) {
   math_detail::copy_words(c, destination, source, 9);
 }
 
 template <class P>
-void Maths<P>::reset_bounds(CpuContext& c, uint32_t mins, uint32_t maxs) {
+void Maths<P>::ResetBounds(CpuContext& c, uint32_t mins, uint32_t maxs) {
   using namespace math_detail;
   for (uint32_t i = 0; i < 3; ++i) w32(c, mins + 4 * i, kEmptyMins);
   for (uint32_t i = 0; i < 3; ++i) w32(c, maxs + 4 * i, kEmptyMaxs);
 }
 
 template <class P>
-void Maths<P>::extend_bounds_by_point(CpuContext& c, uint32_t point, uint32_t mins, uint32_t maxs) {
+void Maths<P>::ExtendBoundsByPoint(CpuContext& c, uint32_t point, uint32_t mins, uint32_t maxs) {
   using namespace math_detail;
   for (uint32_t k = 0; k < 3; ++k) {
     if (below(ldf(c, point + 4 * k), ldf(c, mins + 4 * k))) w32(c, mins + 4 * k, r32(c, point + 4 * k));
@@ -493,16 +493,16 @@ void Maths<P>::extend_bounds_by_point(CpuContext& c, uint32_t point, uint32_t mi
 }
 
 template <class P>
-void Maths<P>::rotate_bounds(CpuContext& c, uint32_t m, uint32_t mins, uint32_t maxs) {
+void Maths<P>::RotateBounds(CpuContext& c, uint32_t m, uint32_t mins, uint32_t maxs) {
   using namespace math_detail;
   Local space(c, 48);
   const uint32_t corner = space.address(), moved = corner + 12, box_mins = corner + 24, box_maxs = corner + 36;
-  own<void, P::kMath.reset_bounds, &Maths<P>::reset_bounds>(c, box_mins, box_maxs);
+  own<void, P::kMath.reset_bounds, &Maths<P>::ResetBounds>(c, box_mins, box_maxs);
   for (uint32_t i = 0; i < 8; ++i) {
     for (uint32_t k = 0; k < 3; ++k)
       w32(c, corner + 4 * k, r32(c, ((i >> k) & 1) != 0 ? mins + 4 * k : maxs + 4 * k));
-    own<void, P::kMath.mat3_apply_to_vec3, &Maths<P>::mat3_apply_to_vec3>(c, corner, m, moved);
-    own<void, P::kMath.extend_bounds_by_point, &Maths<P>::extend_bounds_by_point>(c, moved, box_mins, box_maxs);
+    own<void, P::kMath.mat3_apply_to_vec3, &Maths<P>::Mat3ApplyToVec3>(c, corner, m, moved);
+    own<void, P::kMath.extend_bounds_by_point, &Maths<P>::ExtendBoundsByPoint>(c, moved, box_mins, box_maxs);
   }
   copy_words(c, mins, box_mins, 3);
   copy_words(c, maxs, box_maxs, 3);
@@ -511,29 +511,29 @@ void Maths<P>::rotate_bounds(CpuContext& c, uint32_t m, uint32_t mins, uint32_t 
 // ---- random source, direction table, identity, packed boxes, quaternions ----
 
 template <class P>
-uint32_t Maths<P>::random_step(CpuContext& c, uint32_t seed) {
+uint32_t Maths<P>::RandomStep(CpuContext& c, uint32_t seed) {
   const uint32_t next = r32(c, seed) * 69069u + 1u;
   w32(c, seed, next);
   return next;
 }
 
 template <class P>
-double Maths<P>::random_fraction(CpuContext& c, uint32_t seed) {
+double Maths<P>::RandomFraction(CpuContext& c, uint32_t seed) {
   using namespace math_detail;
-  const uint32_t next = own<uint32_t, P::kMath.random_step, &Maths<P>::random_step>(c, seed);
+  const uint32_t next = own<uint32_t, P::kMath.random_step, &Maths<P>::RandomStep>(c, seed);
   return static_cast<double>(next & 0xFFFF) * constant(c, P::kMath.random_scale);
 }
 
 template <class P>
-double Maths<P>::random_signed_fraction(CpuContext& c, uint32_t seed) {
+double Maths<P>::RandomSignedFraction(CpuContext& c, uint32_t seed) {
   using namespace math_detail;
-  const double x = own<double, P::kMath.random_fraction, &Maths<P>::random_fraction>(c, seed);
+  const double x = own<double, P::kMath.random_fraction, &Maths<P>::RandomFraction>(c, seed);
   const double half = constant(c, P::kMath.half);
   return (x - half) + (x - half);
 }
 
 template <class P>
-void Maths<P>::direction_from_index(CpuContext& c, int32_t index, uint32_t out) {
+void Maths<P>::DirectionFromIndex(CpuContext& c, int32_t index, uint32_t out) {
   using namespace math_detail;
   const bool inside = index >= 0 && index < static_cast<int32_t>(kDirections);
   const uint32_t from =
@@ -542,12 +542,12 @@ void Maths<P>::direction_from_index(CpuContext& c, int32_t index, uint32_t out) 
 }
 
 template <class P>
-void Maths<P>::set_identity_axis(CpuContext& c, uint32_t m) {
+void Maths<P>::SetIdentityAxis(CpuContext& c, uint32_t m) {
   for (uint32_t i = 0; i < 9; ++i) w32(c, m + 4 * i, i % 4 == 0 ? math_detail::kFloatOneBits : 0);
 }
 
 template <class P>
-void Maths<P>::unpack_box_bounds(CpuContext& c, int32_t packed, uint32_t mins, uint32_t maxs) {
+void Maths<P>::UnpackBoxBounds(CpuContext& c, int32_t packed, uint32_t mins, uint32_t maxs) {
   const int32_t x = packed & 0x1FF;
   const int32_t y = (packed >> 9) & 0xFF;
   const int32_t bottom = (packed >> 17) & 0x1F;
@@ -562,7 +562,7 @@ void Maths<P>::unpack_box_bounds(CpuContext& c, int32_t packed, uint32_t mins, u
 
 // Reads every input before the first store.
 template <class P>
-void Maths<P>::quaternion_to_matrix(CpuContext& c, uint32_t q, uint32_t out) {
+void Maths<P>::QuaternionToMatrix(CpuContext& c, uint32_t q, uint32_t out) {
   using namespace math_detail;
   const double x = ldf(c, q), y = ldf(c, q + 4), z = ldf(c, q + 8), w = ldf(c, q + 12);
   const double x2 = x + x, y2 = y + y, z2 = z + z;
@@ -577,7 +577,7 @@ void Maths<P>::quaternion_to_matrix(CpuContext& c, uint32_t q, uint32_t out) {
 
 // Reads every input before the first store.
 template <class P>
-void Maths<P>::slerp_quaternions(CpuContext& c, uint32_t from, uint32_t to, float fraction, uint32_t out) {
+void Maths<P>::SlerpQuaternions(CpuContext& c, uint32_t from, uint32_t to, float fraction, uint32_t out) {
   using namespace math_detail;
   double f[4], t[4];
   for (uint32_t i = 0; i < 4; ++i) {
@@ -614,45 +614,45 @@ template <class P>
 std::vector<DispatchEntry> Maths<P>::entries() {
   constexpr MathProfile m = P::kMath;
   std::vector<DispatchEntry> out;
-  add_c<m.wrap_angle_to_360, &wrap_angle_to_360>(out);
-  add_c<m.wrap_angle_to_half_turn, &wrap_angle_to_half_turn>(out);
-  add_c<m.wrap_angle_to_half_turn_single, &wrap_angle_to_half_turn>(out);
-  add_c<m.wrapped_angle_between, &wrapped_angle_between>(out);
-  add_c<m.wrapped_angle_gap, &wrapped_angle_gap>(out);
-  add_c<m.euler_gap3, &euler_gap3>(out);
-  add_c<m.interpolate_angle, &interpolate_angle>(out);  // WrapAngleNear
-  add_c<m.wrap_angle_near_reference, &wrap_angle_near_reference>(out);
-  add_c<m.direction_to_euler, &direction_to_euler>(out);
-  add_c<m.direction_to_heading, &direction_to_heading>(out);
-  add_c<m.euler_to_axis_vectors, &euler_to_axis_vectors>(out);
-  add_c<m.euler_to_direction_vectors, &euler_to_direction_vectors>(out);  // EulerToMat3
-  add_c<m.mat3_to_euler, &mat3_to_euler>(out);
-  add_c<m.mat3_to_quaternion, &mat3_to_quaternion>(out);
-  add_c<m.euler_to_quaternion, &euler_to_quaternion>(out);
-  add_c<m.vec3_magnitude, &vec3_magnitude>(out);
-  add_c<m.vec3_make_unit, &vec3_make_unit>(out);
-  add_c<m.vec3_unit_into, &vec3_unit_into>(out);
-  add_c<m.vec3_cross, &vec3_cross>(out);
-  add_c<m.vec3_distance_between, &vec3_distance_between>(out);
-  add_c<m.vec3_perpendicular, &vec3_perpendicular>(out);
-  add_c<m.vec3_project_onto_plane, &vec3_project_onto_plane>(out);  // ProjectPointOntoPlane
-  add_c<m.float_absolute, &float_absolute>(out);
-  add_c<m.direction_to_table_index, &direction_to_table_index>(out);  // DirectionToIndex
-  add_c<m.vec3_rotate_about_axis, &vec3_rotate_about_axis>(out);      // Mat3FromAxisRotation
-  add_c<m.mat3_apply_to_vec3, &mat3_apply_to_vec3>(out);
-  add_c<m.mat3_product, &mat3_product>(out);
-  add_c<m.mat3_copy, &mat3_copy>(out);
-  add_c<m.reset_bounds, &reset_bounds>(out);  // ClearBounds
-  add_c<m.extend_bounds_by_point, &extend_bounds_by_point>(out);
-  add_c<m.rotate_bounds, &rotate_bounds>(out);
-  add_c<m.random_step, &random_step>(out);
-  add_c<m.random_fraction, &random_fraction>(out);
-  add_c<m.random_signed_fraction, &random_signed_fraction>(out);
-  add_c<m.direction_from_index, &direction_from_index>(out);
-  add_c<m.set_identity_axis, &set_identity_axis>(out);
-  add_c<m.unpack_box_bounds, &unpack_box_bounds>(out);
-  add_c<m.quaternion_to_matrix, &quaternion_to_matrix>(out);
-  add_c<m.slerp_quaternions, &slerp_quaternions>(out);
+  add_c<m.wrap_angle_to_360, &WrapAngleTo360>(out);
+  add_c<m.wrap_angle_to_half_turn, &WrapAngleToHalfTurn>(out);
+  add_c<m.wrap_angle_to_half_turn_single, &WrapAngleToHalfTurn>(out);
+  add_c<m.wrapped_angle_between, &WrappedAngleBetween>(out);
+  add_c<m.wrapped_angle_gap, &WrappedAngleGap>(out);
+  add_c<m.euler_gap3, &EulerGap3>(out);
+  add_c<m.interpolate_angle, &InterpolateAngle>(out);  // WrapAngleNear
+  add_c<m.wrap_angle_near_reference, &WrapAngleNearReference>(out);
+  add_c<m.direction_to_euler, &DirectionToEuler>(out);
+  add_c<m.direction_to_heading, &DirectionToHeading>(out);
+  add_c<m.euler_to_axis_vectors, &EulerToAxisVectors>(out);
+  add_c<m.euler_to_direction_vectors, &EulerToDirectionVectors>(out);  // EulerToMat3
+  add_c<m.mat3_to_euler, &Mat3ToEuler>(out);
+  add_c<m.mat3_to_quaternion, &Mat3ToQuaternion>(out);
+  add_c<m.euler_to_quaternion, &EulerToQuaternion>(out);
+  add_c<m.vec3_magnitude, &Vec3Magnitude>(out);
+  add_c<m.vec3_make_unit, &Vec3MakeUnit>(out);
+  add_c<m.vec3_unit_into, &Vec3UnitInto>(out);
+  add_c<m.vec3_cross, &Vec3Cross>(out);
+  add_c<m.vec3_distance_between, &Vec3DistanceBetween>(out);
+  add_c<m.vec3_perpendicular, &Vec3Perpendicular>(out);
+  add_c<m.vec3_project_onto_plane, &Vec3ProjectOntoPlane>(out);  // ProjectPointOntoPlane
+  add_c<m.float_absolute, &FloatAbsolute>(out);
+  add_c<m.direction_to_table_index, &DirectionToTableIndex>(out);  // DirectionToIndex
+  add_c<m.vec3_rotate_about_axis, &Vec3RotateAboutAxis>(out);      // Mat3FromAxisRotation
+  add_c<m.mat3_apply_to_vec3, &Mat3ApplyToVec3>(out);
+  add_c<m.mat3_product, &Mat3Product>(out);
+  add_c<m.mat3_copy, &Mat3Copy>(out);
+  add_c<m.reset_bounds, &ResetBounds>(out);  // ClearBounds
+  add_c<m.extend_bounds_by_point, &ExtendBoundsByPoint>(out);
+  add_c<m.rotate_bounds, &RotateBounds>(out);
+  add_c<m.random_step, &RandomStep>(out);
+  add_c<m.random_fraction, &RandomFraction>(out);
+  add_c<m.random_signed_fraction, &RandomSignedFraction>(out);
+  add_c<m.direction_from_index, &DirectionFromIndex>(out);
+  add_c<m.set_identity_axis, &SetIdentityAxis>(out);
+  add_c<m.unpack_box_bounds, &UnpackBoxBounds>(out);
+  add_c<m.quaternion_to_matrix, &QuaternionToMatrix>(out);
+  add_c<m.slerp_quaternions, &SlerpQuaternions>(out);
   return out;
 }
 

@@ -76,63 +76,64 @@ inline void weak_release(CpuContext& c, uint32_t node, uint32_t dead_vtable) {
 
 template <class P>
 struct Objects {
-  static uint32_t create(CpuContext& c);
-  static uint32_t get_class_record(CpuContext& c, uint32_t self);
-  static uint32_t allocate_object(CpuContext& c, uint32_t size);
-  static void free_object(CpuContext& c, uint32_t object);
-  static void print_object_counts(CpuContext& c);
-  static uint32_t root_construct(CpuContext& c, uint32_t self);
-  static uint32_t root_deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags);
-  static void root_destruct(CpuContext& c, uint32_t self);
-  static void clear_weak_references(CpuContext& c, uint32_t self);
-  static void print_class_message(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args);
-  static void raise_class_error(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args);
-  static int32_t is_of_class_named(CpuContext& c, uint32_t self, uint32_t name);
-  static uint32_t get_class_name(CpuContext& c, uint32_t self);
-  static uint32_t get_second_name(CpuContext& c, uint32_t self);
+  static uint32_t Create(CpuContext& c);
+  static uint32_t GetClassRecord(CpuContext& c, uint32_t self);
+  static uint32_t AllocateObject(CpuContext& c, uint32_t size);
+  static void FreeObject(CpuContext& c, uint32_t object);
+  static void PrintObjectCounts(CpuContext& c);
+  static uint32_t ClassRoot(CpuContext& c, uint32_t self);
+  static uint32_t DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags);
+  static void ClassRootDestructor(CpuContext& c, uint32_t self);
+  static void ClearWeakReferences(CpuContext& c, uint32_t self);
+  static void PrintClassMessage(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args);
+  static void RaiseClassError(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args);
+  static int32_t IsOfClassNamed(CpuContext& c, uint32_t self, uint32_t name);
+  static uint32_t GetClassName(CpuContext& c, uint32_t self);
+  static uint32_t GetSecondName(CpuContext& c, uint32_t self);
   // Two copies of one body that differ in the console they print on when the stream is 0.
   template <Route Console>
-  static void print_to_stream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args);
+  static void PrintToStream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args);
 
-  static void weak_set(CpuContext& c, uint32_t self, uint32_t target);
-  static void weak_destruct(CpuContext& c, uint32_t self);
-  static uint32_t weak_deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags);
-  static uint32_t weak_deleting_destructor_b(CpuContext& c, uint32_t self, uint32_t flags);
+  static void Set(CpuContext& c, uint32_t self, uint32_t target);
+  static void WeakReferenceDestructor(CpuContext& c, uint32_t self);
+  static uint32_t WeakReferenceDeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags);
+  static uint32_t WeakReferenceDeletingDestructorB(CpuContext& c, uint32_t self, uint32_t flags);
 
   static std::vector<DispatchEntry> entries();
 };
 
 template <class P>
-inline constexpr DispatchEntry kAllocateObject = c_at<P::kClass.allocate_object, &Objects<P>::allocate_object>;
+inline constexpr DispatchEntry kAllocateObject = c_at<P::kClass.allocate_object, &Objects<P>::AllocateObject>;
 template <class P>
-inline constexpr DispatchEntry kFreeObject = c_at<P::kClass.free_object, &Objects<P>::free_object>;
+inline constexpr DispatchEntry kFreeObject = c_at<P::kClass.free_object, &Objects<P>::FreeObject>;
 template <class P>
 inline constexpr DispatchEntry kClassRootConstruct =
-    this_at<P::kClass.root_construct, &Objects<P>::root_construct, 0>;
+    this_at<P::kClass.root_construct, &Objects<P>::ClassRoot, 0>;
 // ClassRoot::~ClassRoot, the entry that first stores ClassRoot's table.
 template <class P>
-inline constexpr DispatchEntry kClassRootDestruct = this_at<P::kClass.root_destruct, &Objects<P>::root_destruct, 0>;
+inline constexpr DispatchEntry kClassRootDestruct =
+    this_at<P::kClass.root_destruct, &Objects<P>::ClassRootDestructor, 0>;
 // ClassRoot::~ClassRoot without the table store: the weak-reference clearing routine that derived
 // destructors call.
 template <class P>
 inline constexpr DispatchEntry kClearWeakReferences =
-    this_at<P::kClass.clear_weak_references, &Objects<P>::clear_weak_references, 0>;
+    this_at<P::kClass.clear_weak_references, &Objects<P>::ClearWeakReferences, 0>;
 template <class P>
-inline constexpr DispatchEntry kGetClassName = this_at<P::kClass.get_class_name, &Objects<P>::get_class_name, 0>;
+inline constexpr DispatchEntry kGetClassName = this_at<P::kClass.get_class_name, &Objects<P>::GetClassName, 0>;
 template <class P>
-inline constexpr DispatchEntry kGetSecondName = this_at<P::kClass.get_second_name, &Objects<P>::get_second_name, 0>;
+inline constexpr DispatchEntry kGetSecondName = this_at<P::kClass.get_second_name, &Objects<P>::GetSecondName, 0>;
 // ClassRoot::PrintClassMessage (object, where, format, ...); the engine's other name:
 // PrintDeveloperFormatted.
 template <class P>
 inline constexpr DispatchEntry kPrintClassMessage =
-    c_at<P::kClass.print_class_message, &Objects<P>::print_class_message>;
+    c_at<P::kClass.print_class_message, &Objects<P>::PrintClassMessage>;
 template <class P>
-inline constexpr DispatchEntry kRaiseClassError = c_at<P::kClass.raise_class_error, &Objects<P>::raise_class_error>;
+inline constexpr DispatchEntry kRaiseClassError = c_at<P::kClass.raise_class_error, &Objects<P>::RaiseClassError>;
 // WeakReference::Set (target or 0); the engine's other name: FindListNode.
 template <class P>
-inline constexpr DispatchEntry kWeakReferenceSet = this_at<P::kClass.weak_set, &Objects<P>::weak_set, 4>;
+inline constexpr DispatchEntry kWeakReferenceSet = this_at<P::kClass.weak_set, &Objects<P>::Set, 4>;
 template <class P>
 inline constexpr DispatchEntry kWeakReferenceDestruct =
-    this_at<P::kClass.weak_destruct, &Objects<P>::weak_destruct, 0>;
+    this_at<P::kClass.weak_destruct, &Objects<P>::WeakReferenceDestructor, 0>;
 
 }  // namespace recomp::fw

@@ -39,19 +39,19 @@ uint32_t message_name(CpuContext& c, uint32_t object) {
 }  // namespace object_detail
 
 template <class P>
-uint32_t Objects<P>::create(CpuContext& c) {
+uint32_t Objects<P>::Create(CpuContext& c) {
   const uint32_t object = call_c<uint32_t, kAllocateObject<P>>(c, ClassRoot::kSize);
   if (object != 0) call_this<uint32_t, kClassRootConstruct<P>>(c, object);
   return object;
 }
 
 template <class P>
-uint32_t Objects<P>::get_class_record(CpuContext&, uint32_t) {
+uint32_t Objects<P>::GetClassRecord(CpuContext&, uint32_t) {
   return P::kClass.root.record;
 }
 
 template <class P>
-uint32_t Objects<P>::allocate_object(CpuContext& c, uint32_t size) {
+uint32_t Objects<P>::AllocateObject(CpuContext& c, uint32_t size) {
   constexpr const ClassProfile& k = P::kClass;
   if (size == 0) return 0;
   // The block holds a size word in front of the object. The module's code adds the 4 in 32 bits,
@@ -77,7 +77,7 @@ uint32_t Objects<P>::allocate_object(CpuContext& c, uint32_t size) {
 }
 
 template <class P>
-void Objects<P>::free_object(CpuContext& c, uint32_t object) {
+void Objects<P>::FreeObject(CpuContext& c, uint32_t object) {
   constexpr const ClassProfile& k = P::kClass;
   // No caller passes 0; the block before it would be guest address 0xFFFFFFFC.
   if (object == 0) return;
@@ -90,34 +90,34 @@ void Objects<P>::free_object(CpuContext& c, uint32_t object) {
 }
 
 template <class P>
-void Objects<P>::print_object_counts(CpuContext& c) {
+void Objects<P>::PrintObjectCounts(CpuContext& c) {
   constexpr const ClassProfile& k = P::kClass;
   call_c(c, route_target(c, k.console_print), k.object_count_format, r32(c, k.live_count), r32(c, k.live_bytes));
 }
 
 template <class P>
-uint32_t Objects<P>::root_construct(CpuContext& c, uint32_t self) {
+uint32_t Objects<P>::ClassRoot(CpuContext& c, uint32_t self) {
   w32(c, self + ClassRoot::kVtable, P::kClass.root_vtable);
   w32(c, self + ClassRoot::kWeakReferences, 0);
   return self;
 }
 
 template <class P>
-uint32_t Objects<P>::root_deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Objects<P>::DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
   call_this<void, kClassRootDestruct<P>>(c, self);
   if ((flags & 1) != 0) call_c<void, kFreeObject<P>>(c, self);
   return self;
 }
 
 template <class P>
-void Objects<P>::root_destruct(CpuContext& c, uint32_t self) {
+void Objects<P>::ClassRootDestructor(CpuContext& c, uint32_t self) {
   w32(c, self + ClassRoot::kVtable, P::kClass.root_vtable);
   // Runs on into the clearing routine.
-  clear_weak_references(c, self);
+  ClearWeakReferences(c, self);
 }
 
 template <class P>
-void Objects<P>::clear_weak_references(CpuContext& c, uint32_t self) {
+void Objects<P>::ClearWeakReferences(CpuContext& c, uint32_t self) {
   // Every node of the ring aims at this object: each is left lone and empty.
   for (uint32_t node = r32(c, self + ClassRoot::kWeakReferences); node != 0;
        node = r32(c, self + ClassRoot::kWeakReferences)) {
@@ -127,7 +127,7 @@ void Objects<P>::clear_weak_references(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-void Objects<P>::print_class_message(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args) {
+void Objects<P>::PrintClassMessage(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args) {
   constexpr const ClassProfile& k = P::kClass;
   Local text(c, object_detail::kMessageBytes);
   object_detail::format_message<P>(c, text.address(), format, args, "ClassRoot::PrintClassMessage");
@@ -136,7 +136,7 @@ void Objects<P>::print_class_message(CpuContext& c, uint32_t object, uint32_t wh
 }
 
 template <class P>
-void Objects<P>::raise_class_error(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args) {
+void Objects<P>::RaiseClassError(CpuContext& c, uint32_t object, uint32_t where, uint32_t format, VaArgs args) {
   constexpr const ClassProfile& k = P::kClass;
   Local text(c, object_detail::kMessageBytes);
   object_detail::format_message<P>(c, text.address(), format, args, "ClassRoot::RaiseClassError");
@@ -146,7 +146,7 @@ void Objects<P>::raise_class_error(CpuContext& c, uint32_t object, uint32_t wher
 }
 
 template <class P>
-int32_t Objects<P>::is_of_class_named(CpuContext& c, uint32_t self, uint32_t name) {
+int32_t Objects<P>::IsOfClassNamed(CpuContext& c, uint32_t self, uint32_t name) {
   constexpr const ClassProfile& k = P::kClass;
   const uint32_t record = call_c<uint32_t, kLookUpClassByName<P>>(c, name);
   if (record == 0) {
@@ -158,18 +158,18 @@ int32_t Objects<P>::is_of_class_named(CpuContext& c, uint32_t self, uint32_t nam
 }
 
 template <class P>
-uint32_t Objects<P>::get_class_name(CpuContext& c, uint32_t self) {
+uint32_t Objects<P>::GetClassName(CpuContext& c, uint32_t self) {
   return r32(c, call_virtual<uint32_t>(c, self, ClassRoot::kGetClassRecordSlot) + ClassRecord::kName);
 }
 
 template <class P>
-uint32_t Objects<P>::get_second_name(CpuContext& c, uint32_t self) {
+uint32_t Objects<P>::GetSecondName(CpuContext& c, uint32_t self) {
   return r32(c, call_virtual<uint32_t>(c, self, ClassRoot::kGetClassRecordSlot) + ClassRecord::kSecondName);
 }
 
 template <class P>
 template <Route Console>
-void Objects<P>::print_to_stream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args) {
+void Objects<P>::PrintToStream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args) {
   Local text(c, object_detail::kMessageBytes);
   // Unbounded in the module's code; cut at 1,023 characters like the class messages.
   const int32_t length =
@@ -187,7 +187,7 @@ void Objects<P>::print_to_stream(CpuContext& c, uint32_t stream, uint32_t format
 }
 
 template <class P>
-void Objects<P>::weak_set(CpuContext& c, uint32_t self, uint32_t target) {
+void Objects<P>::Set(CpuContext& c, uint32_t self, uint32_t target) {
   const uint32_t current = r32(c, self + WeakReference::kTarget);
   if (target == current) return;
   if (current != 0) weak_unlink(c, self, current);
@@ -196,24 +196,24 @@ void Objects<P>::weak_set(CpuContext& c, uint32_t self, uint32_t target) {
 }
 
 template <class P>
-void Objects<P>::weak_destruct(CpuContext& c, uint32_t self) {
+void Objects<P>::WeakReferenceDestructor(CpuContext& c, uint32_t self) {
   weak_release(c, self, P::kClass.weak_vtable_dead);
 }
 
 template <class P>
-uint32_t Objects<P>::weak_deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Objects<P>::WeakReferenceDeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
   weak_release(c, self, P::kClass.weak_vtable_dead);
   if ((flags & 1) != 0) crt::api<typename P::Crt>::operator_delete(c, self);
   return self;
 }
 
 template <class P>
-uint32_t Objects<P>::weak_deleting_destructor_b(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Objects<P>::WeakReferenceDeletingDestructorB(CpuContext& c, uint32_t self, uint32_t flags) {
   // The same effect, with the destructor reached as a call.
   if constexpr (P::kClass.weak_destruct != 0)
     call_this<void, kWeakReferenceDestruct<P>>(c, self);
   else
-    weak_destruct(c, self);
+    WeakReferenceDestructor(c, self);
   if ((flags & 1) != 0) crt::api<typename P::Crt>::operator_delete(c, self);
   return self;
 }
@@ -222,27 +222,27 @@ template <class P>
 std::vector<DispatchEntry> Objects<P>::entries() {
   constexpr const ClassProfile& k = P::kClass;
   std::vector<DispatchEntry> out;
-  add_c<k.create, &create>(out);
-  add_this<k.get_class_record, &get_class_record, 0>(out);
-  add_c<k.allocate_object, &allocate_object>(out);
-  add_c<k.free_object, &free_object>(out);
+  add_c<k.create, &Create>(out);
+  add_this<k.get_class_record, &GetClassRecord, 0>(out);
+  add_c<k.allocate_object, &AllocateObject>(out);
+  add_c<k.free_object, &FreeObject>(out);
   // PrintObjectCounts; other name: PrintObjectStatistics.
-  add_c<k.print_object_counts, &print_object_counts>(out);
-  add_this<k.root_construct, &root_construct, 0>(out);
-  add_this<k.root_deleting_destructor, &root_deleting_destructor, 4>(out);
-  add_this<k.root_destruct, &root_destruct, 0>(out);
-  add_this<k.clear_weak_references, &clear_weak_references, 0>(out);
-  add_c<k.print_class_message, &print_class_message>(out);
-  add_c<k.raise_class_error, &raise_class_error>(out);
-  add_this<k.is_of_class_named, &is_of_class_named, 4>(out);
-  add_this<k.get_class_name, &get_class_name, 0>(out);
-  add_this<k.get_second_name, &get_second_name, 0>(out);
-  add_c<k.print_to_stream, &Objects::template print_to_stream<k.stream_console>>(out);
-  add_c<k.print_to_stream_console, &Objects::template print_to_stream<k.stream_console_second>>(out);
-  add_this<k.weak_set, &weak_set, 4>(out);
-  add_this<k.weak_destruct, &weak_destruct, 0>(out);
-  add_this<k.weak_deleting_destructor, &weak_deleting_destructor, 4>(out);
-  add_this<k.weak_deleting_destructor_b, &weak_deleting_destructor_b, 4>(out);
+  add_c<k.print_object_counts, &PrintObjectCounts>(out);
+  add_this<k.root_construct, &ClassRoot, 0>(out);
+  add_this<k.root_deleting_destructor, &DeletingDestructor, 4>(out);
+  add_this<k.root_destruct, &ClassRootDestructor, 0>(out);
+  add_this<k.clear_weak_references, &ClearWeakReferences, 0>(out);
+  add_c<k.print_class_message, &PrintClassMessage>(out);
+  add_c<k.raise_class_error, &RaiseClassError>(out);
+  add_this<k.is_of_class_named, &IsOfClassNamed, 4>(out);
+  add_this<k.get_class_name, &GetClassName, 0>(out);
+  add_this<k.get_second_name, &GetSecondName, 0>(out);
+  add_c<k.print_to_stream, &Objects::template PrintToStream<k.stream_console>>(out);
+  add_c<k.print_to_stream_console, &Objects::template PrintToStream<k.stream_console_second>>(out);
+  add_this<k.weak_set, &Set, 4>(out);
+  add_this<k.weak_destruct, &WeakReferenceDestructor, 0>(out);
+  add_this<k.weak_deleting_destructor, &WeakReferenceDeletingDestructor, 4>(out);
+  add_this<k.weak_deleting_destructor_b, &WeakReferenceDeletingDestructorB, 4>(out);
   ClassStatic<P, k.root>::add_entries(out);
   return out;
 }

@@ -146,18 +146,18 @@ template <class P>
 struct Registry {
   static_assert(all_in_code<typename P::Crt>(P::kClass), "a routine address lies outside the module's code");
 
-  static uint32_t initialise_head(CpuContext& c, uint32_t self);
-  static uint32_t construct_record(CpuContext& c, uint32_t self, uint32_t name, uint32_t second_name,
-                                   uint32_t super_name, uint32_t responses, uint32_t factory, int32_t size);
-  static void destroy_record(CpuContext& c, uint32_t self);
-  static void build_handler_table(CpuContext& c, uint32_t self);
-  static void build_all_handler_tables(CpuContext& c);
-  static uint32_t look_up_by_second_name(CpuContext& c, uint32_t name);
-  static uint32_t look_up_by_name(CpuContext& c, uint32_t name);
-  static int32_t is_class_or_subclass(CpuContext& c, uint32_t base, uint32_t record);
-  static int32_t is_class_or_subclass_by_name(CpuContext& c, uint32_t base_name, uint32_t class_name);
-  static void free_handler_table(CpuContext& c, uint32_t self);
-  static void free_all_handler_tables(CpuContext& c);
+  static uint32_t InitialiseHead(CpuContext& c, uint32_t self);
+  static uint32_t ClassRecord(CpuContext& c, uint32_t self, uint32_t name, uint32_t second_name,
+                              uint32_t super_name, uint32_t responses, uint32_t factory, int32_t size);
+  static void ClassRecordDestructor(CpuContext& c, uint32_t self);
+  static void BuildHandlerTable(CpuContext& c, uint32_t self);
+  static void BuildAllHandlerTables(CpuContext& c);
+  static uint32_t LookUpClassBySecondName(CpuContext& c, uint32_t name);
+  static uint32_t LookUpClassByName(CpuContext& c, uint32_t name);
+  static int32_t IsClassOrSubclass(CpuContext& c, uint32_t base, uint32_t record);
+  static int32_t IsClassOrSubclassByName(CpuContext& c, uint32_t base_name, uint32_t class_name);
+  static void FreeHandlerTable(CpuContext& c, uint32_t self);
+  static void FreeAllHandlerTables(CpuContext& c);
 
   static std::vector<DispatchEntry> entries();
 };
@@ -165,25 +165,26 @@ struct Registry {
 // ClassRecord::InitialiseHead
 template <class P>
 inline constexpr DispatchEntry kInitialiseHead =
-    this_at<P::kClass.initialise_head, &Registry<P>::initialise_head, 0>;
+    this_at<P::kClass.initialise_head, &Registry<P>::InitialiseHead, 0>;
 // ClassRecord::ClassRecord (class name, second name or 0, superclass name, ResponseTable, factory, size)
 template <class P>
 inline constexpr DispatchEntry kConstructRecord =
-    this_at<P::kClass.construct_record, &Registry<P>::construct_record, 24>;
+    this_at<P::kClass.construct_record, &Registry<P>::ClassRecord, 24>;
 // ClassRecord::~ClassRecord
 template <class P>
-inline constexpr DispatchEntry kDestroyRecord = this_at<P::kClass.destroy_record, &Registry<P>::destroy_record, 0>;
+inline constexpr DispatchEntry kDestroyRecord =
+    this_at<P::kClass.destroy_record, &Registry<P>::ClassRecordDestructor, 0>;
 template <class P>
 inline constexpr DispatchEntry kBuildHandlerTable =
-    this_at<P::kClass.build_handler_table, &Registry<P>::build_handler_table, 0>;
+    this_at<P::kClass.build_handler_table, &Registry<P>::BuildHandlerTable, 0>;
 template <class P>
-inline constexpr DispatchEntry kLookUpClassByName = c_at<P::kClass.look_up_by_name, &Registry<P>::look_up_by_name>;
+inline constexpr DispatchEntry kLookUpClassByName = c_at<P::kClass.look_up_by_name, &Registry<P>::LookUpClassByName>;
 template <class P>
 inline constexpr DispatchEntry kIsClassOrSubclass =
-    c_at<P::kClass.is_class_or_subclass, &Registry<P>::is_class_or_subclass>;
+    c_at<P::kClass.is_class_or_subclass, &Registry<P>::IsClassOrSubclass>;
 template <class P>
 inline constexpr DispatchEntry kFreeHandlerTable =
-    this_at<P::kClass.free_handler_table, &Registry<P>::free_handler_table, 0>;
+    this_at<P::kClass.free_handler_table, &Registry<P>::FreeHandlerTable, 0>;
 
 // ---- static classes ----
 
@@ -207,7 +208,7 @@ struct ClassStatic {
     if ((guard & R.guard_mask) != 0) return;
     w8(c, R.guard, static_cast<uint8_t>(guard | R.guard_mask));
     // The guest's exit routine jumps to the destructor: no frame of its own.
-    Registry<P>::destroy_record(c, R.record);
+    Registry<P>::ClassRecordDestructor(c, R.record);
   }
   static void add_entries(std::vector<DispatchEntry>& out) {
     add_c<R.initialiser, &initialiser>(out);

@@ -42,13 +42,13 @@ int32_t kinship(CpuContext& c, uint32_t base, uint32_t record) {
   if constexpr (P::kClass.is_class_or_subclass != 0)
     return call_c<int32_t, kIsClassOrSubclass<P>>(c, base, record);
   else
-    return Registry<P>::is_class_or_subclass(c, base, record);
+    return Registry<P>::IsClassOrSubclass(c, base, record);
 }
 
 }  // namespace registry_detail
 
 template <class P>
-uint32_t Registry<P>::initialise_head(CpuContext& c, uint32_t self) {
+uint32_t Registry<P>::InitialiseHead(CpuContext& c, uint32_t self) {
   for (uint32_t at = 0; at < ClassRecord::kNext; at += 4) w32(c, self + at, 0);
   w32(c, self + ClassRecord::kNext, self);
   w32(c, self + ClassRecord::kPrevious, self);
@@ -56,9 +56,9 @@ uint32_t Registry<P>::initialise_head(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Registry<P>::construct_record(CpuContext& c, uint32_t self, uint32_t name, uint32_t second_name,
-                                       uint32_t super_name, uint32_t responses, uint32_t factory, int32_t size) {
-  using R = ClassRecord;
+uint32_t Registry<P>::ClassRecord(CpuContext& c, uint32_t self, uint32_t name, uint32_t second_name,
+                                  uint32_t super_name, uint32_t responses, uint32_t factory, int32_t size) {
+  using R = fw::ClassRecord;
   constexpr const ClassProfile& k = P::kClass;
   if (r32(c, k.registry_head) == 0) {
     // The head comes from the C runtime heap, never from AllocateObject, and is never freed.
@@ -96,8 +96,8 @@ uint32_t Registry<P>::construct_record(CpuContext& c, uint32_t self, uint32_t na
 }
 
 template <class P>
-void Registry<P>::destroy_record(CpuContext& c, uint32_t self) {
-  using R = ClassRecord;
+void Registry<P>::ClassRecordDestructor(CpuContext& c, uint32_t self) {
+  using R = fw::ClassRecord;
   const uint32_t head = r32(c, P::kClass.registry_head);
   // With no head nothing was ever linked.
   if (head != 0 && self != head) {
@@ -114,8 +114,8 @@ void Registry<P>::destroy_record(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-void Registry<P>::build_handler_table(CpuContext& c, uint32_t self) {
-  using R = ClassRecord;
+void Registry<P>::BuildHandlerTable(CpuContext& c, uint32_t self) {
+  using R = fw::ClassRecord;
   registry_detail::free_table<P>(c, self);
   const int32_t n = call_c<int32_t>(c, P::kClass.count_defined_events);
   const uint64_t words = n > 0 ? static_cast<uint64_t>(n) : 0;
@@ -149,8 +149,8 @@ void Registry<P>::build_handler_table(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-void Registry<P>::build_all_handler_tables(CpuContext& c) {
-  using R = ClassRecord;
+void Registry<P>::BuildAllHandlerTables(CpuContext& c) {
+  using R = fw::ClassRecord;
   constexpr const ClassProfile& k = P::kClass;
   int32_t classes = 0;
   int32_t bytes = 0;
@@ -167,8 +167,8 @@ void Registry<P>::build_all_handler_tables(CpuContext& c) {
 }
 
 template <class P>
-uint32_t Registry<P>::look_up_by_name(CpuContext& c, uint32_t name) {
-  using R = ClassRecord;
+uint32_t Registry<P>::LookUpClassByName(CpuContext& c, uint32_t name) {
+  using R = fw::ClassRecord;
   const uint32_t head = r32(c, P::kClass.registry_head);
   if (head == 0) return 0;
   // New records are linked first: the latest registration of a name wins.
@@ -178,8 +178,8 @@ uint32_t Registry<P>::look_up_by_name(CpuContext& c, uint32_t name) {
 }
 
 template <class P>
-uint32_t Registry<P>::look_up_by_second_name(CpuContext& c, uint32_t name) {
-  using R = ClassRecord;
+uint32_t Registry<P>::LookUpClassBySecondName(CpuContext& c, uint32_t name) {
+  using R = fw::ClassRecord;
   const uint32_t head = r32(c, P::kClass.registry_head);
   if (head == 0) return 0;
   for (uint32_t r = r32(c, head + R::kNext); r != head; r = r32(c, r + R::kNext)) {
@@ -190,14 +190,14 @@ uint32_t Registry<P>::look_up_by_second_name(CpuContext& c, uint32_t name) {
 }
 
 template <class P>
-int32_t Registry<P>::is_class_or_subclass(CpuContext& c, uint32_t base, uint32_t record) {
+int32_t Registry<P>::IsClassOrSubclass(CpuContext& c, uint32_t base, uint32_t record) {
   for (uint32_t r = record; r != 0; r = r32(c, r + ClassRecord::kSuper))
     if (r == base) return 1;
   return 0;
 }
 
 template <class P>
-int32_t Registry<P>::is_class_or_subclass_by_name(CpuContext& c, uint32_t base_name, uint32_t class_name) {
+int32_t Registry<P>::IsClassOrSubclassByName(CpuContext& c, uint32_t base_name, uint32_t class_name) {
   constexpr const ClassProfile& k = P::kClass;
   const uint32_t base = call_c<uint32_t, kLookUpClassByName<P>>(c, base_name);
   const uint32_t record = call_c<uint32_t, kLookUpClassByName<P>>(c, class_name);
@@ -213,21 +213,21 @@ int32_t Registry<P>::is_class_or_subclass_by_name(CpuContext& c, uint32_t base_n
 }
 
 template <class P>
-void Registry<P>::free_handler_table(CpuContext& c, uint32_t self) {
+void Registry<P>::FreeHandlerTable(CpuContext& c, uint32_t self) {
   // The size word keeps its value.
   registry_detail::free_table<P>(c, self);
 }
 
 template <class P>
-void Registry<P>::free_all_handler_tables(CpuContext& c) {
-  using R = ClassRecord;
+void Registry<P>::FreeAllHandlerTables(CpuContext& c) {
+  using R = fw::ClassRecord;
   const uint32_t head = r32(c, P::kClass.registry_head);
   if (head == 0) return;
   for (uint32_t r = r32(c, head + R::kNext); r != head; r = r32(c, r + R::kNext)) {
     if constexpr (P::kClass.free_handler_table != 0)
       call_this<void, kFreeHandlerTable<P>>(c, r);
     else
-      free_handler_table(c, r);
+      FreeHandlerTable(c, r);
   }
 }
 
@@ -235,19 +235,19 @@ template <class P>
 std::vector<DispatchEntry> Registry<P>::entries() {
   constexpr const ClassProfile& k = P::kClass;
   std::vector<DispatchEntry> out;
-  add_this<k.initialise_head, &initialise_head, 0>(out);
-  add_this<k.construct_record, &construct_record, 24>(out);
+  add_this<k.initialise_head, &InitialiseHead, 0>(out);
+  add_this<k.construct_record, &ClassRecord, 24>(out);
   // ClassRecord::~ClassRecord: the exit routines jump to it; the game's copy has no caller that
   // calls it, the entry costs nothing.
-  add_this<k.destroy_record, &destroy_record, 0>(out);
-  add_this<k.build_handler_table, &build_handler_table, 0>(out);
-  add_c<k.build_all_handler_tables, &build_all_handler_tables>(out);
-  add_c<k.look_up_by_second_name, &look_up_by_second_name>(out);
-  add_c<k.look_up_by_name, &look_up_by_name>(out);
-  add_c<k.is_class_or_subclass, &is_class_or_subclass>(out);
-  add_c<k.is_class_or_subclass_by_name, &is_class_or_subclass_by_name>(out);
-  add_this<k.free_handler_table, &free_handler_table, 0>(out);
-  add_c<k.free_all_handler_tables, &free_all_handler_tables>(out);
+  add_this<k.destroy_record, &ClassRecordDestructor, 0>(out);
+  add_this<k.build_handler_table, &BuildHandlerTable, 0>(out);
+  add_c<k.build_all_handler_tables, &BuildAllHandlerTables>(out);
+  add_c<k.look_up_by_second_name, &LookUpClassBySecondName>(out);
+  add_c<k.look_up_by_name, &LookUpClassByName>(out);
+  add_c<k.is_class_or_subclass, &IsClassOrSubclass>(out);
+  add_c<k.is_class_or_subclass_by_name, &IsClassOrSubclassByName>(out);
+  add_this<k.free_handler_table, &FreeHandlerTable, 0>(out);
+  add_c<k.free_all_handler_tables, &FreeAllHandlerTables>(out);
   return out;
 }
 

@@ -170,7 +170,7 @@ int32_t compare_texts(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
 // ---------------------------------------------------------------- core
 
 template <class P>
-void Strings<P>::reserve(CpuContext& c, uint32_t self, int32_t size, uint32_t keep_contents) {
+void Strings<P>::Reserve(CpuContext& c, uint32_t self, int32_t size, uint32_t keep_contents) {
   using namespace string_detail;
   if (r32(c, self) == 0) w32(c, self, new_rep<P>(c));
   call_this<void, kDetach<P>>(c, self);
@@ -192,7 +192,7 @@ void Strings<P>::reserve(CpuContext& c, uint32_t self, int32_t size, uint32_t ke
 }
 
 template <class P>
-void Strings<P>::detach(CpuContext& c, uint32_t self) {
+void Strings<P>::Detach(CpuContext& c, uint32_t self) {
   using namespace string_detail;
   const uint32_t old = r32(c, self);
   if (old == 0) return;
@@ -208,7 +208,7 @@ void Strings<P>::detach(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-void Strings<P>::truncate(CpuContext& c, uint32_t self, int32_t count) {
+void Strings<P>::Truncate(CpuContext& c, uint32_t self, int32_t count) {
   using namespace string_detail;
   if (length_of(c, self) <= count) return;
   if (count < 0) {
@@ -224,23 +224,23 @@ void Strings<P>::truncate(CpuContext& c, uint32_t self, int32_t count) {
 }
 
 template <class P>
-uint32_t Strings<P>::append_number(CpuContext& c, uint32_t self, int32_t value) {
+uint32_t Strings<P>::AppendNumber(CpuContext& c, uint32_t self, int32_t value) {
   return string_detail::append_formatted<P>(c, self, P::kString.number_format, value, "String::AppendNumber");
 }
 
 template <class P>
-uint32_t Strings<P>::append_number_b(CpuContext& c, uint32_t self, int32_t value) {
+uint32_t Strings<P>::AppendNumberVariantB(CpuContext& c, uint32_t self, int32_t value) {
   return string_detail::append_formatted<P>(c, self, P::kString.number_format_b, value, "String::AppendNumberVariantB");
 }
 
 template <class P>
-uint32_t Strings<P>::append_float(CpuContext& c, uint32_t self, float value) {
+uint32_t Strings<P>::AppendFloat(CpuContext& c, uint32_t self, float value) {
   return string_detail::append_formatted<P>(c, self, P::kString.float_format, static_cast<double>(value),
                                          "String::AppendFloat");
 }
 
 template <class P>
-void Strings<P>::backslashes_to_slashes(CpuContext& c, uint32_t self) {
+void Strings<P>::BackslashesToSlashes(CpuContext& c, uint32_t self) {
   call_this<void, kDetach<P>>(c, self);
   // By the length, not by the terminator.
   const StringRep::View v{c, r32(c, self)};
@@ -252,7 +252,7 @@ void Strings<P>::backslashes_to_slashes(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Strings<P>::concatenate_number(CpuContext& c, uint32_t result, uint32_t source, int32_t value) {
+uint32_t Strings<P>::ConcatenateNumber(CpuContext& c, uint32_t result, uint32_t source, int32_t value) {
   using namespace string_detail;
   Local temp(c, String::kSize);
   const uint32_t rep = r32(c, source);
@@ -267,41 +267,41 @@ uint32_t Strings<P>::concatenate_number(CpuContext& c, uint32_t result, uint32_t
 }
 
 template <class P>
-uint32_t Strings<P>::to_lower_text(CpuContext& c, uint32_t text) {
+uint32_t Strings<P>::ToLowerText(CpuContext& c, uint32_t text) {
   for (uint32_t at = text; r8(c, at) != 0; ++at)
     w8(c, at, static_cast<uint8_t>(string_detail::Crt<P>::tolower(c, static_cast<int8_t>(r8(c, at)))));
   return text;
 }
 
 template <class P>
-uint32_t Strings<P>::to_upper_text(CpuContext& c, uint32_t text) {
+uint32_t Strings<P>::ToUpperText(CpuContext& c, uint32_t text) {
   for (uint32_t at = text; r8(c, at) != 0; ++at)
     w8(c, at, static_cast<uint8_t>(string_detail::Crt<P>::toupper(c, static_cast<int8_t>(r8(c, at)))));
   return text;
 }
 
 template <class P>
-int32_t Strings<P>::compare_no_case_n(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
+int32_t Strings<P>::CompareNoCaseN(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
   return string_detail::compare_texts<true, true>(c, a, b, count);
 }
 
 template <class P>
-int32_t Strings<P>::compare_no_case(CpuContext& c, uint32_t a, uint32_t b) {
+int32_t Strings<P>::CompareNoCase(CpuContext& c, uint32_t a, uint32_t b) {
   return string_detail::compare_texts<true, false>(c, a, b, 0);
 }
 
 template <class P>
-int32_t Strings<P>::compare_n(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
+int32_t Strings<P>::CompareN(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
   return string_detail::compare_texts<false, true>(c, a, b, count);
 }
 
 template <class P>
-int32_t Strings<P>::compare(CpuContext& c, uint32_t a, uint32_t b) {
+int32_t Strings<P>::Compare(CpuContext& c, uint32_t a, uint32_t b) {
   return string_detail::compare_texts<false, false>(c, a, b, 0);
 }
 
 template <class P>
-bool Strings<P>::is_number_text(CpuContext& c, uint32_t text) {
+bool Strings<P>::IsNumberText(CpuContext& c, uint32_t text) {
   uint32_t at = text;
   if (r8(c, at) == '-') ++at;
   bool point = false;
@@ -318,7 +318,7 @@ bool Strings<P>::is_number_text(CpuContext& c, uint32_t text) {
 }
 
 template <class P>
-uint32_t Strings<P>::format_into_buffer(CpuContext& c, uint32_t dst, int32_t size, uint32_t format, VaArgs args) {
+uint32_t Strings<P>::FormatIntoBuffer(CpuContext& c, uint32_t dst, int32_t size, uint32_t format, VaArgs args) {
   constexpr uint32_t kBuffer = 65536;
   Local buffer(c, kBuffer);
   // The guest code's vsprintf had no bound: a longer text ran past its stack frame.
@@ -335,7 +335,7 @@ uint32_t Strings<P>::format_into_buffer(CpuContext& c, uint32_t dst, int32_t siz
 }
 
 template <class P>
-bool Strings<P>::string_equals_text(CpuContext& c, uint32_t string, uint32_t text) {
+bool Strings<P>::StringEqualsText(CpuContext& c, uint32_t string, uint32_t text) {
   if (text == 0) return false;
   const uint32_t data = StringRep::View{c, r32(c, string)}.data();
   for (uint32_t i = 0;; ++i) {
@@ -346,19 +346,19 @@ bool Strings<P>::string_equals_text(CpuContext& c, uint32_t string, uint32_t tex
 }
 
 template <class P>
-bool Strings<P>::rep_release(CpuContext& c, uint32_t rep) {
+bool Strings<P>::Release(CpuContext& c, uint32_t rep) {
   return string_detail::release<P>(c, rep);
 }
 
 // ---------------------------------------------------------------- members
 
 template <class P>
-uint32_t Strings<P>::construct(CpuContext& c, uint32_t self) {
+uint32_t Strings<P>::String(CpuContext& c, uint32_t self) {
   return string_detail::construct_text<P>(c, self, 0);
 }
 
 template <class P>
-void Strings<P>::destroy(CpuContext& c, uint32_t self) {
+void Strings<P>::StringDestructor(CpuContext& c, uint32_t self) {
   const uint32_t rep = r32(c, self);
   if (rep == 0) return;
   string_detail::release<P>(c, rep);
@@ -366,12 +366,12 @@ void Strings<P>::destroy(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Strings<P>::construct_from_text(CpuContext& c, uint32_t self, uint32_t text) {
+uint32_t Strings<P>::ConstructFromText(CpuContext& c, uint32_t self, uint32_t text) {
   return string_detail::construct_text<P>(c, self, text);
 }
 
 template <class P>
-uint32_t Strings<P>::construct_copy(CpuContext& c, uint32_t self, uint32_t other) {
+uint32_t Strings<P>::ConstructCopy(CpuContext& c, uint32_t self, uint32_t other) {
   w32(c, self, 0);
   const uint32_t rep = r32(c, other);
   string_detail::add_owner(c, rep);
@@ -380,8 +380,8 @@ uint32_t Strings<P>::construct_copy(CpuContext& c, uint32_t self, uint32_t other
 }
 
 template <class P>
-uint32_t Strings<P>::construct_substring(CpuContext& c, uint32_t self, uint32_t source, int32_t start,
-                                         int32_t end) {
+uint32_t Strings<P>::ConstructSubstring(CpuContext& c, uint32_t self, uint32_t source, int32_t start,
+                                        int32_t end) {
   using namespace string_detail;
   w32(c, self, 0);
   const int32_t n = source == 0 ? 0 : View{c, source}.length();
@@ -406,7 +406,7 @@ uint32_t Strings<P>::construct_substring(CpuContext& c, uint32_t self, uint32_t 
 }
 
 template <class P>
-uint32_t Strings<P>::construct_from_char(CpuContext& c, uint32_t self, uint32_t ch) {
+uint32_t Strings<P>::ConstructFromChar(CpuContext& c, uint32_t self, uint32_t ch) {
   w32(c, self, 0);
   call_this<void, kReserve<P>>(c, self, 2, 1u);
   const StringRep::View v{c, r32(c, self)};
@@ -417,25 +417,25 @@ uint32_t Strings<P>::construct_from_char(CpuContext& c, uint32_t self, uint32_t 
 }
 
 template <class P>
-uint32_t Strings<P>::construct_from_float(CpuContext& c, uint32_t self, float value) {
+uint32_t Strings<P>::ConstructFromFloat(CpuContext& c, uint32_t self, float value) {
   return string_detail::construct_number<P>(c, self, P::kString.float_format_32, static_cast<double>(value),
                                             "String::ConstructFromFloat");
 }
 
 template <class P>
-uint32_t Strings<P>::construct_from_integer(CpuContext& c, uint32_t self, int32_t value) {
+uint32_t Strings<P>::ConstructFromInteger(CpuContext& c, uint32_t self, int32_t value) {
   return string_detail::construct_number<P>(c, self, P::kString.number_format, value,
                                             "String::ConstructFromInteger");
 }
 
 template <class P>
-uint32_t Strings<P>::construct_from_integer_b(CpuContext& c, uint32_t self, int32_t value) {
+uint32_t Strings<P>::ConstructFromIntegerSecondFormat(CpuContext& c, uint32_t self, int32_t value) {
   return string_detail::construct_number<P>(c, self, P::kString.number_format_b, value,
                                             "String::ConstructFromIntegerSecondFormat");
 }
 
 template <class P>
-uint32_t Strings<P>::assign_string(CpuContext& c, uint32_t self, uint32_t other) {
+uint32_t Strings<P>::AssignString(CpuContext& c, uint32_t self, uint32_t other) {
   // The new owner first: assigning a string to itself keeps its representation.
   const uint32_t rep = r32(c, other);
   string_detail::add_owner(c, rep);
@@ -446,7 +446,7 @@ uint32_t Strings<P>::assign_string(CpuContext& c, uint32_t self, uint32_t other)
 }
 
 template <class P>
-uint32_t Strings<P>::assign_text(CpuContext& c, uint32_t self, uint32_t text) {
+uint32_t Strings<P>::AssignText(CpuContext& c, uint32_t self, uint32_t text) {
   using namespace string_detail;
   if (text == 0) {
     call_this<void, kReserve<P>>(c, self, 1, 0u);
@@ -480,30 +480,30 @@ uint32_t Strings<P>::assign_text(CpuContext& c, uint32_t self, uint32_t text) {
 }
 
 template <class P>
-void Strings<P>::append_text(CpuContext& c, uint32_t self, uint32_t text) {
+void Strings<P>::AppendText(CpuContext& c, uint32_t self, uint32_t text) {
   if (text != 0) string_detail::append_text_at<P>(c, self, text);  // 0 leaves a shared text shared
 }
 
 template <class P>
-void Strings<P>::append_string(CpuContext& c, uint32_t self, uint32_t other) {
+void Strings<P>::AppendString(CpuContext& c, uint32_t self, uint32_t other) {
   const StringRep::View o{c, r32(c, other)};
   string_detail::append_step<P>(c, self, o.data(), o.length());
 }
 
 template <class P>
-uint32_t Strings<P>::plus_string(CpuContext& c, uint32_t self, uint32_t other) {
-  append_string(c, self, other);
+uint32_t Strings<P>::PlusString(CpuContext& c, uint32_t self, uint32_t other) {
+  AppendString(c, self, other);
   return self;
 }
 
 template <class P>
-uint32_t Strings<P>::plus_text(CpuContext& c, uint32_t self, uint32_t text) {
-  append_text(c, self, text);
+uint32_t Strings<P>::PlusText(CpuContext& c, uint32_t self, uint32_t text) {
+  AppendText(c, self, text);
   return self;
 }
 
 template <class P>
-uint32_t Strings<P>::append_char(CpuContext& c, uint32_t self, uint32_t ch) {
+uint32_t Strings<P>::AppendChar(CpuContext& c, uint32_t self, uint32_t ch) {
   // A one-character text; the zero character appends nothing but still detaches and reserves.
   Local text(c, 4);
   w8(c, text.address(), static_cast<uint8_t>(ch));
@@ -513,13 +513,13 @@ uint32_t Strings<P>::append_char(CpuContext& c, uint32_t self, uint32_t ch) {
 }
 
 template <class P>
-uint32_t Strings<P>::plus_truth(CpuContext& c, uint32_t self, uint32_t value) {
+uint32_t Strings<P>::PlusTruth(CpuContext& c, uint32_t self, uint32_t value) {
   string_detail::append_text_at<P>(c, self, (value & 0xFF) != 0 ? P::kString.true_text : P::kString.false_text);
   return self;
 }
 
 template <class P>
-uint32_t Strings<P>::char_at(CpuContext& c, uint32_t self, int32_t index) {
+uint32_t Strings<P>::CharAt(CpuContext& c, uint32_t self, int32_t index) {
   call_this<void, kDetach<P>>(c, self);
   const uint32_t rep = r32(c, self);
   // Every out-of-range write of every string lands in the one spare byte.
@@ -528,71 +528,71 @@ uint32_t Strings<P>::char_at(CpuContext& c, uint32_t self, int32_t index) {
 }
 
 template <class P>
-uint8_t Strings<P>::char_at_const(CpuContext& c, uint32_t self, int32_t index) {
+uint8_t Strings<P>::CharAtConst(CpuContext& c, uint32_t self, int32_t index) {
   const uint32_t rep = r32(c, self);
   if (rep == 0 || index < 0 || index >= StringRep::View{c, rep}.length()) return 0;
   return r8(c, StringRep::View{c, rep}.data() + static_cast<uint32_t>(index));
 }
 
 template <class P>
-int32_t Strings<P>::length(CpuContext& c, uint32_t self) {
+int32_t Strings<P>::Length(CpuContext& c, uint32_t self) {
   return string_detail::length_of(c, self);
 }
 
 template <class P>
-uint32_t Strings<P>::text(CpuContext& c, uint32_t self) {
+uint32_t Strings<P>::Text(CpuContext& c, uint32_t self) {
   return StringRep::View{c, r32(c, self)}.data();
 }
 
 template <class P>
-int32_t Strings<P>::compare_no_case_n_text(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
-  return call_c<int32_t, kCompareNoCaseN<P>>(c, text(c, self), other, count);
+int32_t Strings<P>::CompareNoCaseNText(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
+  return call_c<int32_t, kCompareNoCaseN<P>>(c, Text(c, self), other, count);
 }
 
 template <class P>
-int32_t Strings<P>::compare_no_case_n_string(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
-  return call_c<int32_t, kCompareNoCaseN<P>>(c, text(c, self), text(c, other), count);
+int32_t Strings<P>::CompareNoCaseNString(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
+  return call_c<int32_t, kCompareNoCaseN<P>>(c, Text(c, self), Text(c, other), count);
 }
 
 template <class P>
-int32_t Strings<P>::compare_no_case_text(CpuContext& c, uint32_t self, uint32_t other) {
-  return call_c<int32_t, kCompareNoCase<P>>(c, text(c, self), other);
+int32_t Strings<P>::CompareNoCaseText(CpuContext& c, uint32_t self, uint32_t other) {
+  return call_c<int32_t, kCompareNoCase<P>>(c, Text(c, self), other);
 }
 
 template <class P>
-int32_t Strings<P>::compare_no_case_string(CpuContext& c, uint32_t self, uint32_t other) {
-  return call_c<int32_t, kCompareNoCase<P>>(c, text(c, self), text(c, other));
+int32_t Strings<P>::CompareNoCaseString(CpuContext& c, uint32_t self, uint32_t other) {
+  return call_c<int32_t, kCompareNoCase<P>>(c, Text(c, self), Text(c, other));
 }
 
 template <class P>
-int32_t Strings<P>::compare_n_text(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
-  return call_c<int32_t, kCompareN<P>>(c, text(c, self), other, count);
+int32_t Strings<P>::CompareNText(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
+  return call_c<int32_t, kCompareN<P>>(c, Text(c, self), other, count);
 }
 
 template <class P>
-int32_t Strings<P>::compare_n_string(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
-  return call_c<int32_t, kCompareN<P>>(c, text(c, self), text(c, other), count);
+int32_t Strings<P>::CompareNString(CpuContext& c, uint32_t self, uint32_t other, int32_t count) {
+  return call_c<int32_t, kCompareN<P>>(c, Text(c, self), Text(c, other), count);
 }
 
 template <class P>
-uint32_t Strings<P>::to_lower(CpuContext& c, uint32_t self) {
+uint32_t Strings<P>::ToLower(CpuContext& c, uint32_t self) {
   call_this<void, kDetach<P>>(c, self);
-  return call_c<uint32_t, kToLowerText<P>>(c, text(c, self));
+  return call_c<uint32_t, kToLowerText<P>>(c, Text(c, self));
 }
 
 template <class P>
-uint32_t Strings<P>::to_upper(CpuContext& c, uint32_t self) {
+uint32_t Strings<P>::ToUpper(CpuContext& c, uint32_t self) {
   call_this<void, kDetach<P>>(c, self);
-  return call_c<uint32_t, kToUpperText<P>>(c, text(c, self));
+  return call_c<uint32_t, kToUpperText<P>>(c, Text(c, self));
 }
 
 template <class P>
-bool Strings<P>::is_number(CpuContext& c, uint32_t self) {
-  return call_c<bool, kIsNumberText<P>>(c, text(c, self));
+bool Strings<P>::IsNumber(CpuContext& c, uint32_t self) {
+  return call_c<bool, kIsNumberText<P>>(c, Text(c, self));
 }
 
 template <class P>
-uint32_t Strings<P>::concatenate_text(CpuContext& c, uint32_t result, uint32_t left, uint32_t text) {
+uint32_t Strings<P>::ConcatenateText(CpuContext& c, uint32_t result, uint32_t left, uint32_t text) {
   using namespace string_detail;
   Local temp(c, String::kSize);
   const uint32_t rep = r32(c, left);
@@ -614,56 +614,56 @@ std::vector<DispatchEntry> Strings<P>::entries() {
   constexpr const StringProfile& s = P::kString;
   using S = Strings<P>;
   std::vector<DispatchEntry> out;
-  add_c<s.to_lower_text, &S::to_lower_text>(out);
-  add_c<s.to_upper_text, &S::to_upper_text>(out);
-  add_c<s.compare_no_case_n, &S::compare_no_case_n>(out);
-  add_c<s.compare_no_case, &S::compare_no_case>(out);
-  add_c<s.compare_n, &S::compare_n>(out);
-  add_c<s.compare, &S::compare>(out);
-  add_c<s.is_number_text, &S::is_number_text>(out);
-  add_this<s.append_float, &S::append_float, 4>(out);
-  add_this<s.append_number, &S::append_number, 4>(out);
-  add_this<s.append_number_b, &S::append_number_b, 4>(out);
-  add_this<s.truncate, &S::truncate, 4>(out);
-  add_this<s.detach, &S::detach, 0>(out);
-  add_this<s.reserve, &S::reserve, 8>(out);
-  add_this<s.backslashes_to_slashes, &S::backslashes_to_slashes, 0>(out);
-  add_c<s.format_into_buffer, &S::format_into_buffer>(out);
-  add_c<s.concatenate_number, &S::concatenate_number>(out);
-  add_c<s.string_equals_text, &S::string_equals_text>(out);
-  add_this<s.rep_release, &S::rep_release, 0>(out);
+  add_c<s.to_lower_text, &S::ToLowerText>(out);
+  add_c<s.to_upper_text, &S::ToUpperText>(out);
+  add_c<s.compare_no_case_n, &S::CompareNoCaseN>(out);
+  add_c<s.compare_no_case, &S::CompareNoCase>(out);
+  add_c<s.compare_n, &S::CompareN>(out);
+  add_c<s.compare, &S::Compare>(out);
+  add_c<s.is_number_text, &S::IsNumberText>(out);
+  add_this<s.append_float, &S::AppendFloat, 4>(out);
+  add_this<s.append_number, &S::AppendNumber, 4>(out);
+  add_this<s.append_number_b, &S::AppendNumberVariantB, 4>(out);
+  add_this<s.truncate, &S::Truncate, 4>(out);
+  add_this<s.detach, &S::Detach, 0>(out);
+  add_this<s.reserve, &S::Reserve, 8>(out);
+  add_this<s.backslashes_to_slashes, &S::BackslashesToSlashes, 0>(out);
+  add_c<s.format_into_buffer, &S::FormatIntoBuffer>(out);
+  add_c<s.concatenate_number, &S::ConcatenateNumber>(out);
+  add_c<s.string_equals_text, &S::StringEqualsText>(out);
+  add_this<s.rep_release, &S::Release, 0>(out);
 
-  add_this<s.construct, &S::construct, 0>(out);
-  add_this<s.destroy, &S::destroy, 0>(out);
-  add_this<s.construct_from_text, &S::construct_from_text, 4>(out);
-  add_this<s.construct_copy, &S::construct_copy, 4>(out);
-  add_this<s.construct_substring, &S::construct_substring, 12>(out);
-  add_this<s.construct_from_char, &S::construct_from_char, 4>(out);
-  add_this<s.construct_from_float, &S::construct_from_float, 4>(out);
-  add_this<s.construct_from_integer, &S::construct_from_integer, 4>(out);
-  add_this<s.construct_from_integer_b, &S::construct_from_integer_b, 4>(out);
-  add_this<s.assign_string, &S::assign_string, 4>(out);
-  add_this<s.assign_text, &S::assign_text, 4>(out);
-  add_this<s.append_text, &S::append_text, 4>(out);
-  add_this<s.append_string, &S::append_string, 4>(out);
-  add_this<s.plus_string, &S::plus_string, 4>(out);
-  add_this<s.plus_text, &S::plus_text, 4>(out);
-  add_this<s.append_char, &S::append_char, 4>(out);
-  add_this<s.plus_truth, &S::plus_truth, 4>(out);
-  add_this<s.char_at, &S::char_at, 4>(out);
-  add_this<s.char_at_const, &S::char_at_const, 4>(out);
-  add_this<s.length, &S::length, 0>(out);
-  add_this<s.text, &S::text, 0>(out);
-  add_this<s.compare_no_case_n_text, &S::compare_no_case_n_text, 8>(out);
-  add_this<s.compare_no_case_n_string, &S::compare_no_case_n_string, 8>(out);
-  add_this<s.compare_no_case_text, &S::compare_no_case_text, 4>(out);
-  add_this<s.compare_no_case_string, &S::compare_no_case_string, 4>(out);
-  add_this<s.compare_n_text, &S::compare_n_text, 8>(out);
-  add_this<s.compare_n_string, &S::compare_n_string, 8>(out);
-  add_this<s.to_lower, &S::to_lower, 0>(out);
-  add_this<s.to_upper, &S::to_upper, 0>(out);
-  add_this<s.is_number, &S::is_number, 0>(out);
-  add_c<s.concatenate_text, &S::concatenate_text>(out);
+  add_this<s.construct, &S::String, 0>(out);
+  add_this<s.destroy, &S::StringDestructor, 0>(out);
+  add_this<s.construct_from_text, &S::ConstructFromText, 4>(out);
+  add_this<s.construct_copy, &S::ConstructCopy, 4>(out);
+  add_this<s.construct_substring, &S::ConstructSubstring, 12>(out);
+  add_this<s.construct_from_char, &S::ConstructFromChar, 4>(out);
+  add_this<s.construct_from_float, &S::ConstructFromFloat, 4>(out);
+  add_this<s.construct_from_integer, &S::ConstructFromInteger, 4>(out);
+  add_this<s.construct_from_integer_b, &S::ConstructFromIntegerSecondFormat, 4>(out);
+  add_this<s.assign_string, &S::AssignString, 4>(out);
+  add_this<s.assign_text, &S::AssignText, 4>(out);
+  add_this<s.append_text, &S::AppendText, 4>(out);
+  add_this<s.append_string, &S::AppendString, 4>(out);
+  add_this<s.plus_string, &S::PlusString, 4>(out);
+  add_this<s.plus_text, &S::PlusText, 4>(out);
+  add_this<s.append_char, &S::AppendChar, 4>(out);
+  add_this<s.plus_truth, &S::PlusTruth, 4>(out);
+  add_this<s.char_at, &S::CharAt, 4>(out);
+  add_this<s.char_at_const, &S::CharAtConst, 4>(out);
+  add_this<s.length, &S::Length, 0>(out);
+  add_this<s.text, &S::Text, 0>(out);
+  add_this<s.compare_no_case_n_text, &S::CompareNoCaseNText, 8>(out);
+  add_this<s.compare_no_case_n_string, &S::CompareNoCaseNString, 8>(out);
+  add_this<s.compare_no_case_text, &S::CompareNoCaseText, 4>(out);
+  add_this<s.compare_no_case_string, &S::CompareNoCaseString, 4>(out);
+  add_this<s.compare_n_text, &S::CompareNText, 8>(out);
+  add_this<s.compare_n_string, &S::CompareNString, 8>(out);
+  add_this<s.to_lower, &S::ToLower, 0>(out);
+  add_this<s.to_upper, &S::ToUpper, 0>(out);
+  add_this<s.is_number, &S::IsNumber, 0>(out);
+  add_c<s.concatenate_text, &S::ConcatenateText>(out);
   return out;
 }
 

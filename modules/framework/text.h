@@ -67,17 +67,17 @@ struct Text {
   static constexpr uint32_t kKeyTextLimit = 1024;    // a key/value text this long is an error
   static constexpr uint32_t kNameEntrySize = 16;
 
-  static int32_t compare_no_case_n(CpuContext& c, uint32_t a, uint32_t b, int32_t count);
-  static int32_t compare_no_case(CpuContext& c, uint32_t a, uint32_t b);
-  static uint32_t format_to_static(CpuContext& c, uint32_t format, VaArgs values);
-  static void format_string(CpuContext& c, uint32_t destination, int32_t size, uint32_t format, VaArgs values);
-  static void copy_bounded(CpuContext& c, uint32_t destination, uint32_t source, int32_t size);
-  static void copy_name_without_extension(CpuContext& c, uint32_t in, uint32_t out);
-  static uint32_t find_value(CpuContext& c, uint32_t text, uint32_t key);
-  static int32_t find_short_name_index(CpuContext& c, uint32_t name);
-  static uint32_t lookup_short_name(CpuContext& c, int32_t index);
-  static int32_t find_named_index(CpuContext& c, uint32_t name);
-  static uint32_t named_table_entry(CpuContext& c, int32_t index);
+  static int32_t CompareTextNoCaseN(CpuContext& c, uint32_t a, uint32_t b, int32_t count);
+  static int32_t CompareTextNoCase(CpuContext& c, uint32_t a, uint32_t b);
+  static uint32_t FormatToStaticBuffer(CpuContext& c, uint32_t format, VaArgs values);
+  static void FormatString(CpuContext& c, uint32_t destination, int32_t size, uint32_t format, VaArgs values);
+  static void CopyStringBounded(CpuContext& c, uint32_t destination, uint32_t source, int32_t size);
+  static void CopyNameWithoutExtension(CpuContext& c, uint32_t in, uint32_t out);
+  static uint32_t FindValueInKeyText(CpuContext& c, uint32_t text, uint32_t key);
+  static int32_t FindShortNameIndex(CpuContext& c, uint32_t name);
+  static uint32_t LookupShortName(CpuContext& c, int32_t index);
+  static int32_t FindNamedTableIndex(CpuContext& c, uint32_t name);
+  static uint32_t NamedTableEntry(CpuContext& c, int32_t index);
 
   static std::vector<DispatchEntry> entries();
 
@@ -91,28 +91,28 @@ struct Text {
 // FormatBounded; FindShortNameIndex FindNameIndexInTable16, LookupShortName NameInTable16At,
 // FindNamedTableIndex FindNameIndexInTable26.
 template <class P>
-inline constexpr DispatchEntry kCompareTextNoCaseN = c_at<P::kText.compare_no_case_n, &Text<P>::compare_no_case_n>;
+inline constexpr DispatchEntry kCompareTextNoCaseN = c_at<P::kText.compare_no_case_n, &Text<P>::CompareTextNoCaseN>;
 template <class P>
-inline constexpr DispatchEntry kCompareTextNoCase = c_at<P::kText.compare_no_case, &Text<P>::compare_no_case>;
+inline constexpr DispatchEntry kCompareTextNoCase = c_at<P::kText.compare_no_case, &Text<P>::CompareTextNoCase>;
 template <class P>
-inline constexpr DispatchEntry kFormatToStaticBuffer = c_at<P::kText.format_to_static, &Text<P>::format_to_static>;
+inline constexpr DispatchEntry kFormatToStaticBuffer = c_at<P::kText.format_to_static, &Text<P>::FormatToStaticBuffer>;
 template <class P>
-inline constexpr DispatchEntry kFormatString = c_at<P::kText.format_string, &Text<P>::format_string>;
+inline constexpr DispatchEntry kFormatString = c_at<P::kText.format_string, &Text<P>::FormatString>;
 template <class P>
-inline constexpr DispatchEntry kCopyStringBounded = c_at<P::kText.copy_bounded, &Text<P>::copy_bounded>;
+inline constexpr DispatchEntry kCopyStringBounded = c_at<P::kText.copy_bounded, &Text<P>::CopyStringBounded>;
 template <class P>
 inline constexpr DispatchEntry kCopyNameWithoutExtension =
-    c_at<P::kText.copy_name_without_extension, &Text<P>::copy_name_without_extension>;
+    c_at<P::kText.copy_name_without_extension, &Text<P>::CopyNameWithoutExtension>;
 template <class P>
-inline constexpr DispatchEntry kFindValueInKeyText = c_at<P::kText.find_value, &Text<P>::find_value>;
+inline constexpr DispatchEntry kFindValueInKeyText = c_at<P::kText.find_value, &Text<P>::FindValueInKeyText>;
 template <class P>
 inline constexpr DispatchEntry kFindShortNameIndex =
-    c_at<P::kText.find_short_name_index, &Text<P>::find_short_name_index>;
+    c_at<P::kText.find_short_name_index, &Text<P>::FindShortNameIndex>;
 template <class P>
-inline constexpr DispatchEntry kLookupShortName = c_at<P::kText.lookup_short_name, &Text<P>::lookup_short_name>;
+inline constexpr DispatchEntry kLookupShortName = c_at<P::kText.lookup_short_name, &Text<P>::LookupShortName>;
 template <class P>
-inline constexpr DispatchEntry kFindNamedTableIndex = c_at<P::kText.find_named_index, &Text<P>::find_named_index>;
+inline constexpr DispatchEntry kFindNamedTableIndex = c_at<P::kText.find_named_index, &Text<P>::FindNamedTableIndex>;
 template <class P>
-inline constexpr DispatchEntry kNamedTableEntry = c_at<P::kText.named_table_entry, &Text<P>::named_table_entry>;
+inline constexpr DispatchEntry kNamedTableEntry = c_at<P::kText.named_table_entry, &Text<P>::NamedTableEntry>;
 
 }  // namespace recomp::fw

@@ -52,7 +52,7 @@ inline uint32_t copy_segment(CpuContext& c, uint32_t from, uint32_t area, uint32
 // Folds only a-z, to upper case, and compares signed bytes: 0x80-0xFF order before ASCII. This
 // differs from the runtime's stricmp (lower case, unsigned). A negative count sets no limit.
 template <class P>
-int32_t Text<P>::compare_no_case_n(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
+int32_t Text<P>::CompareTextNoCaseN(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
   for (;; ++a, ++b) {
     int32_t c1 = static_cast<int8_t>(r8(c, a));
     int32_t c2 = static_cast<int8_t>(r8(c, b));
@@ -68,7 +68,7 @@ int32_t Text<P>::compare_no_case_n(CpuContext& c, uint32_t a, uint32_t b, int32_
 }
 
 template <class P>
-int32_t Text<P>::compare_no_case(CpuContext& c, uint32_t a, uint32_t b) {
+int32_t Text<P>::CompareTextNoCase(CpuContext& c, uint32_t a, uint32_t b) {
   // Explicit instantiation builds this body for every copy; one without the N form makes no entry for it.
   if constexpr (P::kText.compare_no_case_n != 0)
     return call_c<int32_t, kCompareTextNoCaseN<P>>(c, a, b, int32_t{99999});
@@ -77,7 +77,7 @@ int32_t Text<P>::compare_no_case(CpuContext& c, uint32_t a, uint32_t b) {
 }
 
 template <class P>
-uint32_t Text<P>::format_to_static(CpuContext& c, uint32_t format, VaArgs values) {
+uint32_t Text<P>::FormatToStaticBuffer(CpuContext& c, uint32_t format, VaArgs values) {
   const uint32_t count = r32(c, P::kText.format_counter);
   const uint32_t buffer = P::kText.format_buffers[count & 1];
   w32(c, P::kText.format_counter, count + 1);
@@ -90,7 +90,7 @@ uint32_t Text<P>::format_to_static(CpuContext& c, uint32_t format, VaArgs values
 }
 
 template <class P>
-void Text<P>::format_string(CpuContext& c, uint32_t destination, int32_t size, uint32_t format, VaArgs values) {
+void Text<P>::FormatString(CpuContext& c, uint32_t destination, int32_t size, uint32_t format, VaArgs values) {
   using Api = crt::api<typename P::Crt>;
   Local work(c, kFormatWorkSize);
   // The guest code formats without a bound into its 64 KiB work area; a longer text is cut.
@@ -112,7 +112,7 @@ void Text<P>::format_string(CpuContext& c, uint32_t destination, int32_t size, u
 }
 
 template <class P>
-void Text<P>::copy_bounded(CpuContext& c, uint32_t destination, uint32_t source, int32_t size) {
+void Text<P>::CopyStringBounded(CpuContext& c, uint32_t destination, uint32_t source, int32_t size) {
   if (source == 0) text_detail::report_error<P>(c, 0, P::kText.copy_null_source_text, "CopyStringBounded: null source");
   if (size < 1) text_detail::report_error<P>(c, 0, P::kText.copy_size_below_one_text, "CopyStringBounded: size < 1");
   crt::api<typename P::Crt>::strncpy(c, destination, source, static_cast<uint32_t>(size - 1));
@@ -122,13 +122,13 @@ void Text<P>::copy_bounded(CpuContext& c, uint32_t destination, uint32_t source,
 // Cuts at the first '.' anywhere, a folder name's too. Unbounded, as the callers' buffers hold
 // the whole name.
 template <class P>
-void Text<P>::copy_name_without_extension(CpuContext& c, uint32_t in, uint32_t out) {
+void Text<P>::CopyNameWithoutExtension(CpuContext& c, uint32_t in, uint32_t out) {
   for (uint8_t ch = r8(c, in); ch != 0 && ch != '.'; ch = r8(c, ++in)) w8(c, out++, ch);
   w8(c, out, 0);
 }
 
 template <class P>
-uint32_t Text<P>::find_value(CpuContext& c, uint32_t text, uint32_t key) {
+uint32_t Text<P>::FindValueInKeyText(CpuContext& c, uint32_t text, uint32_t key) {
   using Api = crt::api<typename P::Crt>;
   const uint32_t empty = P::kText.empty_text;
   if (text == 0 || key == 0) return empty;
@@ -160,19 +160,19 @@ uint32_t Text<P>::find_value(CpuContext& c, uint32_t text, uint32_t key) {
 }
 
 template <class P>
-int32_t Text<P>::find_short_name_index(CpuContext& c, uint32_t name) {
+int32_t Text<P>::FindShortNameIndex(CpuContext& c, uint32_t name) {
   return find_in(c, P::kText.short_names, name);
 }
 template <class P>
-uint32_t Text<P>::lookup_short_name(CpuContext&, int32_t index) {
+uint32_t Text<P>::LookupShortName(CpuContext&, int32_t index) {
   return entry_of(P::kText.short_names, index);
 }
 template <class P>
-int32_t Text<P>::find_named_index(CpuContext& c, uint32_t name) {
+int32_t Text<P>::FindNamedTableIndex(CpuContext& c, uint32_t name) {
   return find_in(c, P::kText.named, name);
 }
 template <class P>
-uint32_t Text<P>::named_table_entry(CpuContext&, int32_t index) {
+uint32_t Text<P>::NamedTableEntry(CpuContext&, int32_t index) {
   return entry_of(P::kText.named, index);
 }
 
@@ -195,17 +195,17 @@ template <class P>
 std::vector<DispatchEntry> Text<P>::entries() {
   constexpr const TextProfile& t = P::kText;
   std::vector<DispatchEntry> out;
-  add_c<t.compare_no_case_n, &compare_no_case_n>(out);
-  add_c<t.compare_no_case, &compare_no_case>(out);
-  add_c<t.format_to_static, &format_to_static>(out);
-  add_c<t.format_string, &format_string>(out);
-  add_c<t.copy_bounded, &copy_bounded>(out);
-  add_c<t.copy_name_without_extension, &copy_name_without_extension>(out);
-  add_c<t.find_value, &find_value>(out);
-  add_c<t.find_short_name_index, &find_short_name_index>(out);
-  add_c<t.lookup_short_name, &lookup_short_name>(out);
-  add_c<t.find_named_index, &find_named_index>(out);
-  add_c<t.named_table_entry, &named_table_entry>(out);
+  add_c<t.compare_no_case_n, &CompareTextNoCaseN>(out);
+  add_c<t.compare_no_case, &CompareTextNoCase>(out);
+  add_c<t.format_to_static, &FormatToStaticBuffer>(out);
+  add_c<t.format_string, &FormatString>(out);
+  add_c<t.copy_bounded, &CopyStringBounded>(out);
+  add_c<t.copy_name_without_extension, &CopyNameWithoutExtension>(out);
+  add_c<t.find_value, &FindValueInKeyText>(out);
+  add_c<t.find_short_name_index, &FindShortNameIndex>(out);
+  add_c<t.lookup_short_name, &LookupShortName>(out);
+  add_c<t.find_named_index, &FindNamedTableIndex>(out);
+  add_c<t.named_table_entry, &NamedTableEntry>(out);
   return out;
 }
 

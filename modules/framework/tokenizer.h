@@ -31,10 +31,10 @@ struct Tokenizer {
   static constexpr uint32_t kTokenSize = 1024;
 
   // Texts are read through a caller's word holding the position; null means used up.
-  static uint32_t text_tokenizer(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed);
-  static uint32_t read_text_token(CpuContext& c, uint32_t position);
-  static uint32_t parse_text_token(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed);
-  static uint32_t skip_text_blanks(CpuContext& c, uint32_t text, uint32_t crossed_line);
+  static uint32_t TextTokenizer(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed);
+  static uint32_t ReadTextToken(CpuContext& c, uint32_t position);
+  static uint32_t ParseTextToken(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed);
+  static uint32_t SkipTextBlanks(CpuContext& c, uint32_t text, uint32_t crossed_line);
 
   static std::vector<DispatchEntry> entries();
 };
@@ -42,14 +42,14 @@ struct Tokenizer {
 // Entries for direct calls. Other names in use: SkipTextBlanks is also SkipTextWhiteSpace,
 // ReadTextToken ParseTokenAcrossLines.
 template <class P>
-inline constexpr DispatchEntry kTextTokenizer = c_at<P::kTokenizer.text_tokenizer, &Tokenizer<P>::text_tokenizer>;
+inline constexpr DispatchEntry kTextTokenizer = c_at<P::kTokenizer.text_tokenizer, &Tokenizer<P>::TextTokenizer>;
 template <class P>
-inline constexpr DispatchEntry kReadTextToken = c_at<P::kTokenizer.read_text_token, &Tokenizer<P>::read_text_token>;
+inline constexpr DispatchEntry kReadTextToken = c_at<P::kTokenizer.read_text_token, &Tokenizer<P>::ReadTextToken>;
 template <class P>
 inline constexpr DispatchEntry kParseTextToken =
-    c_at<P::kTokenizer.parse_text_token, &Tokenizer<P>::parse_text_token>;
+    c_at<P::kTokenizer.parse_text_token, &Tokenizer<P>::ParseTextToken>;
 template <class P>
 inline constexpr DispatchEntry kSkipTextBlanks =
-    c_at<P::kTokenizer.skip_text_blanks, &Tokenizer<P>::skip_text_blanks>;
+    c_at<P::kTokenizer.skip_text_blanks, &Tokenizer<P>::SkipTextBlanks>;
 
 }  // namespace recomp::fw

@@ -22,7 +22,7 @@ inline uint32_t line_end(const CpuContext& c, uint32_t at) {
 }  // namespace tokenizer_detail
 
 template <class P>
-uint32_t Tokenizer<P>::skip_text_blanks(CpuContext& c, uint32_t text, uint32_t crossed_line) {
+uint32_t Tokenizer<P>::SkipTextBlanks(CpuContext& c, uint32_t text, uint32_t crossed_line) {
   for (uint8_t ch = r8(c, text); tokenizer_detail::is_blank(ch); ch = r8(c, ++text)) {
     if (ch == 0) return 0;
     if (ch == '\n') w32(c, crossed_line, 1);
@@ -32,7 +32,7 @@ uint32_t Tokenizer<P>::skip_text_blanks(CpuContext& c, uint32_t text, uint32_t c
 
 // Braces are tokens of their own, "\n" in a word is a line break, no escapes inside quotes.
 template <class P>
-uint32_t Tokenizer<P>::parse_text_token(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed) {
+uint32_t Tokenizer<P>::ParseTextToken(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed) {
   using tokenizer_detail::is_brace;
   const uint32_t token = P::kTokenizer.token_buffer;
   uint8_t* out = guest_span(c, token, kTokenSize);
@@ -104,7 +104,7 @@ uint32_t Tokenizer<P>::parse_text_token(CpuContext& c, uint32_t position, uint32
 
 // Knows "\"" and "\n" inside quotes; no braces; a "/*" comment takes the rest of its line.
 template <class P>
-uint32_t Tokenizer<P>::text_tokenizer(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed) {
+uint32_t Tokenizer<P>::TextTokenizer(CpuContext& c, uint32_t position, uint32_t line_breaks_allowed) {
   const uint32_t token = P::kTokenizer.token_buffer;
   const uint32_t empty = P::kTokenizer.empty_text;
   uint8_t* out = guest_span(c, token, kTokenSize);
@@ -179,7 +179,7 @@ uint32_t Tokenizer<P>::text_tokenizer(CpuContext& c, uint32_t position, uint32_t
 }
 
 template <class P>
-uint32_t Tokenizer<P>::read_text_token(CpuContext& c, uint32_t position) {
+uint32_t Tokenizer<P>::ReadTextToken(CpuContext& c, uint32_t position) {
   // Explicit instantiation builds this body for copies without the tokenizer too; they make no entry for it.
   if constexpr (P::kTokenizer.text_tokenizer != 0)
     return call_c<uint32_t, kTextTokenizer<P>>(c, position, uint32_t{1});
@@ -191,10 +191,10 @@ template <class P>
 std::vector<DispatchEntry> Tokenizer<P>::entries() {
   constexpr const TokenizerProfile& t = P::kTokenizer;
   std::vector<DispatchEntry> out;
-  add_c<t.text_tokenizer, &text_tokenizer>(out);
-  add_c<t.read_text_token, &read_text_token>(out);
-  add_c<t.parse_text_token, &parse_text_token>(out);
-  add_c<t.skip_text_blanks, &skip_text_blanks>(out);
+  add_c<t.text_tokenizer, &TextTokenizer>(out);
+  add_c<t.read_text_token, &ReadTextToken>(out);
+  add_c<t.parse_text_token, &ParseTextToken>(out);
+  add_c<t.skip_text_blanks, &SkipTextBlanks>(out);
   return out;
 }
 

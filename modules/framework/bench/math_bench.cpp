@@ -45,7 +45,7 @@ void BM_EulerToAxisVectorsEntry(benchmark::State& state) {
 }
 void BM_EulerToAxisVectorsBody(benchmark::State& state) {
   Guest t;
-  for (auto _ : state) Maths<GameFw>::euler_to_axis_vectors(t.g.c, t.angles, t.axis);
+  for (auto _ : state) Maths<GameFw>::EulerToAxisVectors(t.g.c, t.angles, t.axis);
   benchmark::DoNotOptimize(recomp::r32(t.g.c, t.axis));
 }
 
@@ -67,7 +67,7 @@ void BM_Vec3MakeUnitBody(benchmark::State& state) {
   Guest t;
   for (auto _ : state) {
     t.reset_vector();
-    benchmark::DoNotOptimize(Maths<GameFw>::vec3_make_unit(t.g.c, t.vector));
+    benchmark::DoNotOptimize(Maths<GameFw>::Vec3MakeUnit(t.g.c, t.vector));
   }
 }
 
