@@ -50,33 +50,33 @@ void zero_state(CpuContext& c, uint32_t self) {
   for (uint32_t i = 0; i < T::kTokenBytes; i += 4) w32(c, self + T::kToken + i, 0);
 }
 
-uint32_t construct(CpuContext& c, uint32_t self);
-void destruct(CpuContext& c, uint32_t self);
-void close(CpuContext& c, uint32_t self);
-void reset(CpuContext& c, uint32_t self);
-bool skip_to_end_of_line(CpuContext& c, uint32_t self);
-void check_not_at_end(CpuContext& c, uint32_t self);
-void skip_white_space(CpuContext& c, uint32_t self, uint32_t cross);
-bool at_comment(CpuContext& c, uint32_t self);
-void skip_non_token(CpuContext& c, uint32_t self, uint32_t cross);
-uint32_t read_quoted_token(CpuContext& c, uint32_t self, uint32_t cross);
-void load_text(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint32_t name);
+uint32_t TextParserConstructor(CpuContext& c, uint32_t self);
+void TextParserDestructor(CpuContext& c, uint32_t self);
+void Close(CpuContext& c, uint32_t self);
+void Reset(CpuContext& c, uint32_t self);
+bool SkipToEndOfLine(CpuContext& c, uint32_t self);
+void CheckNotAtEnd(CpuContext& c, uint32_t self);
+void SkipWhiteSpace(CpuContext& c, uint32_t self, uint32_t cross);
+bool AtComment(CpuContext& c, uint32_t self);
+void SkipNonToken(CpuContext& c, uint32_t self, uint32_t cross);
+uint32_t ReadQuotedToken(CpuContext& c, uint32_t self, uint32_t cross);
+void LoadText(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint32_t name);
 
-constexpr DispatchEntry kConstruct = this_entry<R::kConstruct, &construct, 0>;
-constexpr DispatchEntry kDestruct = this_entry<R::kDestruct, &destruct, 0>;
-constexpr DispatchEntry kClose = this_entry<R::kClose, &close, 0>;
-constexpr DispatchEntry kReset = this_entry<R::kReset, &reset, 0>;
-constexpr DispatchEntry kSkipToEndOfLine = this_entry<R::kSkipToEndOfLine, &skip_to_end_of_line, 0>;
-constexpr DispatchEntry kCheckNotAtEnd = this_entry<R::kCheckNotAtEnd, &check_not_at_end, 0>;
-constexpr DispatchEntry kSkipWhiteSpace = this_entry<R::kSkipWhiteSpace, &skip_white_space, 4>;
-constexpr DispatchEntry kAtComment = this_entry<R::kAtComment, &at_comment, 0>;
-constexpr DispatchEntry kSkipNonToken = this_entry<R::kSkipNonToken, &skip_non_token, 4>;
-constexpr DispatchEntry kReadQuotedToken = this_entry<R::kReadQuotedToken, &read_quoted_token, 4>;
-constexpr DispatchEntry kLoadText = this_entry<R::kLoadText, &load_text, 12>;
+constexpr DispatchEntry kConstruct = this_entry<R::kConstruct, &TextParserConstructor, 0>;
+constexpr DispatchEntry kDestruct = this_entry<R::kDestruct, &TextParserDestructor, 0>;
+constexpr DispatchEntry kClose = this_entry<R::kClose, &Close, 0>;
+constexpr DispatchEntry kReset = this_entry<R::kReset, &Reset, 0>;
+constexpr DispatchEntry kSkipToEndOfLine = this_entry<R::kSkipToEndOfLine, &SkipToEndOfLine, 0>;
+constexpr DispatchEntry kCheckNotAtEnd = this_entry<R::kCheckNotAtEnd, &CheckNotAtEnd, 0>;
+constexpr DispatchEntry kSkipWhiteSpace = this_entry<R::kSkipWhiteSpace, &SkipWhiteSpace, 4>;
+constexpr DispatchEntry kAtComment = this_entry<R::kAtComment, &AtComment, 0>;
+constexpr DispatchEntry kSkipNonToken = this_entry<R::kSkipNonToken, &SkipNonToken, 4>;
+constexpr DispatchEntry kReadQuotedToken = this_entry<R::kReadQuotedToken, &ReadQuotedToken, 4>;
+constexpr DispatchEntry kLoadText = this_entry<R::kLoadText, &LoadText, 12>;
 
 // ---- life ----
 
-uint32_t construct(CpuContext& c, uint32_t self) {
+uint32_t TextParserConstructor(CpuContext& c, uint32_t self) {
   call_this<uint32_t, fw::kClassRootConstruct<CgameFw>>(c, self);
   call_this<uint32_t, fw::kStringConstruct<CgameFw>>(c, self + T::kName);
   w32(c, self, T::kVtable);
@@ -84,22 +84,22 @@ uint32_t construct(CpuContext& c, uint32_t self) {
   return self;
 }
 
-void destruct(CpuContext& c, uint32_t self) {
+void TextParserDestructor(CpuContext& c, uint32_t self) {
   w32(c, self, T::kVtable);
   call_this<void, kClose>(c, self);
   call_this<void, fw::kStringDestroy<CgameFw>>(c, self + T::kName);
   call_this<void, fw::kClassRootDestruct<CgameFw>>(c, self);
 }
 
-uint32_t deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
   call_this<void, kDestruct>(c, self);
   if ((flags & 1) != 0) call_c<void, fw::kFreeObject<CgameFw>>(c, self);
   return self;
 }
 
-uint32_t get_class_record(CpuContext&, uint32_t) { return kTextParserClass.record; }
+uint32_t GetClassRecord(CpuContext&, uint32_t) { return kTextParserClass.record; }
 
-uint32_t factory(CpuContext& c) {
+uint32_t Factory(CpuContext& c) {
   const uint32_t object = call_c<uint32_t, fw::kAllocateObject<CgameFw>>(c, T::kSize);
   if (object == 0) return 0;
   return call_this<uint32_t, kConstruct>(c, object);
@@ -107,22 +107,22 @@ uint32_t factory(CpuContext& c) {
 
 // ---- the text ----
 
-void close(CpuContext& c, uint32_t self) {
+void Close(CpuContext& c, uint32_t self) {
   const uint32_t start = r32(c, self + T::kStart);
   if (r8(c, self + T::kOwnsText) != 0 && start != 0)
     call_c<void>(c, service(c, TextParserServices::kFreeMemory), start);
   zero_state(c, self);  // the name and the length stay
 }
 
-int32_t get_line_number(CpuContext& c, uint32_t self) { return line_of(c, self); }
+int32_t GetLineNumber(CpuContext& c, uint32_t self) { return line_of(c, self); }
 
-void reset(CpuContext& c, uint32_t self) {
+void Reset(CpuContext& c, uint32_t self) {
   set_position(c, self, r32(c, self + T::kStart));
   w32(c, self + T::kLine, 1);
   w8(c, self + T::kReady, 0);
 }
 
-void load_text(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint32_t name) {
+void LoadText(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint32_t name) {
   call_this<void, kClose>(c, self);
   w32(c, self + T::kStart, text);
   call_this<void, kReset>(c, self);
@@ -132,7 +132,7 @@ void load_text(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint
 }
 
 // The parser keeps its own copy of the file, allocated on the engine's heap.
-void load_file(CpuContext& c, uint32_t self, uint32_t name) {
+void LoadFile(CpuContext& c, uint32_t self, uint32_t name) {
   call_this<void, kClose>(c, self);
   Local buffer(c, 4);
   w32(c, buffer.address(), 0);
@@ -153,18 +153,18 @@ void load_file(CpuContext& c, uint32_t self, uint32_t name) {
 
 // ---- reading ----
 
-void check_not_at_end(CpuContext& c, uint32_t self) {
+void CheckNotAtEnd(CpuContext& c, uint32_t self) {
   if (position(c, self) >= end_of(c, self)) report(c, "TextParser::CheckNotAtEnd", X::kAtEnd, name_text(c, self));
 }
 
-bool skip_to_end_of_line(CpuContext& c, uint32_t self) {
+bool SkipToEndOfLine(CpuContext& c, uint32_t self) {
   for (;; set_position(c, self, position(c, self) + 1)) {
     if (position(c, self) >= end_of(c, self)) return true;
     if (r8(c, position(c, self)) == '\n') return false;
   }
 }
 
-bool at_comment(CpuContext& c, uint32_t self) {
+bool AtComment(CpuContext& c, uint32_t self) {
   const uint32_t p = position(c, self), end = end_of(c, self);
   if (p >= end) return false;
   const uint8_t ch = r8(c, p);
@@ -172,7 +172,7 @@ bool at_comment(CpuContext& c, uint32_t self) {
 }
 
 // Never returns at the end of the text: the end is an error.
-void skip_white_space(CpuContext& c, uint32_t self, uint32_t cross) {
+void SkipWhiteSpace(CpuContext& c, uint32_t self, uint32_t cross) {
   call_this<void, kCheckNotAtEnd>(c, self);
   for (;;) {
     const uint32_t p = position(c, self);
@@ -188,7 +188,7 @@ void skip_white_space(CpuContext& c, uint32_t self, uint32_t cross) {
   }
 }
 
-void skip_non_token(CpuContext& c, uint32_t self, uint32_t cross) {
+void SkipNonToken(CpuContext& c, uint32_t self, uint32_t cross) {
   call_this<void, kSkipWhiteSpace>(c, self, cross);
   while (call_this<bool, kAtComment>(c, self)) {
     call_this<bool, kSkipToEndOfLine>(c, self);
@@ -197,7 +197,7 @@ void skip_non_token(CpuContext& c, uint32_t self, uint32_t cross) {
 }
 
 // Commas are not skipped here: one is found as a token character, and the next read skips it.
-bool token_available(CpuContext& c, uint32_t self, uint32_t cross) {
+bool TokenAvailable(CpuContext& c, uint32_t self, uint32_t cross) {
   if (position(c, self) >= end_of(c, self)) return false;
   for (;;) {
     for (uint32_t p = position(c, self); char_at(c, p) <= 32; p = position(c, self)) {
@@ -213,7 +213,7 @@ bool token_available(CpuContext& c, uint32_t self, uint32_t cross) {
   }
 }
 
-uint32_t get_token(CpuContext& c, uint32_t self, uint32_t cross) {
+uint32_t GetToken(CpuContext& c, uint32_t self, uint32_t cross) {
   const uint32_t token = self + T::kToken;
   if (r8(c, self + T::kReady) != 0) {
     w8(c, self + T::kReady, 0);
@@ -238,7 +238,7 @@ uint32_t get_token(CpuContext& c, uint32_t self, uint32_t cross) {
   return token;
 }
 
-uint32_t read_quoted_token(CpuContext& c, uint32_t self, uint32_t cross) {
+uint32_t ReadQuotedToken(CpuContext& c, uint32_t self, uint32_t cross) {
   constexpr const char* kRoutine = "TextParser::ReadQuotedToken";
   const uint32_t token = self + T::kToken;
   if (r8(c, self + T::kReady) != 0) {
@@ -278,24 +278,24 @@ uint32_t read_quoted_token(CpuContext& c, uint32_t self, uint32_t cross) {
 std::vector<DispatchEntry> text_parser_entries() {
   using namespace text_parser_detail;
   std::vector<DispatchEntry> out = {
-      c_entry<R::kFactory, &factory>,
-      this_entry<R::kGetClassRecord, &get_class_record, 0>,
+      c_entry<R::kFactory, &Factory>,
+      this_entry<R::kGetClassRecord, &GetClassRecord, 0>,
       kDestruct,
-      this_entry<R::kDeletingDestructor, &deleting_destructor, 4>,
+      this_entry<R::kDeletingDestructor, &DeletingDestructor, 4>,
       kConstruct,
       kClose,
-      this_entry<R::kGetLineNumber, &get_line_number, 0>,
+      this_entry<R::kGetLineNumber, &GetLineNumber, 0>,
       kReset,
       kSkipToEndOfLine,
       kCheckNotAtEnd,
       kSkipWhiteSpace,
       kAtComment,
       kSkipNonToken,
-      this_entry<R::kTokenAvailable, &token_available, 4>,
-      this_entry<R::kGetToken, &get_token, 4>,
+      this_entry<R::kTokenAvailable, &TokenAvailable, 4>,
+      this_entry<R::kGetToken, &GetToken, 4>,
       kReadQuotedToken,
       kLoadText,
-      this_entry<R::kLoadFile, &load_file, 4>,
+      this_entry<R::kLoadFile, &LoadFile, 4>,
   };
   fw::ClassStatic<CgameFw, kTextParserClass>::add_entries(out);
   return out;

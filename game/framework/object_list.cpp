@@ -96,23 +96,23 @@ void make_instances(CpuContext& c, int32_t index, uint32_t output) {
 }
 
 // ObjectListRoutine's static initialiser and exit routine.
-uint32_t zero_object_list(CpuContext& c) {
+uint32_t ZeroObjectList(CpuContext& c) {
   zero(c, kObjectList);
   return kObjectList;
 }
 
-void initialise_object_list(CpuContext& c) {
-  call_c<uint32_t, c_entry<kZeroObjectList, &zero_object_list>>(c);
+void InitialiseObjectList(CpuContext& c) {
+  call_c<uint32_t, c_entry<kZeroObjectList, &ZeroObjectList>>(c);
   Crt::atexit(c, kFreeObjectList);
 }
 
-void free_object_list(CpuContext& c) {
+void FreeObjectList(CpuContext& c) {
   const uint32_t storage = word(c, kObjectList + ObjectArray::kElements);
   if (storage != 0) Crt::operator_delete(c, storage);
   zero(c, kObjectList);
 }
 
-void call_for_each(CpuContext& c, uint32_t owner, uint32_t argument) {
+void CallForEach(CpuContext& c, uint32_t owner, uint32_t argument) {
   const uint32_t array = owner + kForEachArray;
   for (int32_t i = 1; i <= count_of(c, array); ++i) {
     call_this<void>(c, kRunStepA, pointer_at(c, array, i, "ObjectArray::CallForEach"), argument);
@@ -122,7 +122,7 @@ void call_for_each(CpuContext& c, uint32_t owner, uint32_t argument) {
 
 }  // namespace object_list_detail
 
-uint32_t object_list_routine(CpuContext& c, Slot<4> name, uint32_t second, uint32_t output, int32_t replace,
+uint32_t ObjectListRoutine(CpuContext& c, Slot<4> name, uint32_t second, uint32_t output, int32_t replace,
                              int32_t no_instances) {
   using namespace object_list_detail;
   const uint32_t text = text_of(c, name.address);
@@ -169,14 +169,14 @@ uint32_t object_list_routine(CpuContext& c, Slot<4> name, uint32_t second, uint3
   return file;
 }
 
-uint32_t find_in_object_list(CpuContext& c, Slot<4> name, uint32_t second) {
+uint32_t FindInObjectList(CpuContext& c, Slot<4> name, uint32_t second) {
   using namespace object_list_detail;
   const uint32_t file = call_c<uint32_t, kObjectListRoutine>(c, string_copy(word(c, name.address)), second, 0u, 0, 1);
   call_this<void, fw::kStringDestroy<GameFw>>(c, name.address);
   return file;
 }
 
-void clear_object_list(CpuContext& c) {
+void ClearObjectList(CpuContext& c) {
   using namespace object_list_detail;
   for (int32_t i = count_of(c, kObjectList); i >= 1; --i) {
     delete_object(c, word(c, entry_at(c, i) + ObjectListEntry::kFile));
@@ -188,19 +188,19 @@ void clear_object_list(CpuContext& c) {
     zero(c, list);
     Crt::operator_delete(c, list);
   }
-  free_object_list(c);
+  FreeObjectList(c);
 }
 
 std::vector<DispatchEntry> object_list_entries() {
   using namespace object_list_detail;
   return {
-      c_entry<kInitialiseObjectList, &initialise_object_list>,
-      c_entry<kZeroObjectList, &zero_object_list>,
-      c_entry<kFreeObjectList, &free_object_list>,
+      c_entry<kInitialiseObjectList, &InitialiseObjectList>,
+      c_entry<kZeroObjectList, &ZeroObjectList>,
+      c_entry<kFreeObjectList, &FreeObjectList>,
       kObjectListRoutine,
-      c_entry<kFindInObjectList, &find_in_object_list>,
-      this_entry<kCallForEach, &call_for_each, 4>,
-      c_entry<kClearObjectList, &clear_object_list>,
+      c_entry<kFindInObjectList, &FindInObjectList>,
+      this_entry<kCallForEach, &CallForEach, 4>,
+      c_entry<kClearObjectList, &ClearObjectList>,
   };
 }
 

@@ -48,12 +48,12 @@ inline constexpr uint32_t kConstructRecordInstance = 0x11060af0;  // (pair)
 inline constexpr uint32_t kRunStepA = 0x11063540;  // Receiver112::RunStepA (argument)
 inline constexpr uint32_t kRunStepB = 0x110636b0;  // Receiver112::RunStepB (argument)
 
-uint32_t object_list_routine(CpuContext& c, Slot<4> name, uint32_t second, uint32_t output, int32_t replace,
+uint32_t ObjectListRoutine(CpuContext& c, Slot<4> name, uint32_t second, uint32_t output, int32_t replace,
                              int32_t no_instances);
-uint32_t find_in_object_list(CpuContext& c, Slot<4> name, uint32_t second);
-void clear_object_list(CpuContext& c);
+uint32_t FindInObjectList(CpuContext& c, Slot<4> name, uint32_t second);
+void ClearObjectList(CpuContext& c);
 
-inline constexpr DispatchEntry kObjectListRoutine = c_entry<kObjectListRoutineAddress, &object_list_routine>;
+inline constexpr DispatchEntry kObjectListRoutine = c_entry<kObjectListRoutineAddress, &ObjectListRoutine>;
 
 std::vector<DispatchEntry> object_list_entries();
 

@@ -112,84 +112,84 @@ struct Array {
                 "records need NamedPairList's constructor and destructor");
 
   // Argument lists.
-  static void grow_arguments(CpuContext& c, uint32_t self, int32_t capacity);
-  static int32_t append_argument(CpuContext& c, uint32_t self, uint32_t value);
-  static uint32_t argument_at(CpuContext& c, uint32_t self, int32_t index);
-  static void release_arguments(CpuContext& c, uint32_t self);
-  static uint32_t assign_argument(CpuContext& c, uint32_t self, uint32_t source);
-  static void destroy_argument(CpuContext& c, uint32_t self);
-  static uint32_t delete_argument(CpuContext& c, uint32_t self, uint32_t flags);
+  static void Grow(CpuContext& c, uint32_t self, int32_t capacity);
+  static int32_t AppendRecord(CpuContext& c, uint32_t self, uint32_t value);
+  static uint32_t ArrayElementAt(CpuContext& c, uint32_t self, int32_t index);
+  static void ReleaseElements(CpuContext& c, uint32_t self);
+  static uint32_t Assign(CpuContext& c, uint32_t self, uint32_t source);  // EventArgument::operator=
+  static void EventArgumentDestructor(CpuContext& c, uint32_t self);
+  static uint32_t DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags);
 
   // String arrays.
-  static void grow_strings(CpuContext& c, uint32_t self, int32_t capacity);
-  static void destroy_strings(CpuContext& c, uint32_t self);
-  static void clear_strings(CpuContext& c, uint32_t self);
-  static uint32_t delete_strings(CpuContext& c, uint32_t self, uint32_t flags);
+  static void GrowWithConstructors(CpuContext& c, uint32_t self, int32_t capacity);
+  static void DestroyStrings(CpuContext& c, uint32_t self);
+  static void ClearStrings(CpuContext& c, uint32_t self);
+  static uint32_t DestroyStringArray(CpuContext& c, uint32_t self, uint32_t flags);
   template <uint32_t Owner>
-  static void append_string(CpuContext& c, uint32_t owner, Slot<4> value);
+  static void AppendString(CpuContext& c, uint32_t owner, Slot<4> value);
 
   // Plain storage.
-  static void grow_pointers(CpuContext& c, uint32_t self, int32_t capacity);
-  static int32_t append_pointer(CpuContext& c, uint32_t self, uint32_t value);
-  static void clear_storage(CpuContext& c, uint32_t self);
-  static uint32_t element_at(CpuContext& c, uint32_t self, int32_t index);
-  static uint32_t delete_array(CpuContext& c, uint32_t self, uint32_t flags);
-  static void resize_pairs(CpuContext& c, uint32_t self, int32_t capacity);
-  static int32_t append_pair(CpuContext& c, uint32_t self, uint32_t value);
-  static uint32_t pair_at(CpuContext& c, uint32_t self, int32_t index);
+  static void GrowPointers(CpuContext& c, uint32_t self, int32_t capacity);
+  static int32_t AppendPointer(CpuContext& c, uint32_t self, uint32_t value);
+  static void ClearStorage(CpuContext& c, uint32_t self);
+  static uint32_t ElementAt(CpuContext& c, uint32_t self, int32_t index);
+  static uint32_t ObjectArrayDeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags);
+  static void ResizePairs(CpuContext& c, uint32_t self, int32_t capacity);
+  static int32_t AppendPair(CpuContext& c, uint32_t self, uint32_t value);
+  static uint32_t PairAt(CpuContext& c, uint32_t self, int32_t index);
 
   // NamedPairList records.
-  static void resize_records(CpuContext& c, uint32_t self, int32_t capacity);
-  static uint32_t delete_records(CpuContext& c, uint32_t self, uint32_t flags);
+  static void ResizeRecords(CpuContext& c, uint32_t self, int32_t capacity);
+  static uint32_t NamedPairListDeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags);
 
   static std::vector<DispatchEntry> entries();
 };
 
 // ---- entries for direct calls ----
 template <class P>
-inline constexpr DispatchEntry kGrowArguments = this_at<P::kArray.grow_arguments, &Array<P>::grow_arguments, 4>;
+inline constexpr DispatchEntry kGrowArguments = this_at<P::kArray.grow_arguments, &Array<P>::Grow, 4>;
 template <class P>
-inline constexpr DispatchEntry kAppendArgument = this_at<P::kArray.append_argument, &Array<P>::append_argument, 4>;
+inline constexpr DispatchEntry kAppendArgument = this_at<P::kArray.append_argument, &Array<P>::AppendRecord, 4>;
 template <class P>
-inline constexpr DispatchEntry kArgumentAt = this_at<P::kArray.argument_at, &Array<P>::argument_at, 4>;
+inline constexpr DispatchEntry kArgumentAt = this_at<P::kArray.argument_at, &Array<P>::ArrayElementAt, 4>;
 template <class P>
 inline constexpr DispatchEntry kReleaseArguments =
-    this_at<P::kArray.release_arguments, &Array<P>::release_arguments, 0>;
+    this_at<P::kArray.release_arguments, &Array<P>::ReleaseElements, 0>;
 template <class P>
-inline constexpr DispatchEntry kAssignArgument = this_at<P::kArray.assign_argument, &Array<P>::assign_argument, 4>;
+inline constexpr DispatchEntry kAssignArgument = this_at<P::kArray.assign_argument, &Array<P>::Assign, 4>;
 template <class P>
-inline constexpr DispatchEntry kDestroyArgument = this_at<P::kArray.destroy_argument, &Array<P>::destroy_argument, 0>;
+inline constexpr DispatchEntry kDestroyArgument = this_at<P::kArray.destroy_argument, &Array<P>::EventArgumentDestructor, 0>;
 template <class P>
-inline constexpr DispatchEntry kDeleteArgument = this_at<P::kArray.delete_argument, &Array<P>::delete_argument, 4>;
+inline constexpr DispatchEntry kDeleteArgument = this_at<P::kArray.delete_argument, &Array<P>::DeletingDestructor, 4>;
 template <class P>
-inline constexpr DispatchEntry kGrowStrings = this_at<P::kArray.grow_strings, &Array<P>::grow_strings, 4>;
+inline constexpr DispatchEntry kGrowStrings = this_at<P::kArray.grow_strings, &Array<P>::GrowWithConstructors, 4>;
 template <class P>
-inline constexpr DispatchEntry kDestroyStrings = this_at<P::kArray.destroy_strings, &Array<P>::destroy_strings, 0>;
+inline constexpr DispatchEntry kDestroyStrings = this_at<P::kArray.destroy_strings, &Array<P>::DestroyStrings, 0>;
 template <class P>
-inline constexpr DispatchEntry kClearStrings = this_at<P::kArray.clear_strings, &Array<P>::clear_strings, 0>;
+inline constexpr DispatchEntry kClearStrings = this_at<P::kArray.clear_strings, &Array<P>::ClearStrings, 0>;
 template <class P>
-inline constexpr DispatchEntry kDeleteStrings = this_at<P::kArray.delete_strings, &Array<P>::delete_strings, 4>;
+inline constexpr DispatchEntry kDeleteStrings = this_at<P::kArray.delete_strings, &Array<P>::DestroyStringArray, 4>;
 template <class P>
 inline constexpr DispatchEntry kAppendArrayString =
-    this_at<P::kArray.append_string, &Array<P>::template append_string<P::kArray.string_array>, 4>;
+    this_at<P::kArray.append_string, &Array<P>::template AppendString<P::kArray.string_array>, 4>;
 template <class P>
 inline constexpr DispatchEntry kAppendArrayStringB =
-    this_at<P::kArray.append_string_b, &Array<P>::template append_string<P::kArray.string_array_b>, 4>;
+    this_at<P::kArray.append_string_b, &Array<P>::template AppendString<P::kArray.string_array_b>, 4>;
 template <class P>
-inline constexpr DispatchEntry kGrowPointers = this_at<P::kArray.grow_pointers, &Array<P>::grow_pointers, 4>;
+inline constexpr DispatchEntry kGrowPointers = this_at<P::kArray.grow_pointers, &Array<P>::GrowPointers, 4>;
 template <class P>
-inline constexpr DispatchEntry kAppendPointer = this_at<P::kArray.append_pointer, &Array<P>::append_pointer, 4>;
+inline constexpr DispatchEntry kAppendPointer = this_at<P::kArray.append_pointer, &Array<P>::AppendPointer, 4>;
 template <class P>
-inline constexpr DispatchEntry kClearStorage = this_at<P::kArray.clear_storage, &Array<P>::clear_storage, 0>;
+inline constexpr DispatchEntry kClearStorage = this_at<P::kArray.clear_storage, &Array<P>::ClearStorage, 0>;
 template <class P>
-inline constexpr DispatchEntry kElementAt = this_at<P::kArray.element_at, &Array<P>::element_at, 4>;
+inline constexpr DispatchEntry kElementAt = this_at<P::kArray.element_at, &Array<P>::ElementAt, 4>;
 template <class P>
-inline constexpr DispatchEntry kResizePairs = this_at<P::kArray.resize_pairs, &Array<P>::resize_pairs, 4>;
+inline constexpr DispatchEntry kResizePairs = this_at<P::kArray.resize_pairs, &Array<P>::ResizePairs, 4>;
 template <class P>
-inline constexpr DispatchEntry kAppendPair = this_at<P::kArray.append_pair, &Array<P>::append_pair, 4>;
+inline constexpr DispatchEntry kAppendPair = this_at<P::kArray.append_pair, &Array<P>::AppendPair, 4>;
 template <class P>
-inline constexpr DispatchEntry kPairAt = this_at<P::kArray.pair_at, &Array<P>::pair_at, 4>;
+inline constexpr DispatchEntry kPairAt = this_at<P::kArray.pair_at, &Array<P>::PairAt, 4>;
 template <class P>
-inline constexpr DispatchEntry kResizeRecords = this_at<P::kArray.resize_records, &Array<P>::resize_records, 4>;
+inline constexpr DispatchEntry kResizeRecords = this_at<P::kArray.resize_records, &Array<P>::ResizeRecords, 4>;
 
 }  // namespace recomp::fw

@@ -152,7 +152,7 @@ void release_string_block(CpuContext& c, uint32_t first) {
   if constexpr (P::kArray.delete_strings != 0)
     call_this<uint32_t, kDeleteStrings<P>>(c, first, kFlagArray | kFlagFree);
   else
-    Array<P>::delete_strings(c, first, kFlagArray | kFlagFree);
+    Array<P>::DestroyStringArray(c, first, kFlagArray | kFlagFree);
 }
 
 // ---- EventArguments ----
@@ -162,7 +162,7 @@ void destroy_one_argument(CpuContext& c, uint32_t argument) {
   if constexpr (P::kArray.destroy_argument != 0)
     call_this<void, kDestroyArgument<P>>(c, argument);
   else
-    Array<P>::destroy_argument(c, argument);
+    Array<P>::EventArgumentDestructor(c, argument);
 }
 
 // Counted storage goes through slot 1 of its first element with flags 3.
@@ -188,7 +188,7 @@ void assign_fields(CpuContext& c, uint32_t self, uint32_t source) {
 // ---------------------------------------------------------------- argument lists
 
 template <class P>
-void Array<P>::grow_arguments(CpuContext& c, uint32_t self, int32_t capacity) {
+void Array<P>::Grow(CpuContext& c, uint32_t self, int32_t capacity) {
   using namespace array_detail;
   constexpr const char* kRoutine = "ObjectArray::Grow";
   const uint32_t old = r32(c, self + ObjectArray::kElements);
@@ -216,7 +216,7 @@ void Array<P>::grow_arguments(CpuContext& c, uint32_t self, int32_t capacity) {
 }
 
 template <class P>
-int32_t Array<P>::append_argument(CpuContext& c, uint32_t self, uint32_t value) {
+int32_t Array<P>::AppendRecord(CpuContext& c, uint32_t self, uint32_t value) {
   using namespace array_detail;
   constexpr const char* kRoutine = "ObjectArray::AppendRecord";
   std::optional<Local> copy;
@@ -241,25 +241,25 @@ int32_t Array<P>::append_argument(CpuContext& c, uint32_t self, uint32_t value) 
 }
 
 template <class P>
-uint32_t Array<P>::argument_at(CpuContext& c, uint32_t self, int32_t index) {
+uint32_t Array<P>::ArrayElementAt(CpuContext& c, uint32_t self, int32_t index) {
   return array_detail::checked_at<P>(c, self, index, EventArgument::kSize, "EventArgument::ArrayElementAt");
 }
 
 template <class P>
-void Array<P>::release_arguments(CpuContext& c, uint32_t self) {
+void Array<P>::ReleaseElements(CpuContext& c, uint32_t self) {
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first != 0) array_detail::release_counted(c, first);
   array_detail::zero(c, self);
 }
 
 template <class P>
-uint32_t Array<P>::assign_argument(CpuContext& c, uint32_t self, uint32_t source) {
+uint32_t Array<P>::Assign(CpuContext& c, uint32_t self, uint32_t source) {
   array_detail::assign_fields<P>(c, self, source);
   return self;
 }
 
 template <class P>
-void Array<P>::destroy_argument(CpuContext& c, uint32_t self) {
+void Array<P>::EventArgumentDestructor(CpuContext& c, uint32_t self) {
   const uint32_t text = self + EventArgument::kText;
   const uint32_t rep = r32(c, text);
   if (rep != 0) {
@@ -271,7 +271,7 @@ void Array<P>::destroy_argument(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Array<P>::delete_argument(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Array<P>::DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
   using namespace array_detail;
   if ((flags & kFlagArray) != 0) {
     const uint32_t block = self - ObjectArray::kCountWord;
@@ -288,7 +288,7 @@ uint32_t Array<P>::delete_argument(CpuContext& c, uint32_t self, uint32_t flags)
 // ---------------------------------------------------------------- String arrays
 
 template <class P>
-void Array<P>::grow_strings(CpuContext& c, uint32_t self, int32_t capacity) {
+void Array<P>::GrowWithConstructors(CpuContext& c, uint32_t self, int32_t capacity) {
   using namespace array_detail;
   constexpr const char* kRoutine = "ObjectArray::GrowWithConstructors";
   const uint32_t old = r32(c, self + ObjectArray::kElements);
@@ -315,14 +315,14 @@ void Array<P>::grow_strings(CpuContext& c, uint32_t self, int32_t capacity) {
 }
 
 template <class P>
-void Array<P>::destroy_strings(CpuContext& c, uint32_t self) {
+void Array<P>::DestroyStrings(CpuContext& c, uint32_t self) {
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first != 0) array_detail::release_string_block<P>(c, first);
   array_detail::zero(c, self);
 }
 
 template <class P>
-void Array<P>::clear_strings(CpuContext& c, uint32_t self) {
+void Array<P>::ClearStrings(CpuContext& c, uint32_t self) {
   using namespace array_detail;
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first == 0 || count_of(c, self) == 0) return;
@@ -333,7 +333,7 @@ void Array<P>::clear_strings(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Array<P>::delete_strings(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Array<P>::DestroyStringArray(CpuContext& c, uint32_t self, uint32_t flags) {
   using namespace array_detail;
   if ((flags & kFlagArray) != 0) {
     const uint32_t block = self - ObjectArray::kCountWord;
@@ -349,7 +349,7 @@ uint32_t Array<P>::delete_strings(CpuContext& c, uint32_t self, uint32_t flags) 
 // The by-value String is one word in the argument area; its owner is released here.
 template <class P>
 template <uint32_t Owner>
-void Array<P>::append_string(CpuContext& c, uint32_t owner, Slot<4> value) {
+void Array<P>::AppendString(CpuContext& c, uint32_t owner, Slot<4> value) {
   using namespace array_detail;
   constexpr const char* kRoutine = "ObjectArray::AppendString";
   const uint32_t self = owner + Owner;
@@ -361,7 +361,7 @@ void Array<P>::append_string(CpuContext& c, uint32_t owner, Slot<4> value) {
     if constexpr (P::kArray.grow_strings != 0)
       call_this<void, kGrowStrings<P>>(c, self, capacity);
     else
-      grow_strings(c, self, capacity);
+      GrowWithConstructors(c, self, capacity);
   }
   const int32_t count = count_of(c, self);
   const uint32_t element = r32(c, self + ObjectArray::kElements) + static_cast<uint32_t>(count) * String::kSize;
@@ -381,53 +381,53 @@ void Array<P>::append_string(CpuContext& c, uint32_t owner, Slot<4> value) {
 // ---------------------------------------------------------------- plain storage
 
 template <class P>
-void Array<P>::grow_pointers(CpuContext& c, uint32_t self, int32_t capacity) {
+void Array<P>::GrowPointers(CpuContext& c, uint32_t self, int32_t capacity) {
   array_detail::grow_plain<P>(c, self, capacity, 4, "ObjectArray::GrowPointers");
 }
 
 template <class P>
-int32_t Array<P>::append_pointer(CpuContext& c, uint32_t self, uint32_t value) {
+int32_t Array<P>::AppendPointer(CpuContext& c, uint32_t self, uint32_t value) {
   return array_detail::append_plain<P>(c, self, value, 4, "ObjectArray::AppendPointer");
 }
 
 template <class P>
-void Array<P>::clear_storage(CpuContext& c, uint32_t self) {
+void Array<P>::ClearStorage(CpuContext& c, uint32_t self) {
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first != 0) array_detail::Crt<P>::operator_delete(c, first);
   array_detail::zero(c, self);
 }
 
 template <class P>
-uint32_t Array<P>::element_at(CpuContext& c, uint32_t self, int32_t index) {
+uint32_t Array<P>::ElementAt(CpuContext& c, uint32_t self, int32_t index) {
   return array_detail::checked_at<P>(c, self, index, 4, "ObjectArray::ElementAt");
 }
 
 template <class P>
-uint32_t Array<P>::delete_array(CpuContext& c, uint32_t self, uint32_t flags) {
-  clear_storage(c, self);
+uint32_t Array<P>::ObjectArrayDeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
+  ClearStorage(c, self);
   if ((flags & array_detail::kFlagFree) != 0) array_detail::Crt<P>::operator_delete(c, self);
   return self;
 }
 
 template <class P>
-void Array<P>::resize_pairs(CpuContext& c, uint32_t self, int32_t capacity) {
+void Array<P>::ResizePairs(CpuContext& c, uint32_t self, int32_t capacity) {
   array_detail::grow_plain<P>(c, self, capacity, 8, "ObjectArray::ResizePairs");
 }
 
 template <class P>
-int32_t Array<P>::append_pair(CpuContext& c, uint32_t self, uint32_t value) {
+int32_t Array<P>::AppendPair(CpuContext& c, uint32_t self, uint32_t value) {
   return array_detail::append_plain<P>(c, self, value, 8, "ObjectArray::AppendPair");
 }
 
 template <class P>
-uint32_t Array<P>::pair_at(CpuContext& c, uint32_t self, int32_t index) {
+uint32_t Array<P>::PairAt(CpuContext& c, uint32_t self, int32_t index) {
   return array_detail::checked_at<P>(c, self, index, 8, "ObjectArray::PairAt");
 }
 
 // ---------------------------------------------------------------- NamedPairList records
 
 template <class P>
-void Array<P>::resize_records(CpuContext& c, uint32_t self, int32_t capacity) {
+void Array<P>::ResizeRecords(CpuContext& c, uint32_t self, int32_t capacity) {
   using namespace array_detail;
   constexpr const ArrayProfile& k = P::kArray;
   constexpr const char* kRoutine = "ObjectArray::ResizeRecords";
@@ -460,7 +460,7 @@ void Array<P>::resize_records(CpuContext& c, uint32_t self, int32_t capacity) {
 }
 
 template <class P>
-uint32_t Array<P>::delete_records(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Array<P>::NamedPairListDeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
   using namespace array_detail;
   constexpr uint32_t kDestroy = P::kArray.record_destroy;
   if ((flags & kFlagArray) != 0) {
@@ -482,34 +482,34 @@ std::vector<DispatchEntry> Array<P>::entries() {
   using A = Array<P>;
   std::vector<DispatchEntry> out;
   // Other names: EventArgumentList::Resize, ::Append, ::ObjectAt, ::FreeObjects.
-  add_this<a.grow_arguments, &A::grow_arguments, 4>(out);
-  add_this<a.append_argument, &A::append_argument, 4>(out);
-  add_this<a.argument_at, &A::argument_at, 4>(out);
-  add_this<a.release_arguments, &A::release_arguments, 0>(out);
-  add_this<a.assign_argument, &A::assign_argument, 4>(out);
-  add_this<a.destroy_argument, &A::destroy_argument, 0>(out);
-  add_this<a.delete_argument, &A::delete_argument, 4>(out);
-  add_this<a.destroy_argument_spec, &A::destroy_argument, 0>(out);
+  add_this<a.grow_arguments, &A::Grow, 4>(out);
+  add_this<a.append_argument, &A::AppendRecord, 4>(out);
+  add_this<a.argument_at, &A::ArrayElementAt, 4>(out);
+  add_this<a.release_arguments, &A::ReleaseElements, 0>(out);
+  add_this<a.assign_argument, &A::Assign, 4>(out);
+  add_this<a.destroy_argument, &A::EventArgumentDestructor, 0>(out);
+  add_this<a.delete_argument, &A::DeletingDestructor, 4>(out);
+  add_this<a.destroy_argument_spec, &A::EventArgumentDestructor, 0>(out);
   // Other names: ObjectArray::Resize (String arrays), StringArray::FreeObjects.
-  add_this<a.grow_strings, &A::grow_strings, 4>(out);
-  add_this<a.destroy_strings, &A::destroy_strings, 0>(out);
-  add_this<a.clear_strings, &A::clear_strings, 0>(out);
-  add_this<a.delete_strings, &A::delete_strings, 4>(out);
+  add_this<a.grow_strings, &A::GrowWithConstructors, 4>(out);
+  add_this<a.destroy_strings, &A::DestroyStrings, 0>(out);
+  add_this<a.clear_strings, &A::ClearStrings, 0>(out);
+  add_this<a.delete_strings, &A::DestroyStringArray, 4>(out);
   // Other names: RuleCondition::AddArgument, StateNode::AddClassArgument.
-  add_this<a.append_string, &A::template append_string<a.string_array>, 4>(out);
-  add_this<a.append_string_b, &A::template append_string<a.string_array_b>, 4>(out);
-  add_this<a.grow_pointers, &A::grow_pointers, 4>(out);
-  add_this<a.append_pointer, &A::append_pointer, 4>(out);
-  add_this<a.clear_storage, &A::clear_storage, 0>(out);
-  add_this<a.element_at, &A::element_at, 4>(out);
-  add_this<a.delete_array, &A::delete_array, 4>(out);
+  add_this<a.append_string, &A::template AppendString<a.string_array>, 4>(out);
+  add_this<a.append_string_b, &A::template AppendString<a.string_array_b>, 4>(out);
+  add_this<a.grow_pointers, &A::GrowPointers, 4>(out);
+  add_this<a.append_pointer, &A::AppendPointer, 4>(out);
+  add_this<a.clear_storage, &A::ClearStorage, 0>(out);
+  add_this<a.element_at, &A::ElementAt, 4>(out);
+  add_this<a.delete_array, &A::ObjectArrayDeletingDestructor, 4>(out);
   // Other name: ObjectArray::AddressOfPairAt.
-  add_this<a.resize_pairs, &A::resize_pairs, 4>(out);
-  add_this<a.append_pair, &A::append_pair, 4>(out);
-  add_this<a.pair_at, &A::pair_at, 4>(out);
+  add_this<a.resize_pairs, &A::ResizePairs, 4>(out);
+  add_this<a.append_pair, &A::AppendPair, 4>(out);
+  add_this<a.pair_at, &A::PairAt, 4>(out);
   // Other names: ObjectArray::SetNodeRuleCapacity, NodeRule::VectorDeletingDestructor.
-  add_this<a.resize_records, &A::resize_records, 4>(out);
-  add_this<a.delete_records, &A::delete_records, 4>(out);
+  add_this<a.resize_records, &A::ResizeRecords, 4>(out);
+  add_this<a.delete_records, &A::NamedPairListDeletingDestructor, 4>(out);
   return out;
 }
 

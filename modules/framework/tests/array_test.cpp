@@ -63,7 +63,7 @@ class ArrayGuest : public ClassGuest<P> {
     uint32_t deleting = a.delete_argument;
     if (deleting == 0)
       deleting = this->stub([](CpuContext& g) {
-        g.eax = Array<P>::delete_argument(g, g.ecx, arg(g, 1));
+        g.eax = Array<P>::DeletingDestructor(g, g.ecx, arg(g, 1));
         ret(g, 4);
       });
     this->words(kArgumentVtable<P>, {0, deleting});
@@ -192,7 +192,7 @@ TYPED_TEST(ArrayTest, ElevenAppendsGiveCapacitiesTenThenTwenty) {
     if (a.append_argument != 0)
       return g.template call_this<int32_t>(a.append_argument, list, source);
     // A copy without the routine at an address: its inline form, the same body.
-    return Array<TypeParam>::append_argument(g.c, list, source);
+    return Array<TypeParam>::AppendRecord(g.c, list, source);
   };
   for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(append(sources[static_cast<size_t>(i)]), i + 1);
   EXPECT_EQ(g.capacity(list), 10);
