@@ -256,7 +256,8 @@ uint32_t ReadQuotedToken(CpuContext& c, uint32_t self, uint32_t cross) {
     if (p >= end_of(c, self)) {
       // An opening quote as the text's last character: the guest code read the byte behind the
       // text. That is the unclosed quote it would report a character later.
-      trace_note(std::string(CgameFw::kName) + ": TextParser::ReadQuotedToken at the end of the text, not read past it");
+      trace_note(std::string(CgameFw::kName) +
+                 ": TextParser::ReadQuotedToken at the end of the text, not read past it");
       report(c, kRoutine, X::kQuoteUnclosed, first_line, name_text(c, self));
     }
     uint8_t ch = r8(c, p);

@@ -158,7 +158,8 @@ inline constexpr DispatchEntry kReleaseArguments =
 template <class P>
 inline constexpr DispatchEntry kAssignArgument = this_at<P::kArray.assign_argument, &Array<P>::Assign, 4>;
 template <class P>
-inline constexpr DispatchEntry kDestroyArgument = this_at<P::kArray.destroy_argument, &Array<P>::EventArgumentDestructor, 0>;
+inline constexpr DispatchEntry kDestroyArgument =
+    this_at<P::kArray.destroy_argument, &Array<P>::EventArgumentDestructor, 0>;
 template <class P>
 inline constexpr DispatchEntry kDeleteArgument = this_at<P::kArray.delete_argument, &Array<P>::DeletingDestructor, 4>;
 template <class P>

@@ -129,6 +129,23 @@ TEST(GamePairs, AppendStringSharesTheTextAndReleasesTheArgument) {
   EXPECT_EQ(g.owners(rep), 12);
 }
 
+TEST(GamePairs, AnArrayObjectsDeletingDestructorFreesItsStorageAndItself) {
+  ListGuest g;
+  const uint32_t embedded = g.array();
+  const uint32_t alone = crt::api<GameFw::Crt>::operator_new(g.c, O::kSize);
+  g.words(alone, {0, 0, 0});
+  for (uint32_t array : {embedded, alone}) {
+    g.call_this<void>(a.grow_pointers, array, 4);
+    const uint32_t storage = g.elements(array);
+    const uint32_t flags = array == alone ? 1u : 0u;
+    EXPECT_EQ(g.call_this<uint32_t>(a.delete_array, array, flags), array);
+    EXPECT_TRUE(g.freed(storage));
+    EXPECT_EQ(g.freed(array), array == alone);
+  }
+  EXPECT_EQ(g.elements(embedded), 0u);
+  EXPECT_EQ(g.capacity(embedded), 0);
+}
+
 // ---------------------------------------------------------------- NamedPairList records
 
 class RecordTest : public ::testing::Test {
