@@ -19,6 +19,7 @@ inline constexpr uint32_t kCopyNullSourceText = 0x11180284;  // char[]: CopyStri
 inline constexpr uint32_t kFormatTooLongText = 0x1118029c;  // char[]: FormatString's warning, length and size
 inline constexpr uint32_t kStringSpareChar = 0x1118fd20;      // char: String::CharAt outside the text
 inline constexpr uint32_t kEmptyText = 0x1118fd24;  // char[1]: the module's shared empty text
+inline constexpr uint32_t kObjectList = 0x11192a88;          // ObjectArray of ObjectListEntry (8 bytes)
 inline constexpr uint32_t kClassRootRecord = 0x11192aa0;     // ClassRecord (44 bytes): ClassRoot's
 inline constexpr uint32_t kClassRootGuard = 0x11192acc;      // uint8: bit 0 once ClassRoot's record is destroyed
 inline constexpr uint32_t kObjectBytes = 0x11192ad0;         // int32: bytes of live AllocateObject blocks

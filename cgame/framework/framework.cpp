@@ -2,8 +2,10 @@
 #include "cgame/framework/profile.h"
 
 #include "cgame/framework/beams.h"
+#include "cgame/framework/text_parser.h"
 
 #include "modules/framework/args_impl.h"
+#include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
@@ -15,6 +17,7 @@
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
+template struct Array<cgame::CgameFw>;
 template struct Text<cgame::CgameFw>;
 template struct Tokenizer<cgame::CgameFw>;
 template struct Maths<cgame::CgameFw>;
@@ -31,6 +34,7 @@ namespace recomp::cgame {
 std::vector<DispatchEntry> CgameFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<CgameFw>::entries());
+  fw::append(out, fw::Array<CgameFw>::entries());
   fw::append(out, fw::Text<CgameFw>::entries());
   fw::append(out, fw::Tokenizer<CgameFw>::entries());
   fw::append(out, fw::Maths<CgameFw>::entries());
@@ -38,6 +42,7 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Events<CgameFw>::entries());
   fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
   fw::append(out, beam_entries());
+  fw::append(out, text_parser_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());
   fw::append(out, fw::Objects<CgameFw>::entries());
   fw::append(out, fw::Args<CgameFw>::entries());

@@ -6,6 +6,7 @@
 
 #include "cgame/globals.h"
 #include "modules/crt/profile.h"
+#include "modules/framework/array.h"
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
 #include "modules/framework/tokenizer.h"
@@ -176,6 +177,28 @@ struct CgameFw {
                                                    .init = 0x12032a20,
                                                    .table = kByteOrderTable,
                                                    .big_endian_flag = kHostBigEndianFlag};
+
+  // Arrays (array.h): argument lists, String arrays and plain values.
+  static constexpr fw::ArrayProfile kArray{
+      .grow_arguments = 0x1201e930,
+      .append_argument = 0x1201eb00,
+      .argument_at = 0x1201ebd0,
+      .release_arguments = 0x12031510,
+      .assign_argument = 0x1201ed10,
+      .destroy_argument = 0x12008790,
+      .delete_argument = 0x12008730,
+      .destroy_argument_spec = 0x12030b10,
+      .grow_strings = 0x1201ede0,
+      .destroy_strings = 0x1201ec00,
+      .clear_strings = 0x1201ec40,
+      .delete_strings = 0x12008810,
+      .grow_pointers = 0x1201ef80,
+      .append_pointer = 0x1201f020,
+      .clear_storage = 0x1201edb0,
+      .element_at = 0x12031830,
+      .argument_construct = 0x1200cba0,
+      .list_index_text = 0x12044358,
+  };
 
   // Class registry, ClassRoot, object allocation and weak references (registry.h, object.h); the
   // handler-table builders are the event tables' rows with the same body.

@@ -51,7 +51,16 @@ struct EngineFw {
       .empty_text = kEmptyText,
   };
 
-  static constexpr fw::ArrayProfile kArray{.grow_pointers = 0x4bee60};
+  static constexpr fw::ArrayProfile kArray{
+      .grow_arguments = 0x407450,     // EventArgumentList::Resize
+      .release_arguments = 0x407a80,  // ObjectArray::ReleaseElements
+      .assign_argument = 0x40f510,
+      .grow_strings = 0x416de0,  // ObjectArray::Resize
+      .grow_pointers = 0x4bee60,
+      .element_at = 0x418a60,
+      .argument_construct = 0x4079a0,
+      .list_index_text = 0x4df314,
+  };
 
   // Class registry, ClassRoot, object allocation and weak references (registry.h, object.h).
   // AllocateObject does not count here: the words at 0x504240 and 0x504244 stay 0 (nothing reads

@@ -2,6 +2,9 @@
 #include "game/framework/profile.h"
 
 #include "modules/framework/args_impl.h"
+#include "game/framework/object_list.h"
+
+#include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text_impl.h"
 #include "modules/framework/tokenizer_impl.h"
@@ -12,6 +15,7 @@
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
+template struct Array<game::GameFw>;
 template struct Text<game::GameFw>;
 template struct Tokenizer<game::GameFw>;
 template struct Maths<game::GameFw>;
@@ -27,6 +31,7 @@ namespace recomp::game {
 std::vector<DispatchEntry> GameFw::entries() {
   std::vector<DispatchEntry> out;
   fw::append(out, fw::Strings<GameFw>::entries());
+  fw::append(out, fw::Array<GameFw>::entries());
   fw::append(out, fw::Text<GameFw>::entries());
   fw::append(out, fw::Tokenizer<GameFw>::entries());
   fw::append(out, fw::Maths<GameFw>::entries());
@@ -35,6 +40,7 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Events<GameFw>::entries());
   fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   fw::append(out, fw::Args<GameFw>::entries());
+  fw::append(out, object_list_entries());
   return out;
 }
 

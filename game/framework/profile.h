@@ -6,6 +6,7 @@
 
 #include "game/globals.h"
 #include "modules/crt/profile.h"
+#include "modules/framework/array.h"
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
 #include "modules/framework/tokenizer.h"
@@ -130,6 +131,34 @@ struct GameFw {
       .to_radians = fw::double_at(kAngleToRadians),
       // Separates |s| = 1 from every other single-precision sine.
       .pitch_threshold = fw::value_of(1e-6),
+  };
+
+  // Arrays (array.h): argument lists, String arrays, pointers, pairs and pair-list records.
+  static constexpr fw::ArrayProfile kArray{
+      .grow_arguments = 0x11028600,     // EventArgumentList::Resize
+      .append_argument = 0x110287d0,    // EventArgumentList::Append
+      .argument_at = 0x110288a0,        // EventArgumentList::ObjectAt
+      .release_arguments = 0x11028fc0,  // EventArgumentList::FreeObjects
+      .assign_argument = 0x11028e20,
+      .destroy_argument = 0x11006f10,
+      .grow_strings = 0x11028430,     // ObjectArray::Resize
+      .destroy_strings = 0x11028f80,  // StringArray::FreeObjects
+      .grow_pointers = 0x11065390,
+      .append_pointer = 0x11136960,
+      .delete_array = 0x11007780,
+      .resize_pairs = 0x110650d0,
+      .append_pair = 0x11064fc0,
+      .pair_at = 0x110650a0,
+      .resize_records = 0x11065170,
+      .delete_records = 0x11065430,
+      .append_string = 0x11065490,    // the String array at +28 of its owner
+      .append_string_b = 0x11065580,  // ... at +44
+      .string_array = 28,
+      .string_array_b = 44,
+      .argument_construct = 0x1100d6a0,
+      .record_construct = 0x11060bf0,
+      .record_destroy = 0x11061920,
+      .list_index_text = 0x1116e104,
   };
 
   // Class registry, ClassRoot, object allocation and weak references (registry.h, object.h).

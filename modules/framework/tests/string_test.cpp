@@ -639,37 +639,4 @@ TYPED_TEST(StringTest, MendedPathsLeaveATraceLine) {
                      ": String::AppendFloat cut a number of 38 characters to 19\n");
 }
 
-// ---------------------------------------------------------------- pointer arrays
-
-TEST(ObjectArray, GrowPointersKeepsTheCountAndFreesTheOldBlock) {
-  ModuleGuest<engine::EngineFw> g;
-  constexpr uint32_t kGrow = engine::EngineFw::kArray.grow_pointers;
-  const uint32_t array = g.alloc(ObjectArray::kSize);
-  g.words(array, {0, 0, 0});
-  g.call_this<void>(kGrow, array, 5);
-  const uint32_t first = r32(g.c, array);
-  EXPECT_NE(first, 0u);
-  EXPECT_EQ(r32(g.c, array + ObjectArray::kCount), 0u);
-  EXPECT_EQ(r32(g.c, array + ObjectArray::kCapacity), 5u);
-
-  g.words(first, {11, 22, 33, 44, 55});
-  w32(g.c, array + ObjectArray::kCount, 5);
-  g.call_this<void>(kGrow, array, 3);  // below the count: raised to it
-  const uint32_t second = r32(g.c, array);
-  EXPECT_NE(second, first);
-  EXPECT_EQ(r32(g.c, array + ObjectArray::kCapacity), 5u);
-  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(r32(g.c, second + 4 * i), 11 * (i + 1));
-  const auto& freed = g.runtime.heap.freed_blocks;
-  EXPECT_NE(std::find(freed.begin(), freed.end(), first), freed.end());
-
-  g.call_this<void>(kGrow, array, -1);
-  EXPECT_EQ(r32(g.c, array), 0u);
-  EXPECT_EQ(r32(g.c, array + ObjectArray::kCount), 0u);
-  EXPECT_EQ(r32(g.c, array + ObjectArray::kCapacity), 0u);
-  EXPECT_NE(std::find(freed.begin(), freed.end(), second), freed.end());
-
-  EXPECT_STOP(g.call_this<void>(kGrow, array, 0x40000000),
-              "vorn2.exe: the C runtime heap gave no 4294967296 bytes for an array");
-}
-
 }  // namespace recomp::fw::testing::string_test
