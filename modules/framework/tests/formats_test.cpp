@@ -46,7 +46,7 @@ struct Copy<cgame::CgameFw> {
 };
 
 struct Call {
-  uint32_t first;  // the event of a report, the file of a listing piece
+  uint32_t first;  // the event of a report, the file of a listing text
   std::string text;
   bool operator==(const Call&) const = default;
 };
