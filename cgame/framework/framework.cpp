@@ -14,6 +14,7 @@
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
+#include "modules/framework/formats_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -25,6 +26,7 @@ template struct ByteOrder<cgame::CgameFw>;
 template struct Registry<cgame::CgameFw>;
 template struct Objects<cgame::CgameFw>;
 template struct Events<cgame::CgameFw>;
+template struct Formats<cgame::CgameFw>;
 template struct EventStatics<cgame::CgameFw, cgame::CgameFw::kEventStatics>;
 template struct Args<cgame::CgameFw>;
 }  // namespace recomp::fw
@@ -40,6 +42,7 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Maths<CgameFw>::entries());
   fw::append(out, fw::ByteOrder<CgameFw>::entries());
   fw::append(out, fw::Events<CgameFw>::entries());
+  fw::append(out, fw::Formats<CgameFw>::entries());
   fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
   fw::append(out, beam_entries());
   fw::append(out, text_parser_entries());

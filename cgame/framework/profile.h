@@ -15,6 +15,7 @@
 #include "modules/framework/byteorder.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/events.h"
+#include "modules/framework/formats.h"
 
 namespace recomp::cgame {
 
@@ -372,6 +373,47 @@ struct CgameFw {
       .vector_case_zero = 0x1202d40d,
       .vector_case_zero_b = 0x1202d432,
       .vector_case_keep = 0x1202d458,
+  };
+
+  // Argument specifications of documented definitions (formats.h).
+  static constexpr fw::FormatsProfile kFormats{
+      .parse_format_specs = 0x1202ff90,
+      .release_format_specs = 0x12030640,
+      .construct = 0x120308f0,
+      .deleting_destructor = 0x12031880,
+      .parse = 0x1202d4a0,              // ArgumentSpec::Setup
+      .print_ranges = 0x1202d7f0,       // ArgumentSpec::PrintRange
+      .print_description = 0x1202d970,  // ArgumentSpec::Print
+      .assign = 0x120318e0,
+      .append = 0x12031540,
+      .resize = 0x12031630,
+      .shared_destroy = 0x12030b10,  // ArgumentSpec::~ArgumentSpec, the argument destructor's body
+      .report_argument_error = 0x12030720,
+      .write_listing_text = 0x1202cb60,   // PrintToStream, the event code's copy
+      .element_at = 0x12031830,
+      .string_array_resize = 0x1201ede0,  // ObjectArray::GrowWithConstructors
+      .string_array_free = 0x1201ec00,    // ObjectArray::DestroyStrings
+      .free_object = 0x1202ba70,
+      .class_root_destroy = 0x1202bae0,
+      .unclosed_print = fw::table_slot(kServiceTable, 1),  // PrintMessage
+      .vtable = 0x12041434,
+      .root_vtable = 0x1204141c,
+      .delimiters = 0x12048040,
+      .empty_text = kEmptyText,
+      .nameless_format = 0x12049cb8,
+      .leftover_format = 0x12049c7c,
+      .unclosed_format = 0x1204995c,
+      .optional_prefix = 0x12049a60,
+      .optional_suffix = 0x12049a24,
+      .name_format = 0x12048a1c,
+      .kind_names = {0x12049a34, 0x12049a50, 0x12049a28, 0x12049a44, 0x12049a3c, 0x12049a58},
+      .both_integer = 0x12049a08,
+      .both_float = 0x120499f8,
+      .min_integer = 0x120499e4,
+      .min_float = 0x120499d0,
+      .max_integer = 0x120499bc,
+      .max_float = 0x120499a8,
+      .text_value = 0x12049a1c,
   };
 
   // Every framework native of this module (framework.cpp).

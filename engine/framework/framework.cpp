@@ -7,6 +7,7 @@
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
+#include "modules/framework/formats_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
@@ -14,6 +15,7 @@ template struct Array<engine::EngineFw>;
 template struct Registry<engine::EngineFw>;
 template struct Objects<engine::EngineFw>;
 template struct Events<engine::EngineFw>;
+template struct Formats<engine::EngineFw>;
 template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 template struct Args<engine::EngineFw>;
 }  // namespace recomp::fw
@@ -27,6 +29,7 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Registry<EngineFw>::entries());
   fw::append(out, fw::Objects<EngineFw>::entries());
   fw::append(out, fw::Events<EngineFw>::entries());
+  fw::append(out, fw::Formats<EngineFw>::entries());
   fw::append(out, fw::EventStatics<EngineFw, kEventStatics>::entries());
   fw::append(out, fw::Args<EngineFw>::entries());
   return out;

@@ -11,6 +11,7 @@
 #include "modules/framework/registry.h"
 #include "modules/framework/string.h"
 #include "modules/framework/events.h"
+#include "modules/framework/formats.h"
 
 namespace recomp::engine {
 
@@ -219,6 +220,48 @@ struct EngineFw {
       .index_format = 0x4df410,
       .list_index_text = 0x4df314,
       .error_line_format = 0x4e5c60,
+  };
+
+  // Argument formats of documented definitions (formats.h).
+  static constexpr fw::FormatsProfile kFormats{
+      .parse_format_specs = 0x436920,
+      .release_format_specs = 0x436f70,
+      .construct = 0x437160,
+      .destroy = 0x437380,  // also called ObjectArray::DestroyAndReset
+      .deleting_destructor = 0x438410,
+      .parse = 0x433b80,
+      .print_ranges = 0x433ed0,
+      .print_description = 0x434050,
+      .assign = 0x438470,
+      .append = 0x437f90,
+      .resize = 0x438080,
+      .destroy_strings = 0x438370,
+      .report_argument_error = 0x436fd0,
+      .write_listing_text = 0x433240,  // WriteEventListingText
+      .element_at = 0x438340,
+      .string_array_resize = 0x416de0,  // ObjectArray::Resize
+      .string_array_free = 0x438370,    // ObjectArray::DestroyStrings, built here
+      .free_object = 0x4247c0,
+      .class_root_destroy = 0x424830,
+      .unclosed_print = fw::routine_at(0x42d110),  // PrintMessage: shown in every mode
+      .vtable = 0x4d5760,
+      .root_vtable = 0x4d56dc,
+      .delimiters = 0x4df728,
+      .empty_text = kEmptyText,
+      .nameless_format = 0x4e5c24,
+      .leftover_format = 0x4e5be8,
+      .unclosed_format = 0x4e58c0,
+      .optional_prefix = 0x4e59c4,
+      .optional_suffix = 0x4e5988,
+      .name_format = 0x4e0c6c,
+      .kind_names = {0x4e5998, 0x4e59b4, 0x4e598c, 0x4e59a8, 0x4e59a0, 0x4e59bc},
+      .both_integer = 0x4e596c,
+      .both_float = 0x4e595c,
+      .min_integer = 0x4e5948,
+      .min_float = 0x4e5934,
+      .max_integer = 0x4e5920,
+      .max_float = 0x4e590c,
+      .text_value = 0x4e5980,
   };
 
   // Every framework native of this module (framework.cpp).

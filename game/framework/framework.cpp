@@ -12,6 +12,7 @@
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
+#include "modules/framework/formats_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -22,6 +23,7 @@ template struct Maths<game::GameFw>;
 template struct Registry<game::GameFw>;
 template struct Objects<game::GameFw>;
 template struct Events<game::GameFw>;
+template struct Formats<game::GameFw>;
 template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 template struct Args<game::GameFw>;
 }  // namespace recomp::fw
@@ -38,6 +40,7 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Registry<GameFw>::entries());
   fw::append(out, fw::Objects<GameFw>::entries());
   fw::append(out, fw::Events<GameFw>::entries());
+  fw::append(out, fw::Formats<GameFw>::entries());
   fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   fw::append(out, fw::Args<GameFw>::entries());
   fw::append(out, object_list_entries());

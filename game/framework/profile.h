@@ -14,6 +14,7 @@
 #include "modules/framework/math.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/events.h"
+#include "modules/framework/formats.h"
 
 namespace recomp::game {
 
@@ -372,6 +373,47 @@ struct GameFw {
       .entity_count = kEntityCount,
       .allocated_records = kAllocatedEntityRecords,
       .client_count = kClientCount,
+  };
+
+  // Argument formats of documented definitions (formats.h).
+  static constexpr fw::FormatsProfile kFormats{
+      .parse_format_specs = 0x110a1100,
+      .release_format_specs = 0x110a1750,
+      .construct = 0x110a17b0,
+      .destroy = 0x110a1870,  // also called ObjectArray::DestroyAndReset
+      .deleting_destructor = 0x110a3650,
+      .parse = 0x1109e1a0,
+      .print_ranges = 0x1109e4f0,
+      .print_description = 0x1109e670,
+      .assign = 0x110a36b0,
+      .append = 0x110a32d0,
+      .resize = 0x110a33c0,
+      .report_argument_error = 0x110a18f0,
+      .write_listing_text = 0x1109d210,  // WriteEventListingText
+      .element_at = 0x110a35c0,
+      .string_array_resize = 0x11028430,  // ObjectArray::Resize
+      .string_array_free = 0x11028f80,    // StringArray::FreeObjects
+      .free_object = 0x11065c10,
+      .class_root_destroy = 0x11065ca0,
+      .unclosed_print = fw::table_slot(kServiceTable, 1),  // PrintDeveloperMessage
+      .vtable = 0x111555d0,
+      .root_vtable = 0x11154078,
+      .delimiters = 0x11172a40,
+      .empty_text = kEmptyText,
+      .nameless_format = 0x1117a13c,
+      .leftover_format = 0x1117a100,
+      .unclosed_format = 0x11179dd8,
+      .optional_prefix = 0x11179edc,
+      .optional_suffix = 0x11179ea0,
+      .name_format = 0x111778fc,
+      .kind_names = {0x11179eb0, 0x11179ecc, 0x11179ea4, 0x11179ec0, 0x11179eb8, 0x11179ed4},
+      .both_integer = 0x11179e84,
+      .both_float = 0x11179e74,
+      .min_integer = 0x11179e60,
+      .min_float = 0x11179e4c,
+      .max_integer = 0x11179e38,
+      .max_float = 0x11179e24,
+      .text_value = 0x11179e98,
   };
 
   // Every framework native of this module (framework.cpp).
