@@ -12,6 +12,7 @@
 #include "modules/framework/math.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/events.h"
+#include "modules/framework/delivery.h"
 
 namespace recomp::game {
 
@@ -273,6 +274,102 @@ struct GameFw {
       fw::default_event(0x1109d190, 0x1109d1a0, 0x1109d1c0, 0x111a8628),
       fw::default_event(0x1109d1d0, 0x1109d1e0, 0x1109d200, 0x111a8678),
   }};
+
+  // Event receivers, delivery, the queue, the trace line, start-up and shutdown (delivery.h).
+  static constexpr fw::DeliveryProfile kDelivery{
+      .deliver_now = 0x110a21f0,
+      .schedule = 0x110a26b0,
+      .is_scheduled = 0x110a2190,
+      .postpone_scheduled = 0x110a28f0,
+      .cancel_of_kind = 0x110a2980,
+      .cancel_with_tag = 0x110a29f0,
+      .cancel_all = 0x110a2a60,
+      .deliver_due_now = 0x110a2ac0,
+      .responds_to = 0x110a20b0,
+      .destructor = 0x110a2b70,
+      .run_scheduled = 0x110a2c60,
+      .clear_all = 0x110a2bd0,
+      .create_instance = 0x110a2020,
+      .get_class_record = 0x110a2070,
+      .handle_delete = 0x110a2080,
+      .handle_deferred_delete = 0x110a2090,
+      .copy_construct = 0x110a3270,
+      .equals_pointer = 0x110a35f0,
+      .print_trace_line = 0x1109f0f0,
+      .post_new_event = 0x11012640,
+      .initialise = 0x110a3040,
+      .shutdown = 0x110a3110,
+      .parse_all_formats = 0x110a2fa0,
+      .release_all_formats = 0x110a2ff0,
+      .receiver_class = {.initialiser = 0x110a1fb0, .registration = 0x110a1fc0, .exit = 0x110a2000,
+                         .record = kEventReceiverRecord, .guard = kEventReceiverGuard, .name = 0x111702ec,
+                         .super_name = 0x1116ee5c, .responses = 0x11179c38, .factory = 0x110a2020, .size = 8},
+      .trace = fw::TraceForm::Full,
+      .origin_checks = true,
+      .level_load_discard = true,
+      .slow_handler_entity_line = true,
+      .class_name_call = true,
+      .report_argument_error = 0x110a18f0,
+      .as_text = 0x1109d580,  // unresolved: a variable reference shows its reference text
+      .get_source_script = 0x110a1850,
+      .parse_format_specs = 0x110a1100,
+      .release_format_specs = 0x110a1750,
+      .console_print = fw::table_slot(kServiceTable, 0),
+      .developer_print = fw::table_slot(kServiceTable, 1),
+      .debugger_print = fw::table_slot(kServiceTable, 2),
+      .error_report = fw::table_slot(kServiceTable, 3),
+      .clock = fw::table_slot(kServiceTable, 4),             // GetMilliseconds
+      .console_variable = fw::table_slot(kServiceTable, 7),  // GetConsoleVariable
+      .client_command = fw::table_slot(kServiceTable, 28),   // SendCommandToClient
+      .running = kEventSystemRunning,
+      .trace_variable = kEventTraceVariable,
+      .delivery_limit_variable = kQueueDeliveryLimitVariable,
+      .handler_time_variable = kHandlerTimeLimitVariable,
+      .entity_filter_variable = kEventTraceEntityVariable,
+      .statistics_variable = kQueueStatisticsVariable,
+      .variables = {{{0x1117a4d4, 0x11178670, kEventTraceVariable},
+                     {0x1117a4bc, 0x1117a4cc, kQueueDeliveryLimitVariable},
+                     {0x1117a4ac, 0x11178670, kHandlerTimeLimitVariable},
+                     {0x1117a4a4, 0x11178670, kEventTraceEntityVariable},
+                     {0x1117a494, 0x11178670, kQueueStatisticsVariable}}},
+      .level_load = kLevelLoadInProgress,
+      .entity_records = kEntityRecords,
+      .gate_a = kCommandGateA,
+      .gate_b = kCommandGateB,
+      .receiver_vtable = 0x11154038,
+      .deferred_definition = kDeferredDeleteEvent,
+      .margin = 0x11153e58,  // double
+      .entity_class = kEntityBaseRecord,
+      .task_class = kScriptTaskRecord,
+      .value_class = kScriptValueRecord,
+      .in_delivery_text = 0x1117a364,
+      .nesting_text = 0x1117a234,
+      .level_load_text = 0x1117a398,
+      .beyond_table_format = 0x1117a30c,
+      .slow_entity_format = 0x1117a284,
+      .slow_format = 0x1117a278,
+      .denied_text = 0x1117a2dc,
+      .gated_text = 0x1117a28c,
+      .pass_limit_text = 0x1117a430,
+      .statistics_format = 0x1117a3fc,
+      .queue_format = 0x1117a3d0,
+      .responds_where = 0x1117a1c8,
+      .responds_format = 0x1117a1d4,
+      .texts = {.first = 0x11179fdc,
+                .entity = 0x11179fd4,
+                .script_name = 0x11179fcc,
+                .task = 0x11179fc0,
+                .value = 0x11179fb8,
+                .console_origin = 0x11179f84,
+                .script_origin = 0x11179fa0,
+                .no_task = 0x11179f94,
+                .other_origin = 0x11179fac,
+                .argument = 0x11179f80,
+                .argument_error = 0x1116e0ec,
+                .empty = kEmptyText,
+                .closing = 0x1116e858,
+                .line_format = 0x111778fc},
+  };
 
   // Every framework native of this module (framework.cpp).
   static std::vector<DispatchEntry> entries();
