@@ -633,14 +633,14 @@ void Delivery<P>::PrintTraceLine(CpuContext& c, uint32_t event) {
   const uint32_t r = G::receiver(c, event);
   const double fire = G::fire_time(c, event);
   const uint32_t tag = r32(c, event + Event::kTag);
+  uint32_t first;
+  if constexpr (kFull)
+    first = G::format_static(c, t.first, fire, tag, call_this<uint32_t, kGetClassName<P>>(c, r));
+  else
+    first = G::format_static(c, t.first, fire, tag);  // the reduced form never looks at the receiver
   call_this<uint32_t, kStringConstruct<P>>(c, s);
-  if constexpr (kFull) {
-    G::append(c, s, G::format_static(c, t.first, fire, tag, call_this<uint32_t, kGetClassName<P>>(c, r)));
-    G::append_receiver_part(c, s, r);
-  } else {
-    // The reduced form never looks at the receiver.
-    G::append(c, s, G::format_static(c, t.first, fire, tag));
-  }
+  G::append(c, s, first);
+  if constexpr (kFull) G::append_receiver_part(c, s, r);
   G::append_origin(c, s, event);
   G::with_name(c, event, [&](uint32_t name) { G::append(c, s, name); });
 
