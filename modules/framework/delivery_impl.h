@@ -1,7 +1,5 @@
 #pragma once
 // Bodies of delivery.h, included only where a module instantiates them.
-#include <string>
-
 #include "modules/framework/delivery.h"
 #include "modules/framework/string.h"
 #include "modules/framework/string_impl.h"
@@ -111,7 +109,7 @@ struct Guest {
     else
       return r32(c, record + ClassRecord::kName);
   }
-  // The handler-table entry of a number inside the table, or 0 for one outside it.
+  // Whether a number lies inside a class's handler table, and its entry there.
   static bool inside_table(const CpuContext& c, uint32_t record, int32_t n) {
     return n >= 0 && n < static_cast<int32_t>(r32(c, record + ClassRecord::kHandlerCount));
   }
@@ -263,7 +261,7 @@ struct Guest {
     if constexpr (D.argument_at != 0) {
       element = call_this<uint32_t>(c, D.argument_at, list, i);
     } else {
-      // Tested again as the element access does; the test above has already passed.
+      // The game's element access inline: its index test is the one just passed.
       element = r32(c, list + Array::kElements) + static_cast<uint32_t>(i - 1) * Argument::kSize;
     }
     return call_this<uint32_t>(c, D.as_text, element, e);
