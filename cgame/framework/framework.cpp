@@ -15,6 +15,7 @@
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
 #include "modules/framework/formats_impl.h"
+#include "modules/framework/delivery_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -29,6 +30,7 @@ template struct Events<cgame::CgameFw>;
 template struct Formats<cgame::CgameFw>;
 template struct EventStatics<cgame::CgameFw, cgame::CgameFw::kEventStatics>;
 template struct Args<cgame::CgameFw>;
+template struct Delivery<cgame::CgameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -44,6 +46,7 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Events<CgameFw>::entries());
   fw::append(out, fw::Formats<CgameFw>::entries());
   fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
+  fw::append(out, fw::Delivery<CgameFw>::entries());
   fw::append(out, beam_entries());
   fw::append(out, text_parser_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());

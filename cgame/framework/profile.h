@@ -16,6 +16,7 @@
 #include "modules/framework/registry.h"
 #include "modules/framework/events.h"
 #include "modules/framework/formats.h"
+#include "modules/framework/delivery.h"
 
 namespace recomp::cgame {
 
@@ -414,6 +415,64 @@ struct CgameFw {
       .max_integer = 0x120499bc,
       .max_float = 0x120499a8,
       .text_value = 0x12049a1c,
+  };
+
+  // Event receivers, delivery, the queue, the trace line, start-up and shutdown (delivery.h).
+  static constexpr fw::DeliveryProfile kDelivery{
+      .deliver_now = 0x12030b90,
+      .schedule = 0x12030e60,
+      .cancel_all = 0x120310a0,
+      .destructor = 0x12031100,
+      .clear_all = 0x12031160,        // DeleteAllEvents
+      .create_instance = 0x12030860,  // EventReceiver::Factory
+      .get_class_record = 0x120308b0,
+      .handle_delete = 0x120308c0,           // EventReceiver::DeleteSelf
+      .handle_deferred_delete = 0x120308d0,  // EventReceiver::ScheduleSelfEvent
+      .print_trace_line = 0x1202e3f0,        // Event::PrintDescription
+      .post_new_event = 0x120314a0,
+      .initialise = 0x12031290,
+      .shutdown = 0x12031340,
+      .parse_all_formats = 0x120311f0,
+      .release_all_formats = 0x12031240,
+      .receiver_class = {.initialiser = 0x120307f0,   // EventReceiver::InitialiseClass
+                         .registration = 0x12030800,
+                         .exit = 0x12030840,          // EventReceiver::ReleaseClassRecord
+                         .record = kEventReceiverRecord, .guard = kEventReceiverRecordReleased,
+                         .name = 0x12047b8c, .super_name = 0x1204956c, .responses = 0x120498b8,
+                         .factory = 0x12030860, .size = 8},
+      .trace = fw::TraceForm::Reduced,
+      .nested_no_handler_report = true,
+      .report_argument_error = 0x12030720,
+      .as_text = 0x1202cdd0,      // EventArgument::AsTextSecond
+      .argument_at = 0x1201ebd0,  // EventArgument::ArrayElementAt
+      .parse_format_specs = 0x1202ff90,
+      .release_format_specs = 0x12030640,
+      .console_print = fw::table_slot(kServiceTable, 1),
+      .developer_print = fw::table_slot(kServiceTable, 2),
+      .debugger_print = fw::table_slot(kServiceTable, 3),
+      .error_report = fw::table_slot(kServiceTable, 6),
+      .clock = fw::table_slot(kServiceTable, 7),
+      .console_variable = fw::table_slot(kServiceTable, 8),
+      .running = kEventSystemRunning,
+      .trace_variable = kEventTraceVariable,
+      .handler_time_variable = kHandlerTimeLimitVariable,
+      .variables = {{{0x12049e84, 0x120481b8, kEventTraceVariable},
+                     {0x12049e70, 0x12049e80, kEventSystemVariableB},
+                     {0x12049e60, 0x120481b8, kHandlerTimeLimitVariable},
+                     {0x12049e50, 0x120481b8, kEventSystemVariableD}}},
+      .receiver_vtable = 0x120412ac,
+      .deferred_definition = kDeferredDeleteEvent,
+      .in_delivery_text = 0x12049e1c,
+      .nesting_text = 0x12049d74,
+      .beyond_table_format = 0x12049dc4,
+      .slow_format = 0x12049db8,
+      .texts = {.first = 0x12049b64,
+                .console_origin = 0x12049b48,
+                .other_origin = 0x12049b58,
+                .argument = 0x12049b44,
+                .argument_error = 0x12047ba0,
+                .empty = kEmptyText,
+                .closing = 0x120442b8},
   };
 
   // Every framework native of this module (framework.cpp).

@@ -8,6 +8,7 @@
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
 #include "modules/framework/formats_impl.h"
+#include "modules/framework/delivery_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
@@ -18,6 +19,7 @@ template struct Events<engine::EngineFw>;
 template struct Formats<engine::EngineFw>;
 template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 template struct Args<engine::EngineFw>;
+template struct Delivery<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -32,6 +34,7 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Formats<EngineFw>::entries());
   fw::append(out, fw::EventStatics<EngineFw, kEventStatics>::entries());
   fw::append(out, fw::Args<EngineFw>::entries());
+  fw::append(out, fw::Delivery<EngineFw>::entries());
   return out;
 }
 

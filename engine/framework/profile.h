@@ -12,6 +12,7 @@
 #include "modules/framework/string.h"
 #include "modules/framework/events.h"
 #include "modules/framework/formats.h"
+#include "modules/framework/delivery.h"
 
 namespace recomp::engine {
 
@@ -262,6 +263,77 @@ struct EngineFw {
       .max_integer = 0x4e5920,
       .max_float = 0x4e590c,
       .text_value = 0x4e5980,
+  };
+
+  // Event receivers, delivery, the queue, the trace line, start-up and shutdown (delivery.h).
+  static constexpr fw::DeliveryProfile kDelivery{
+      .deliver_now = 0x437460,
+      .schedule = 0x4376d0,
+      .is_scheduled = 0x437400,
+      .postpone_scheduled = 0x437910,
+      .cancel_of_kind = 0x4379a0,
+      .cancel_all = 0x437a10,
+      .responds_to_name = 0x4371d0,  // also called Event::ConstructByNameWithDiagnostics
+      .destructor = 0x437a70,
+      .run_scheduled = 0x437b60,
+      .clear_all = 0x437ad0,
+      .create_instance = 0x4370d0,
+      .get_class_record = 0x437120,
+      .handle_delete = 0x437130,
+      .handle_deferred_delete = 0x437140,
+      .copy_construct = 0x437f30,
+      .equals_pointer = 0x4383b0,
+      .print_trace_line = 0x434ad0,
+      .post_new_event = 0x40a690,  // also called CreateEventObject
+      .initialise = 0x437d20,
+      .shutdown = 0x437dd0,
+      .parse_all_formats = 0x437c80,
+      .release_all_formats = 0x437cd0,
+      .receiver_class = {.initialiser = 0x437060, .registration = 0x437070, .exit = 0x4370b0,
+                         .record = kEventReceiverRecord, .guard = kEventReceiverGuard, .name = 0x4df1c8,
+                         .super_name = 0x4e0cd4, .responses = 0x4e5820, .factory = 0x4370d0, .size = 8},
+      .trace = fw::TraceForm::Reduced,
+      .class_name_call = true,
+      .report_argument_error = 0x436fd0,
+      .format_to_static = 0x43d610,
+      .as_text = 0x433730,      // one of the two entries of one body
+      .argument_at = 0x418a60,  // ObjectArray::ElementAt's further copy
+      .parse_format_specs = 0x436920,
+      .release_format_specs = 0x436f70,
+      .console_print = fw::routine_at(0x42d110),     // PrintMessage
+      .developer_print = fw::routine_at(0x42d2a0),   // PrintDeveloperMessage
+      .debugger_print = fw::routine_at(0x42d2f0),    // PrintDebuggerMessage
+      .error_report = fw::routine_at(0x42d340),      // ReportError
+      .clock = fw::routine_at(0x45a670),             // GetMilliseconds
+      .console_variable = fw::routine_at(0x42ee00),  // GetConsoleVariable
+      .running = kEventSystemRunning,
+      .trace_variable = kEventTraceVariable,
+      .delivery_limit_variable = kQueueDeliveryLimitVariable,
+      .handler_time_variable = kHandlerTimeLimitVariable,
+      .statistics_variable = kQueueStatisticsVariable,
+      .variables = {{{0x4e5eb4, 0x4df958, kEventTraceVariable},
+                     {0x4e5ea0, 0x4e5eb0, kQueueDeliveryLimitVariable},
+                     {0x4e5e90, 0x4df958, kHandlerTimeLimitVariable},
+                     {0x4e5e80, 0x4df958, kQueueStatisticsVariable}}},
+      .receiver_vtable = 0x4d54dc,
+      .deferred_definition = kDeferredDeleteEvent,
+      .margin = 0x4d5680,  // double
+      .in_delivery_text = 0x4e5d88,
+      .nesting_text = 0x4e5ce0,
+      .beyond_table_format = 0x4e5d30,
+      .slow_format = 0x4e5d24,
+      .pass_limit_text = 0x4e5e1c,
+      .statistics_format = 0x4e5de8,
+      .queue_format = 0x4e5dbc,
+      .responds_where = 0x4e5c74,
+      .responds_format = 0x4e5c80,
+      .texts = {.first = 0x4e5ac4,
+                .console_origin = 0x4e5aa8,
+                .other_origin = 0x4e5ab8,
+                .argument = 0x4e2eb8,
+                .argument_error = 0x4df410,
+                .empty = kEmptyText,
+                .closing = 0x4e0864},
   };
 
   // Every framework native of this module (framework.cpp).

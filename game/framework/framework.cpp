@@ -13,6 +13,7 @@
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
 #include "modules/framework/formats_impl.h"
+#include "modules/framework/delivery_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -26,6 +27,7 @@ template struct Events<game::GameFw>;
 template struct Formats<game::GameFw>;
 template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 template struct Args<game::GameFw>;
+template struct Delivery<game::GameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -44,6 +46,7 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
   fw::append(out, fw::Args<GameFw>::entries());
   fw::append(out, object_list_entries());
+  fw::append(out, fw::Delivery<GameFw>::entries());
   return out;
 }
 
