@@ -12,10 +12,13 @@ inline constexpr uint32_t kEventQueue = 0x4e5814;  // pointer to the queue's sen
 inline constexpr uint32_t kLiveEventList = 0x4e5818;  // pointer to the live list's sentinel Event
 inline constexpr uint32_t kEmptyText = 0x500a98;            // char[1]: ""
 inline constexpr uint32_t kStringSpareChar = 0x500a9c;      // char: String::CharAt outside the text
+inline constexpr uint32_t kReferenceEventCount = 0x504208;  // int32: events the class reference documented
+inline constexpr uint32_t kReferenceClassCount = 0x50420c;  // int32: classes the class reference wrote
 inline constexpr uint32_t kClassRootRecord = 0x504210;     // ClassRecord (44 bytes): ClassRoot's
 inline constexpr uint32_t kClassRootGuard = 0x50423c;      // uint8: bit 0 once ClassRoot's record is destroyed
 inline constexpr uint32_t kClassRegistryHead = 0x504248;   // ClassRecord*: the registry's head, 0 at first
 inline constexpr uint32_t kClassRootResponses = 0x504250;  // ResponseTable: ClassRoot's (its end pair)
+inline constexpr uint32_t kCommandArgCount = 0x6582c0;  // int32: words of the current command line
 inline constexpr uint32_t kEventLookupCount = 0x662e60;  // int32
 inline constexpr uint32_t kEventPlaceholderNumber = 0x662ec0;  // int32: the number word of a static default Event
 inline constexpr uint32_t kEventCacheHitCount = 0x662f0c;  // int32
@@ -30,6 +33,7 @@ inline constexpr uint32_t kEventFlagTable = 0x6630e0;  // ObjectArray* of uint32
 inline constexpr uint32_t kEventSortedNumbers = 0x6630e4;  // ObjectArray* of int32
 inline constexpr uint32_t kDocumentedEvents = 0x6630e8;  // ObjectArray* of Event*
 inline constexpr uint32_t kEventNamesUnsorted = 0x6630ec;  // int32 0/1
+inline constexpr uint32_t kDeveloperVariable = 0xad6558;  // ConsoleVariable*: the developer switch
 inline constexpr uint32_t kClientTime = 0xb06208;  // int32, milliseconds
 
 }  // namespace recomp::engine

@@ -11,6 +11,7 @@
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
+#include "modules/framework/listings_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -22,6 +23,7 @@ template struct Registry<cgame::CgameFw>;
 template struct Objects<cgame::CgameFw>;
 template struct Events<cgame::CgameFw>;
 template struct EventStatics<cgame::CgameFw, cgame::CgameFw::kEventStatics>;
+template struct Listings<cgame::CgameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -35,6 +37,7 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::ByteOrder<CgameFw>::entries());
   fw::append(out, fw::Events<CgameFw>::entries());
   fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
+  fw::append(out, fw::Listings<CgameFw>::entries());
   fw::append(out, beam_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());
   fw::append(out, fw::Objects<CgameFw>::entries());

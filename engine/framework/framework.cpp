@@ -6,6 +6,7 @@
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
+#include "modules/framework/listings_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
@@ -14,6 +15,7 @@ template struct Registry<engine::EngineFw>;
 template struct Objects<engine::EngineFw>;
 template struct Events<engine::EngineFw>;
 template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
+template struct Listings<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -26,6 +28,7 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Objects<EngineFw>::entries());
   fw::append(out, fw::Events<EngineFw>::entries());
   fw::append(out, fw::EventStatics<EngineFw, kEventStatics>::entries());
+  fw::append(out, fw::Listings<EngineFw>::entries());
   return out;
 }
 

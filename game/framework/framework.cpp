@@ -8,6 +8,7 @@
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
 #include "modules/framework/events_impl.h"
+#include "modules/framework/listings_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -18,6 +19,7 @@ template struct Registry<game::GameFw>;
 template struct Objects<game::GameFw>;
 template struct Events<game::GameFw>;
 template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
+template struct Listings<game::GameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -32,6 +34,7 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Objects<GameFw>::entries());
   fw::append(out, fw::Events<GameFw>::entries());
   fw::append(out, fw::EventStatics<GameFw, kEventStatics>::entries());
+  fw::append(out, fw::Listings<GameFw>::entries());
   return out;
 }
 
