@@ -351,7 +351,8 @@ void Listings<P>::WriteDocumentation(CpuContext& c, uint32_t self, uint32_t stre
     w8(c, text.address() + out, 0);
     if (cut)
       trace_note(std::string("  ") + P::kName + " Event::WriteDocumentation: the documentation of " +
-                 (name != 0 ? read_guest_bytes(c, name) : std::string("an unnamed event")) + " cut at 1,023 characters");
+                 (name != 0 ? read_guest_bytes(c, name) : std::string("an unnamed event")) +
+                 " cut at 1,023 characters");
     G::event_text(c, stream, html != 0 ? L.documentation_html_format : L.documentation_plain_format, text.address());
   }
   G::destroy(c, marks.address());
