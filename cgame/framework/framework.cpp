@@ -16,6 +16,7 @@
 #include "modules/framework/events_impl.h"
 #include "modules/framework/formats_impl.h"
 #include "modules/framework/delivery_impl.h"
+#include "modules/framework/listings_impl.h"
 
 namespace recomp::fw {
 template struct Strings<cgame::CgameFw>;
@@ -31,6 +32,7 @@ template struct Formats<cgame::CgameFw>;
 template struct EventStatics<cgame::CgameFw, cgame::CgameFw::kEventStatics>;
 template struct Args<cgame::CgameFw>;
 template struct Delivery<cgame::CgameFw>;
+template struct Listings<cgame::CgameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::cgame {
@@ -47,6 +49,7 @@ std::vector<DispatchEntry> CgameFw::entries() {
   fw::append(out, fw::Formats<CgameFw>::entries());
   fw::append(out, fw::EventStatics<CgameFw, kEventStatics>::entries());
   fw::append(out, fw::Delivery<CgameFw>::entries());
+  fw::append(out, fw::Listings<CgameFw>::entries());
   fw::append(out, beam_entries());
   fw::append(out, text_parser_entries());
   fw::append(out, fw::Registry<CgameFw>::entries());

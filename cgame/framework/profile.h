@@ -17,6 +17,7 @@
 #include "modules/framework/events.h"
 #include "modules/framework/formats.h"
 #include "modules/framework/delivery.h"
+#include "modules/framework/listings.h"
 
 namespace recomp::cgame {
 
@@ -473,6 +474,79 @@ struct CgameFw {
                 .argument_error = 0x12047ba0,
                 .empty = kEmptyText,
                 .closing = 0x120442b8},
+  };
+
+  // Console listings of events and classes (listings.h); the command handlers are the module's.
+  static constexpr fw::ListingsProfile kListings{
+      .list_events = 0x1202dff0,              // EventTables::ListDefinedEvents
+      .list_pending = 0x1202e6b0,             // ListPendingEvents
+      .write_documentation = 0x1202e7b0,      // Event::PrintDocumentation
+      .write_documentation_unless_hidden = 0x1202ec20,  // Event::PrintDocumentationIfVisible
+      .write_all_documentation = 0x1202ec50,  // EventTables::DumpDocumentation
+      .print_class_list = 0x1202b880,         // reached by a jump from its command
+      .print_class_ancestry = 0x1202b8b0,     // PrintClassChain
+      .print_class_events = 0x1202bc50,       // ListClassEvents
+      .write_class_section = 0x1202c220,      // DocumentClass
+      .print_class_details = 0x1202c370,      // reached by a jump from its command
+      .compare_prefix = 0x12032e50,           // CompareTextNoCaseN
+      .event_text = kClass.print_to_stream_console,  // PrintToStream, console copy
+      .class_text = kClass.print_to_stream,          // PrintToStream, developer copy
+      .print_format = 0x1202d970,             // ArgumentSpec::Print
+      .trace_line = 0x1202e3f0,               // Event::PrintDescription
+      .print = fw::table_slot(kServiceTable, 1),
+      .developer_print = fw::table_slot(kServiceTable, 2),
+      .missing_tables_print = fw::table_slot(kServiceTable, 1),
+      .hidden_gate = kHiddenCountVariable,
+      .class_count = kDocumentedClassCount,
+      .event_count = kDocumentedEventCount,
+      .missing_tables_text = 0x12049b38,
+      .marks_template = 0x12049b34,
+      .name_line_format = 0x12049b28,
+      .summary_format = 0x12049ac8,
+      .hidden_format = 0x12049aac,
+      .pending_format = 0x12049b70,
+      .html_header_format = 0x12049bec,
+      .plain_header_format = 0x12049bdc,
+      .plain_header_marked_format = 0x12049be4,
+      .formats_open_html = 0x12049bd4,
+      .formats_open_plain = 0x12049bd0,
+      .formats_separator = 0x12049bcc,
+      .formats_close_html = 0x12049bb8,
+      .formats_close_plain = 0x12049bb4,
+      .no_formats_html = 0x12049ba8,
+      .no_formats_plain = 0x120442b8,
+      .documentation_html_format = 0x12049b98,
+      .documentation_plain_format = 0x12049b90,
+      .listing_header_a = 0x12049c48,
+      .listing_header_b = 0x12049c30,
+      .default_file_name = 0x12049c20,
+      .file_written_format = 0x12049c00,
+      .file_suffix = 0x12049710,
+      .file_mode = 0x1204970c,
+      .one_name_format = 0x120495dc,
+      .unknown_class_format = 0x120495e0,
+      .events_rule = 0x120496d0,
+      .events_heading = 0x120496b4,
+      .events_separator = 0x12049678,
+      .level_rule = 0x1204963c,
+      .level_heading = 0x1204962c,
+      .events_written_format = 0x1204960c,
+      .section_open = 0x120442b8,
+      .class_heading_second = 0x12049778,
+      .class_heading = 0x1204975c,
+      .superclass_line = 0x12049740,
+      .after_superclasses = 0x12049738,
+      .before_events = 0x12049728,
+      .section_close = 0x12049718,
+      .reference_file_name = 0x12049890,
+      .reference_title = 0x1204987c,
+      .reference_header = {0x12049874, 0x1204986c, 0x12049850, 0x12049844, 0x1204983c, 0x12049834, 0x12049814,
+                           0x1204980c},
+      .reference_header_lines = 8,
+      .reference_footer_rule = 0x12049804,
+      .reference_totals = 0x120497e0,
+      .reference_closing = {0x120497d8, 0x120497cc, 0x120497c0},
+      .reference_written_format = 0x120497a0,
   };
 
   // Every framework native of this module (framework.cpp).

@@ -9,6 +9,7 @@
 #include "modules/framework/events_impl.h"
 #include "modules/framework/formats_impl.h"
 #include "modules/framework/delivery_impl.h"
+#include "modules/framework/listings_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
@@ -20,6 +21,7 @@ template struct Formats<engine::EngineFw>;
 template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 template struct Args<engine::EngineFw>;
 template struct Delivery<engine::EngineFw>;
+template struct Listings<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -35,6 +37,7 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::EventStatics<EngineFw, kEventStatics>::entries());
   fw::append(out, fw::Args<EngineFw>::entries());
   fw::append(out, fw::Delivery<EngineFw>::entries());
+  fw::append(out, fw::Listings<EngineFw>::entries());
   return out;
 }
 

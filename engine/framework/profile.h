@@ -13,6 +13,7 @@
 #include "modules/framework/events.h"
 #include "modules/framework/formats.h"
 #include "modules/framework/delivery.h"
+#include "modules/framework/listings.h"
 
 namespace recomp::engine {
 
@@ -334,6 +335,93 @@ struct EngineFw {
                 .argument_error = 0x4df410,
                 .empty = kEmptyText,
                 .closing = 0x4e0864},
+  };
+
+  // Console listings of events and classes, and the nine console commands (listings.h).
+  static constexpr fw::ListingsProfile kListings{
+      .list_events = 0x4346d0,
+      .list_pending = 0x434d80,
+      .write_documentation = 0x434e70,
+      .write_documentation_unless_hidden = 0x4352d0,
+      .write_all_documentation = 0x435300,
+      .print_to_file_or_console = 0x424640,  // WriteListingText
+      .print_class_list = 0x4245b0,          // reached by a jump from its command
+      .print_class_ancestry = 0x4245e0,
+      .print_class_events = 0x4249a0,
+      .write_class_section = 0x424f70,  // PrintClassEntry
+      .print_class_details = 0x4250c0,  // WriteAllClassDocumentation, reached by a jump from its command
+      .list_events_command = 0x41d760,
+      .print_event_docs_command = 0x41d790,
+      .write_event_docs_command = 0x41d7c0,
+      .list_pending_events_command = 0x41d7f0,
+      .list_classes_command = 0x41d820,
+      .print_class_tree_command = 0x41d830,
+      .print_class_events_command = 0x41d860,
+      .write_class_events_command = 0x41d890,
+      .write_all_class_docs_command = 0x41d8c0,
+      .compare_prefix = 0x43dd60,   // CompareStringsNoCase
+      .event_text = 0x433240,       // WriteEventListingText
+      .print_format = 0x434050,     // EventArgumentFormat::PrintDescription
+      .trace_line = 0x434ad0,       // Event::PrintTraceLine
+      .get_command_arg = 0x42cb60,  // GetCommandArg
+      .print = fw::routine_at(0x42d110),            // PrintMessage
+      .developer_print = fw::routine_at(0x42d2a0),  // PrintDeveloperMessage
+      .missing_tables_print = fw::routine_at(0x42d110),
+      .listing_console = fw::routine_at(0x42d2a0),
+      .hidden_gate = kDeveloperVariable,
+      .class_count = kReferenceClassCount,
+      .event_count = kReferenceEventCount,
+      .command_arg_count = kCommandArgCount,
+      .missing_tables_text = 0x4e5a9c,
+      .marks_template = 0x4e5a98,
+      .name_line_format = 0x4e5a8c,
+      .summary_format = 0x4e5a2c,
+      .hidden_format = 0x4e5a10,
+      .pending_format = 0x4e5ad0,
+      .html_header_format = 0x4e5b4c,
+      .plain_header_format = 0x4e5b3c,
+      .plain_header_marked_format = 0x4e5b44,
+      .formats_open_html = 0x4e5b34,
+      .formats_open_plain = 0x4e5b30,
+      .formats_separator = 0x4e5b2c,
+      .formats_close_html = 0x4e5b18,
+      .formats_close_plain = 0x4e5b14,
+      .no_formats_html = 0x4e5b08,
+      .no_formats_plain = 0x4e0864,
+      .documentation_html_format = 0x4e5af8,
+      .documentation_plain_format = 0x4e5af0,
+      .listing_header_a = 0x4e5ba8,
+      .listing_header_b = 0x4e5b90,
+      .default_file_name = 0x4e5b80,
+      .file_written_format = 0x4e5b60,
+      .file_suffix = 0x4e38d4,
+      .file_mode = 0x4e38d0,
+      .one_name_format = 0x4df79c,
+      .unknown_class_format = 0x4e37a4,
+      .events_rule = 0x4e3894,
+      .events_heading = 0x4e3878,
+      .events_separator = 0x4e383c,
+      .level_rule = 0x4e3800,
+      .level_heading = 0x4e37f0,
+      .events_written_format = 0x4e37d0,
+      .section_open = 0x4e0864,
+      .class_heading_second = 0x4e393c,
+      .class_heading = 0x4e3920,
+      .superclass_line = 0x4e3904,
+      .after_superclasses = 0x4e38fc,
+      .before_events = 0x4e38ec,
+      .section_close = 0x4e38dc,
+      .reference_file_name = 0x4e3a50,
+      .reference_title = 0x4e3a40,
+      .reference_header = {0x4e3a38, 0x4e3a30, 0x4e3a14, 0x4e3a08, 0x4e3a00, 0x4e39f8, 0x4e39d8, 0x4e39d0},
+      .reference_header_lines = 8,
+      .reference_footer_rule = 0x4e39c8,
+      .reference_totals = 0x4e39a4,
+      .reference_closing = {0x4e399c, 0x4e3990, 0x4e3984},
+      .reference_written_format = 0x4e3964,
+      .usage_class_tree = 0x4e1344,
+      .usage_class_events = 0x4e1368,
+      .usage_write_class_events = 0x4e1390,
   };
 
   // Every framework native of this module (framework.cpp).

@@ -14,6 +14,7 @@
 #include "modules/framework/events_impl.h"
 #include "modules/framework/formats_impl.h"
 #include "modules/framework/delivery_impl.h"
+#include "modules/framework/listings_impl.h"
 
 namespace recomp::fw {
 template struct Strings<game::GameFw>;
@@ -28,6 +29,7 @@ template struct Formats<game::GameFw>;
 template struct EventStatics<game::GameFw, game::GameFw::kEventStatics>;
 template struct Args<game::GameFw>;
 template struct Delivery<game::GameFw>;
+template struct Listings<game::GameFw>;
 }  // namespace recomp::fw
 
 namespace recomp::game {
@@ -47,6 +49,7 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, fw::Args<GameFw>::entries());
   fw::append(out, object_list_entries());
   fw::append(out, fw::Delivery<GameFw>::entries());
+  fw::append(out, fw::Listings<GameFw>::entries());
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "modules/framework/events.h"
 #include "modules/framework/formats.h"
 #include "modules/framework/delivery.h"
+#include "modules/framework/listings.h"
 
 namespace recomp::game {
 
@@ -511,6 +512,62 @@ struct GameFw {
                 .empty = kEmptyText,
                 .closing = 0x1116e858,
                 .line_format = 0x111778fc},
+  };
+
+  // Console listings of events and classes (listings.h).
+  static constexpr fw::ListingsProfile kListings{
+      .list_events = 0x1109ecf0,
+      .list_pending = 0x1109f540,
+      .write_documentation = 0x1109f630,
+      .write_documentation_unless_hidden = 0x1109faa0,
+      .write_all_documentation = 0x1109fad0,
+      .print_to_file_or_console = 0x11065a90,
+      .print_class_list = 0x110659b0,
+      .print_class_ancestry = 0x110659e0,
+      .print_class_events = 0x11065e60,
+      .write_class_section = 0x11066430,
+      .print_class_details = 0x11066580,
+      .compare_prefix = 0x110de6f0,  // CompareTextNoCaseN
+      .event_text = 0x1109d210,      // WriteEventListingText
+      .print_format = 0x1109e670,    // EventArgumentFormat::PrintDescription
+      .trace_line = 0x1109f0f0,      // Event::PrintTraceLine
+      .print = fw::table_slot(kServiceTable, 0),
+      .developer_print = fw::table_slot(kServiceTable, 1),
+      .missing_tables_print = fw::table_slot(kServiceTable, 1),
+      .listing_console = fw::table_slot(kServiceTable, 1),
+      .hidden_gate = kGameDiagnosticsVariable,
+      .class_count = kReferenceClassCount,
+      .event_count = kReferenceEventCount,
+      .missing_tables_text = 0x11179f74,
+      .marks_template = 0x11179f70,
+      .name_line_format = 0x11179f64,
+      .summary_format = 0x11179f04,
+      .hidden_format = 0x11179ee8,
+      .pending_format = 0x11179fec,
+      .html_header_format = 0x1117a068,
+      .plain_header_format = 0x1117a058,
+      .plain_header_marked_format = 0x1117a060,
+      .formats_open_html = 0x1117a050,
+      .formats_open_plain = 0x1117a04c,
+      .formats_separator = 0x1117a048,
+      .formats_close_html = 0x1117a034,
+      .formats_close_plain = 0x1117a030,
+      .no_formats_html = 0x1117a024,
+      .no_formats_plain = 0x1116e858,
+      .documentation_html_format = 0x1117a014,
+      .documentation_plain_format = 0x1117a00c,
+      .listing_header_a = 0x1117a0c0,
+      .listing_header_b = 0x1117a0a8,
+      .default_file_name = 0x1117a09c,
+      .file_written_format = 0x1117a07c,
+      // The engine's and the client game's copies name their class files with the suffix and mode
+      // of the documentation file; this copy is taken to do the same.
+      .file_suffix = 0x11172d24,
+      .file_mode = 0x11172d20,
+      .one_name_format = 0x1116f3e0,
+      .unknown_class_format = kClass.unknown_class_format,
+      // The other class-listing texts' places are not known (0): the routines' own wording.
+      .reference_header_lines = 18,
   };
 
   // Every framework native of this module (framework.cpp).
