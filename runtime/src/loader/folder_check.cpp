@@ -25,6 +25,7 @@ std::string joined(const std::vector<std::string_view>& names) {
 }  // namespace
 
 bool digest_accepted(std::string_view accepted, std::string_view digest) {
+  if (accepted.empty()) return true;
   while (!accepted.empty()) {
     const size_t blank = accepted.find(' ');
     if (accepted.substr(0, blank) == digest) return true;
@@ -67,7 +68,9 @@ void log_module_check(const ModuleSpec& module, std::string_view path, uint64_t 
   std::string key = std::string(path) + " " + std::string(digest);
   std::lock_guard lock(mutex);
   if (logged->count(key)) return;
-  const char* verdict = digest_accepted(module.sha256, digest) ? "supported" : "different version";
+  const char* verdict = module.sha256.empty()                     ? "not verified: no accepted digests known"
+                        : digest_accepted(module.sha256, digest) ? "supported"
+                                                                 : "different version";
   log_line("checked " + std::string(module.file) + " (" + std::string(path) + "): " + std::to_string(size) +
            " bytes, sha256 " + std::string(digest) + ", " + verdict);
   logged->insert(std::move(key));

@@ -142,6 +142,26 @@ TEST_F(CheckGameFolder, LogsEachCheckedFileOnce) {
   EXPECT_EQ(log, "Game 1.0, on linux x86_64\n" + exe_line + game_line);
 }
 
+// No digests recorded: whatever is present passes unverified, and what is missing is still reported.
+TEST_F(CheckGameFolder, AnEmptyListAcceptsAnyPresentFile) {
+  for (ModuleSpec& module : modules) module.sha256 = "";
+  TempFolder logs, game;
+  open_log("Game", "1.0", LogFolders{"check", logs.path(), nullptr});
+  game.write("vorn2.exe", "any engine");
+  game.write("vorn/gamex86.dll", kGame);
+  game.write("vorn/cgamex86.dll", "any client");
+  EXPECT_EQ(check_game_folder(description, game.path().string()), std::nullopt);
+  EXPECT_NE(read_text_file(logs / "check.log")
+                .find("checked vorn2.exe (" + (game / "vorn2.exe").string() + "): 10 bytes, sha256 " +
+                      hex_of("any engine") + ", not verified: no accepted digests known\n"),
+            std::string::npos);
+
+  fs::remove(game / "vorn/cgamex86.dll");
+  EXPECT_EQ(check_game_folder(description, game.path().string()),
+            "Game can't start, because of the files in this folder:\n" + game.path().string() +
+                "\n\nMissing: vorn/cgamex86.dll\n" + tail());
+}
+
 TEST(Sha256, KnownVectors) {
   EXPECT_EQ(hex_of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(hex_of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
