@@ -371,6 +371,49 @@ TEST(GlPassthroughRanges, ImagePastTheTopStopsBeforeTheHost) {
               "glDeleteTextures: guest range 0xfffffff8 + 16 runs past the end of the game's memory");
 }
 
+// A format or type whose size isn't listed would leave the range unchecked (the driver takes
+// GL_ABGR_EXT): it stops before the host sees the call.
+TEST(GlPassthroughRanges, UnlistedFormatsAndTypesStop) {
+  testing::TestGuest g;
+  set_gl_proc_loader(&testing::recording_loader);
+  struct Case {
+    uint32_t format, type;
+    const char* message;
+  };
+  const Case cases[] = {
+      {GL_ABGR_EXT, GL_UNSIGNED_BYTE, "glTexImage2D: pixel format 0x8000 is not one the game uses"},
+      {GL_RGBA, 0x1234, "glTexImage2D: pixel type 0x1234 is not one the game uses"},
+  };
+  for (const Case& k : cases) {
+    g.c.esp = 0x6FFF0000;
+    g.words(g.c.esp + 4, {GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, k.format, k.type, 0x00500000});
+    recording_gl().calls.clear();
+    EXPECT_STOP(lookup_gl_passthrough("glTexImage2D")(g.c), k.message);
+    for (const testing::GlCall& call : recording_gl().calls) EXPECT_NE(call.name, "glTexImage2D");
+  }
+}
+
+// glGetTexImage writes the whole level: its size is asked of the driver before the call.
+void level_of_64(GLenum, GLint, GLenum pname, GLint* value) { *value = pname == GL_TEXTURE_WIDTH ? 64 : 32; }
+
+TEST(GlPassthroughRanges, TextureReadBackIntoAShortRangeStops) {
+  testing::TestGuest g;
+  set_gl_proc_loader(&testing::recording_loader);
+  recording_gl().replaced["glGetTexLevelParameteriv"] = reinterpret_cast<GlHostFn>(&level_of_64);
+  g.c.esp = 0x6FFF0000;
+  // 64 x 32 RGBA bytes are 8192; 0xFFFFF000 leaves 4096.
+  g.words(g.c.esp + 4, {GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0xFFFFF000});
+  recording_gl().calls.clear();
+  EXPECT_STOP(lookup_gl_passthrough("glGetTexImage")(g.c),
+              "glGetTexImage: guest range 0xfffff000 + 8192 runs past the end of the game's memory");
+  for (const testing::GlCall& call : recording_gl().calls) EXPECT_NE(call.name, "glGetTexImage");
+
+  g.words(g.c.esp + 20, {0xFFFFE000});
+  lookup_gl_passthrough("glGetTexImage")(g.c);
+  EXPECT_EQ(recording_gl().calls.back().name, "glGetTexImage");
+  recording_gl().replaced.erase("glGetTexLevelParameteriv");
+}
+
 TEST(GlPassthroughRanges, VectorAtTheTopReadsInsideTheGuardTail) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
@@ -385,7 +428,7 @@ TEST(ImageExtent, FollowsThePixelStoreRules) {
     int64_t width, height;
     uint32_t format, type;
     PixelStore store;
-    uint64_t bytes;
+    std::optional<uint64_t> bytes;
   };
   const Case cases[] = {
       {256, 256, GL_RGBA, GL_UNSIGNED_BYTE, {}, 262144},
@@ -396,7 +439,9 @@ TEST(ImageExtent, FollowsThePixelStoreRules) {
       {9, 2, GL_COLOR_INDEX, GL_BITMAP, {}, 4 + 2},
       {0, 100, GL_RGBA, GL_UNSIGNED_BYTE, {}, 0},
       {-1, 100, GL_RGBA, GL_UNSIGNED_BYTE, {}, 0},
-      {8, 8, 0x1234, GL_UNSIGNED_BYTE, {}, 0},
+      {8, 8, 0x1234, GL_UNSIGNED_BYTE, {}, std::nullopt},
+      {8, 8, GL_RGBA, 0x1234, {}, std::nullopt},
+      {0, 8, GL_ABGR_EXT, GL_UNSIGNED_BYTE, {}, std::nullopt},
   };
   for (const Case& k : cases)
     EXPECT_EQ(image_extent(k.width, k.height, k.format, k.type, k.store), k.bytes) << k.width << "x" << k.height;
