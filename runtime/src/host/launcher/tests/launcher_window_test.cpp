@@ -551,6 +551,39 @@ TEST_F(LauncherLoop, AFailedInstallKeepsTheLauncherOpen) {
   EXPECT_EQ(count_of(log, "launcher: closing, the player quit"), 1u);
 }
 
+// No portal and no dialog program: SDL answers the dialog with no list and an error.
+decltype(&::SDL_SetError) g_set_error = nullptr;
+decltype(&::SDL_RenderDebugText) g_real_text = nullptr;
+std::vector<std::string> g_texts;
+void failing_folder_dialog(SDL_DialogFileCallback callback, void* userdata, SDL_Window*, const char*, bool) {
+  g_set_error("%s", "no portal, no zenity");
+  callback(userdata, nullptr, -1);
+}
+bool recording_text(SDL_Renderer* renderer, float x, float y, const char* text) {
+  g_texts.emplace_back(text);
+  return g_real_text(renderer, x, y, text);
+}
+
+TEST_F(LauncherLoop, NoFileDialogSaysWhatToDoInstead) {
+  LauncherSettings s = start_settings(d_, (work_ / "nothing").string());
+  const SdlLookup scripted = scripted_sdl();
+  g_set_error = reinterpret_cast<decltype(g_set_error)>(scripted("SDL_SetError"));
+  g_real_text = reinterpret_cast<decltype(g_real_text)>(scripted("SDL_RenderDebugText"));
+  g_texts.clear();
+  const SdlLookup lookup = [scripted](const char* name) -> void* {
+    if (std::string_view(name) == "SDL_ShowOpenFolderDialog") return reinterpret_cast<void*>(&failing_folder_dialog);
+    if (std::string_view(name) == "SDL_RenderDebugText") return reinterpret_cast<void*>(&recording_text);
+    return scripted(name);
+  };
+  // The game files are missing, so the selection starts on "Game files".
+  g_script.assign({key(SDLK_RETURN), frame(), frame(), key(SDLK_ESCAPE)});
+  EXPECT_EQ(launcher_loop_with(d_, s, lookup), LauncherResult::Quit);
+  EXPECT_EQ(count_of(log_text(), "launcher: no file dialog: no portal, no zenity\n"), 1u);
+  for (const char* line : {"No file dialog here: drop the folder or disc image",
+                           "on this window, or start the program with it as its", "argument"})
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), line), g_texts.end()) << line;
+}
+
 TEST_F(LauncherLoop, StartUnpacksADiscImage) {
   const fs::path image = make_game_disc(work_.path(), {"GAME/"});
   LauncherSettings s = start_settings(d_, image.string());
