@@ -91,8 +91,13 @@ std::optional<std::string> check_game_folder(const GameDescription& description,
   }
   if (missing.empty() && different.empty()) return std::nullopt;
 
+  // Absolute either way, so the report says where it looked whatever folder the user started in.
   std::error_code error;
-  const fs::path absolute = fs::canonical(folder, error);
+  fs::path absolute = fs::canonical(folder, error);
+  if (error) {
+    absolute = fs::absolute(folder, error).lexically_normal();
+    if (!absolute.has_filename() && absolute != absolute.root_path()) absolute = absolute.parent_path();
+  }
   const std::string shown = display_text(error ? fs::path(folder) : absolute);
   const std::string title(description.title);
   std::string report = title + " can't start, because of the files in this folder:\n" + shown + "\n";

@@ -108,10 +108,13 @@ TEST_F(CheckGameFolder, Reports) {
             "Game can't start, because of the files in this folder:\n" + other.path().string() +
                 "\n\nFrom a different version: vorn/gamex86.dll\n" + tail());
 
-  // A missing folder is shown as passed; a real one absolute with its links resolved.
-  EXPECT_EQ(check_game_folder(description, "no/such/folder"),
-            "Game can't start, because of the files in this folder:\nno/such/folder\n\nMissing: vorn2.exe, "
-            "vorn/gamex86.dll, vorn/cgamex86.dll\n" + tail());
+  // A missing folder is shown absolute; a real one absolute with its links resolved.
+  const std::string missing = (fs::current_path() / "no/such/folder").string();
+  for (const char* given : {"no/such/folder", "no/such/folder/", "./no/such/../such/folder"})
+    EXPECT_EQ(check_game_folder(description, given),
+              "Game can't start, because of the files in this folder:\n" + missing +
+                  "\n\nMissing: vorn2.exe, vorn/gamex86.dll, vorn/cgamex86.dll\n" + tail())
+        << given;
   TempFolder links;
   fs::create_directory_symlink(other.path(), links / "link");
   const std::string report = *check_game_folder(description, (links / "link").string() + "/./");
