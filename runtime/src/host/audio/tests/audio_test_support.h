@@ -19,10 +19,17 @@
 
 namespace recomp::testing {
 
+// CTest makes the files before the tests and names their folder; a binary run by hand uses the
+// build's folder and makes them there the first time.
 inline std::filesystem::path audio_fixture(const std::string& name) {
-  const char* folder = std::getenv("RECOMP_AUDIO_FIXTURES");
-  if (!folder) ADD_FAILURE() << "RECOMP_AUDIO_FIXTURES is not set (run through ctest)";
-  return std::filesystem::path(folder ? folder : ".") / name;
+  if (const char* folder = std::getenv("RECOMP_AUDIO_FIXTURES")) return std::filesystem::path(folder) / name;
+  static const bool made = [] {
+    if (std::filesystem::exists(std::filesystem::path(RECOMP_AUDIO_FIXTURES_DIR) / "mono.mp3")) return true;
+    const std::string command = "sh '" RECOMP_AUDIO_FIXTURES_SCRIPT "' '" RECOMP_AUDIO_FIXTURES_DIR "'";
+    return std::system(command.c_str()) == 0;
+  }();
+  if (!made) ADD_FAILURE() << "the sound files couldn't be made in " RECOMP_AUDIO_FIXTURES_DIR;
+  return std::filesystem::path(RECOMP_AUDIO_FIXTURES_DIR) / name;
 }
 
 inline std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {

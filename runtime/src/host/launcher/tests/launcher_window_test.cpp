@@ -247,6 +247,9 @@ std::function<void()> g_callback;
 
 std::deque<SDL_Event> g_script;
 decltype(&::SDL_PollEvent) g_real_poll = nullptr;
+decltype(&::SDL_GetWindows) g_real_windows = nullptr;
+decltype(&::SDL_GetWindowID) g_real_window_id = nullptr;
+decltype(&::SDL_free) g_real_free = nullptr;
 int g_idle = 0;
 int g_scale = 1;
 
@@ -281,6 +284,14 @@ bool scripted_poll(SDL_Event* event) {
     return false;
   }
   *event = next;
+  // As SDL would send it: from the launcher's window (the newest), so that its coordinates are
+  // converted to the launcher's.
+  if (next.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
+    int count = 0;
+    SDL_Window** windows = g_real_windows(&count);
+    if (windows && count > 0) event->button.windowID = g_real_window_id(windows[count - 1]);
+    g_real_free(windows);
+  }
   return true;
 }
 
@@ -288,6 +299,9 @@ SdlLookup scripted_sdl() {
   std::optional<SdlLookup> real = load_sdl3();
   EXPECT_TRUE(real);
   g_real_poll = reinterpret_cast<decltype(&::SDL_PollEvent)>((*real)("SDL_PollEvent"));
+  g_real_windows = reinterpret_cast<decltype(&::SDL_GetWindows)>((*real)("SDL_GetWindows"));
+  g_real_window_id = reinterpret_cast<decltype(&::SDL_GetWindowID)>((*real)("SDL_GetWindowID"));
+  g_real_free = reinterpret_cast<decltype(&::SDL_free)>((*real)("SDL_free"));
   // The window's scale, as the launcher will choose it.
   reinterpret_cast<decltype(&::SDL_Init)>((*real)("SDL_Init"))(SDL_INIT_VIDEO);
   SDL_Rect usable{};
@@ -336,6 +350,7 @@ class LauncherLoop : public LauncherWindow {
  protected:
   void SetUp() override {
     LauncherWindow::SetUp();
+    scripted_sdl();  // the window's scale, before a test makes its clicks
     unsetenv("RECOMP_SCRIPT");
     write_game_folder(work_ / "game", Build::v102);
     game_ = (work_ / "game").string();

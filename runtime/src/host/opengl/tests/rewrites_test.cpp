@@ -117,6 +117,7 @@ TEST(GuestGlString, ExtensionsListAndCutAnswers) {
 class GlHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing::reset_recording_gl();
     g.runtime.opengl.video = video;
     g.c.runtime = &g.runtime;
     set_gl_proc_loader(&testing::recording_loader);
@@ -360,6 +361,7 @@ TEST_F(GlHandlers, HudPressesStepTheSizeAtTheSwap) {
 }
 
 TEST(SwapWithoutWindow, StillCountsAndRotatesThePageFlags) {
+  testing::reset_recording_gl();
   testing::TestGuest g;
   g.c.runtime = &g.runtime;
   set_gl_proc_loader(&testing::recording_loader);
@@ -391,6 +393,7 @@ const GLubyte* get_string(GLenum) { return reinterpret_cast<const GLubyte*>(rend
 class Anisotropy : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing::reset_recording_gl();
     set_gl_proc_loader(&testing::recording_loader);
     recording_gl().replaced["glGetFloatv"] = reinterpret_cast<GlHostFn>(&get_float);
     recording_gl().replaced["glGetError"] = reinterpret_cast<GlHostFn>(&get_error);

@@ -272,6 +272,7 @@ TEST(MessageBoxRun, HeadlessReturnsOnItsOwn) {
   ::testing::internal::CaptureStderr();
   show_message_box("Title", "headless");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "headless\n");
+  unsetenv("RECOMP_HEADLESS");  // the later tests' windows
 }
 
 }  // namespace
