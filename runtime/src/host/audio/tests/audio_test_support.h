@@ -2,6 +2,7 @@
 // Shared pieces of the audio tests: the sound files made at test time, a clock the test
 // moves, an output sink with a queue the test sets, and environment switches.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,9 +25,16 @@ namespace recomp::testing {
 inline std::filesystem::path audio_fixture(const std::string& name) {
   if (const char* folder = std::getenv("RECOMP_AUDIO_FIXTURES")) return std::filesystem::path(folder) / name;
   static const bool made = [] {
-    if (std::filesystem::exists(std::filesystem::path(RECOMP_AUDIO_FIXTURES_DIR) / "mono.mp3")) return true;
-    const std::string command = "sh '" RECOMP_AUDIO_FIXTURES_SCRIPT "' '" RECOMP_AUDIO_FIXTURES_DIR "'";
-    return std::system(command.c_str()) == 0;
+    namespace fs = std::filesystem;
+    const fs::path folder = RECOMP_AUDIO_FIXTURES_DIR;
+    if (fs::exists(folder / "mono.mp3")) return true;
+    // Made aside and renamed into place: another binary may be making them at the same time.
+    const std::string part = folder.string() + ".part" + std::to_string(getpid());
+    if (std::system(("sh '" RECOMP_AUDIO_FIXTURES_SCRIPT "' '" + part + "'").c_str()) != 0) return false;
+    std::error_code error;
+    fs::rename(part, folder, error);
+    if (error) fs::remove_all(part, error);
+    return fs::exists(folder / "mono.mp3");
   }();
   if (!made) ADD_FAILURE() << "the sound files couldn't be made in " RECOMP_AUDIO_FIXTURES_DIR;
   return std::filesystem::path(RECOMP_AUDIO_FIXTURES_DIR) / name;
