@@ -70,10 +70,6 @@ void write_game_folder(const std::filesystem::path& folder, Build build, const s
   }
 }
 
-namespace {
-
-// SDL reads the environment from its own copy, taken once per process (SDL_GetPrefPath reads
-// XDG_DATA_HOME there): each test's folders must reach that copy too.
 void set_test_variable(const char* name, const std::filesystem::path& value) {
   setenv(name, value.c_str(), 1);
   void* sdl = sys_dlopen_sdl3();
@@ -84,8 +80,6 @@ void set_test_variable(const char* name, const std::filesystem::path& value) {
   const auto set = reinterpret_cast<SetVariable>(sys_dlsym(sdl, "SDL_SetEnvironmentVariable"));
   if (get && set) set(get(), name, value.c_str(), true);
 }
-
-}  // namespace
 
 void use_test_environment(const std::filesystem::path& root, std::vector<std::string> arguments) {
   std::filesystem::create_directories(root / "home");

@@ -449,8 +449,9 @@ TEST_F(LauncherLoop, GamepadThroughTheAdvancedScreen) {
 // and its real button presses drive the screens.
 TEST_F(LauncherLoop, AVirtualGamepad) {
   // Other tests' windows on the same display may hold the focus; SDL drops pad events otherwise.
-  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  // Set as SDL's hint: SDL reads the environment from a copy it may have taken already.
   const SdlLookup sdl = scripted_sdl();
+  reinterpret_cast<decltype(&::SDL_SetHint)>(sdl("SDL_SetHint"))(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   g_pass_gamepad = true;
   auto attach = reinterpret_cast<decltype(&::SDL_AttachVirtualJoystick)>(sdl("SDL_AttachVirtualJoystick"));
   auto open = reinterpret_cast<decltype(&::SDL_OpenJoystick)>(sdl("SDL_OpenJoystick"));

@@ -23,7 +23,7 @@ class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::use_test_environment(temp_.path());
-    setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+    testing::set_test_variable("SDL_VIDEO_DRIVER", "offscreen");
     hotkey_set({});
   }
   fs::path beside() const { return temp_ / "beside"; }
