@@ -1,7 +1,7 @@
 #pragma once
 // The SHA-256 digests of the supported builds of the three module files, lower-case hex, one
-// blank between digests. Empty here: until someone with the user's files fills them in, the
-// folder check reports every module as from a different version.
+// blank between digests. Empty here: until someone with the user's files fills them in, a present
+// module is accepted unverified and the log says so.
 #include <string_view>
 
 namespace game {

@@ -362,7 +362,8 @@ void walk_iso_directory(const DiscImage& image, uint64_t first_sector, uint64_t 
       std::string_view raw(reinterpret_cast<const char*>(d.data() + pos + 33), id_len);
       raw = raw.substr(0, raw.find(';'));
       while (!raw.empty() && raw.back() == '.') raw.remove_suffix(1);
-      if (!raw.empty() && raw != ".." && raw.find_first_of("/:\\") == std::string_view::npos) {
+      // A name holding a separator or a NUL byte could name something else on the host.
+      if (!raw.empty() && raw != ".." && raw.find_first_of(std::string_view("/:\\\0", 4)) == std::string_view::npos) {
         const std::string name = latin1_to_utf8(raw);
         const auto [first, fsize] = dir_record_extent(std::span<const uint8_t>(d.data() + pos, 34));
         std::string path = prefix.empty() ? name : prefix + "/" + name;

@@ -141,6 +141,21 @@ TEST_F(Trees, DamagedImages) {
   EXPECT_EQ(std::count(h.begin(), h.end(), "A/X"), 0);
 }
 
+// Names holding a separator or a NUL byte are passed over, a folder's with all it holds.
+TEST_F(Trees, NamesWithSeparatorsOrNulAreRefused) {
+  const fs::path t = tree("n");
+  for (const char* name : {"AAAA", "BBBB", "CCCC", "DDDD", "KEEP"}) write_file(t / name, std::string_view("x"));
+  fs::create_directories(t / "FOLD");
+  write_file(t / "FOLD" / "INSIDE", std::string_view("i"));
+  must_run(dir.path(), "genisoimage -quiet -o n.iso n");
+  auto image = read_file(dir / "n.iso");
+  const std::pair<const char*, char> patches[] = {{"AAAA.;1", '\0'}, {"BBBB.;1", '/'}, {"CCCC.;1", ':'},
+                                                  {"DDDD.;1", '\\'}, {"FOLD", '\0'}};
+  for (const auto& [id, byte] : patches) image[record_of(image, id) + 33 + 1] = static_cast<uint8_t>(byte);
+  write_file(dir / "n.iso", image);
+  EXPECT_EQ(listing(dir / "n.iso"), (std::vector<std::string>{"KEEP"}));
+}
+
 TEST_F(Trees, ReadingFiles) {
   const fs::path t = tree("t");
   const auto five = seeded_bytes(5000, 7);

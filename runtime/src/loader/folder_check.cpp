@@ -25,6 +25,7 @@ std::string joined(const std::vector<std::string_view>& names) {
 }  // namespace
 
 bool digest_accepted(std::string_view accepted, std::string_view digest) {
+  if (accepted.empty()) return true;
   while (!accepted.empty()) {
     const size_t blank = accepted.find(' ');
     if (accepted.substr(0, blank) == digest) return true;
@@ -67,7 +68,9 @@ void log_module_check(const ModuleSpec& module, std::string_view path, uint64_t 
   std::string key = std::string(path) + " " + std::string(digest);
   std::lock_guard lock(mutex);
   if (logged->count(key)) return;
-  const char* verdict = digest_accepted(module.sha256, digest) ? "supported" : "different version";
+  const char* verdict = module.sha256.empty()                     ? "not verified: no accepted digests known"
+                        : digest_accepted(module.sha256, digest) ? "supported"
+                                                                 : "different version";
   log_line("checked " + std::string(module.file) + " (" + std::string(path) + "): " + std::to_string(size) +
            " bytes, sha256 " + std::string(digest) + ", " + verdict);
   logged->insert(std::move(key));
@@ -88,8 +91,13 @@ std::optional<std::string> check_game_folder(const GameDescription& description,
   }
   if (missing.empty() && different.empty()) return std::nullopt;
 
+  // Absolute either way, so the report says where it looked whatever folder the user started in.
   std::error_code error;
-  const fs::path absolute = fs::canonical(folder, error);
+  fs::path absolute = fs::canonical(folder, error);
+  if (error) {
+    absolute = fs::absolute(folder, error).lexically_normal();
+    if (!absolute.has_filename() && absolute != absolute.root_path()) absolute = absolute.parent_path();
+  }
   const std::string shown = display_text(error ? fs::path(folder) : absolute);
   const std::string title(description.title);
   std::string report = title + " can't start, because of the files in this folder:\n" + shown + "\n";

@@ -27,7 +27,8 @@ std::optional<std::filesystem::path> find_file_ignoring_case(const std::filesyst
 // Nothing when the folder passes, else the report for the user.
 std::optional<std::string> check_game_folder(const GameDescription& description, const std::string& folder);
 
-// Whether the digest is one of the blank-separated accepted digests.
+// Whether the digest is one of the blank-separated accepted digests. An empty list accepts any:
+// a build whose digests nobody has recorded yet can't be told from another.
 bool digest_accepted(std::string_view accepted, std::string_view digest);
 
 // Logs "checked ..." once per (path, digest) pair in the process.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -47,9 +46,7 @@ TEST(OverrideList, AnOverrideWithoutItsModuleNativeStopsAsTheDispatcherDoes) {
 }
 
 TEST(OverrideList, TheGuestAbiPageNamesExactlyTheseAddresses) {
-  const char* root = std::getenv("RECOMP_SOURCE_DIR");
-  ASSERT_NE(root, nullptr);
-  std::ifstream in(std::string(root) + "/docs/guest-abi.md");
+  std::ifstream in(RECOMP_SOURCE_ROOT "/docs/guest-abi.md");
   ASSERT_TRUE(in);
   std::stringstream text;
   text << in.rdbuf();

@@ -236,6 +236,7 @@ constexpr uint32_t kVolumeFader = 0x50030001;
 constexpr uint32_t kInvalParam = 11;
 constexpr uint32_t kInvalLine = 1024;
 constexpr uint32_t kInvalControl = 1025;
+constexpr uint32_t kCdChannels = 2;
 
 void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 uint32_t get32(const uint8_t* p) {
@@ -259,7 +260,7 @@ uint32_t mixer_get_line_info(CpuContext& c) {
   uint8_t* line = guest_span(c, arg(c, 2), 40);
   if (get32(line + 24) != 0x1005) return kInvalLine;  // compact-disc source
   put32(line + 12, kCdLine);
-  put32(line + 28, 2);
+  put32(line + 28, kCdChannels);
   put32(line + 32, 0);
   put32(line + 36, 1);
   return 0;
@@ -285,12 +286,13 @@ uint32_t mixer_get_line_controls(CpuContext& c) {
 uint32_t mixer_get_control_details(CpuContext& c) {
   const uint8_t* details = guest_span(c, arg(c, 2), 24);
   if (get32(details + 4) != 1) return kInvalControl;
-  const uint32_t values = get32(details + 20);
-  // A garbage channel count must not write past the end of guest memory.
-  const uint64_t room = ((uint64_t{1} << 32) - values) / 4;
-  const uint64_t count = std::min<uint64_t>(std::max<uint32_t>(get32(details + 8), 1), room);
-  uint8_t* out = guest_span(c, values, 4 * count);
-  for (uint64_t k = 0; k < count; ++k) put32(out + 4 * k, c.runtime->audio.music_volume);
+  // The record's own sizes bound the write, and the line's channels its count: a garbage channel
+  // count writes no more than the fader has.
+  const uint32_t record_bytes = get32(details), value_bytes = get32(details + 16);
+  if (record_bytes < 24 || value_bytes < 4) return kInvalParam;
+  const uint32_t channels = std::clamp<uint32_t>(get32(details + 8), 1, kCdChannels);
+  uint8_t* out = guest_span(c, get32(details + 20), uint64_t{value_bytes} * channels);
+  for (uint32_t k = 0; k < channels; ++k) put32(out + uint64_t{value_bytes} * k, c.runtime->audio.music_volume);
   return 0;
 }
 

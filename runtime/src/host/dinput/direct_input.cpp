@@ -19,6 +19,7 @@ constexpr uint32_t kClassNotRegistered = 0x80040154u;
 // The largest records these calls fill (DIDEVCAPS, DIMOUSESTATE2): a garbage size must not
 // wipe guest memory beyond them.
 constexpr uint32_t kDevCapsBytes = 44;
+constexpr uint32_t kDevCapsFields = 20;
 constexpr uint32_t kMouseStateBytes = 20;
 
 DirectInputState& dinput(CpuContext& c) { return c.runtime->dinput; }
@@ -49,12 +50,13 @@ uint32_t create_device(CpuContext& c) {
 uint32_t get_capabilities(CpuContext& c) {
   const bool mouse = kind_of(c, arg(c, 1)) == InputDeviceKind::mouse;
   const uint32_t caps = arg(c, 2);
-  const uint32_t size = std::min(r32(c, caps), kDevCapsBytes);
-  if (size >= 4) std::memset(guest_span(c, caps + 4, size - 4), 0, size - 4);
-  w32(c, caps + 4, 1);
-  w32(c, caps + 8, mouse ? 2 : 3);
-  w32(c, caps + 12, mouse ? 2 : 0);
-  w32(c, caps + 16, mouse ? 2 : 256);
+  // The fields written lie in the first 20 bytes; the whole record is checked at once, since
+  // caps + 4 in 32 bits would wrap to low guest memory.
+  const uint32_t size = std::clamp(r32(c, caps), kDevCapsFields, kDevCapsBytes);
+  uint8_t* record = guest_span(c, caps, size);
+  std::memset(record + 4, 0, size - 4);
+  const uint32_t fields[4] = {1, mouse ? 2u : 3u, mouse ? 2u : 0u, mouse ? 2u : 256u};
+  std::memcpy(record + 4, fields, sizeof fields);
   return 0;
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kBadDevCapsId = 165;  // JOYERR_PARMS
 constexpr uint32_t kBadPosId = 167;      // JOYERR_UNPLUGGED
 constexpr uint32_t kJoyCapsBytes = 404;  // JOYCAPSA
+constexpr uint32_t kJoyInfoBytes = 52;   // JOYINFOEX
 
 // The guest word holding the address of the engine's console variable that lets a light push
 // of the left stick walk (0 until the client has started); its integer value lies at +0x20.
@@ -58,7 +59,8 @@ uint32_t joy_get_dev_caps(CpuContext& c, uint32_t id, uint32_t record, uint32_t 
 
 uint32_t joy_get_pos_ex(CpuContext& c, uint32_t id, uint32_t record) {
   if (id != 0) return kBadPosId;
-  uint8_t* out = guest_span(c, record + 8, 36);
+  // The whole record is checked: record + 8 in 32 bits would wrap to low guest memory.
+  uint8_t* out = guest_span(c, record, kJoyInfoBytes) + 8;
   const RuntimeState& runtime = *c.runtime;
   const bool original_left_stick = option_value(c, "left_stick") == 1u;
   const JoystickReading r =

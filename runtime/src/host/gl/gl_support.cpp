@@ -82,25 +82,39 @@ std::variant<GLuint, std::string> compile_shader(const GlFunctions& gl, GLenum k
   gl.glCompileShader(shader);
   GLint ok = GL_FALSE;
   gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) return read_log(gl, shader, false);
+  if (!ok) {
+    std::string log = read_log(gl, shader, false);
+    gl.glDeleteShader(shader);
+    return log;
+  }
   return shader;
 }
 
+// Shaders are flagged for deletion once attached, so they go with their program; nothing is left
+// behind by a failure either.
 std::variant<GLuint, std::string> link_program(const GlFunctions& gl, std::string_view vertex,
                                                std::string_view fragment,
                                                const std::vector<std::string>& attributes) {
   const GLuint program = gl.glCreateProgram();
   for (const auto& [kind, source] : {std::pair{GLenum{GL_VERTEX_SHADER}, vertex}, std::pair{GLenum{GL_FRAGMENT_SHADER}, fragment}}) {
     auto shader = compile_shader(gl, kind, source);
-    if (auto* error = std::get_if<std::string>(&shader)) return std::move(*error);
+    if (auto* error = std::get_if<std::string>(&shader)) {
+      gl.glDeleteProgram(program);
+      return std::move(*error);
+    }
     gl.glAttachShader(program, std::get<GLuint>(shader));
+    gl.glDeleteShader(std::get<GLuint>(shader));
   }
   for (size_t n = 0; n < attributes.size(); ++n)
     gl.glBindAttribLocation(program, static_cast<GLuint>(n), attributes[n].c_str());
   gl.glLinkProgram(program);
   GLint ok = GL_FALSE;
   gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) return read_log(gl, program, true);
+  if (!ok) {
+    std::string log = read_log(gl, program, true);
+    gl.glDeleteProgram(program);
+    return log;
+  }
   return program;
 }
 
@@ -125,6 +139,12 @@ std::variant<PictureProgram, std::string> make_picture_program(const GlFunctions
   picture.u_turn = gl.glGetUniformLocation(picture.program, "u_turn");
   picture.u_key = gl.glGetUniformLocation(picture.program, "u_key");
   return picture;
+}
+
+void delete_picture_program(const GlFunctions& gl, PictureProgram& picture) {
+  if (picture.program) gl.glDeleteProgram(picture.program);
+  if (picture.vertex_array) gl.glDeleteVertexArrays(1, &picture.vertex_array);
+  picture = PictureProgram{};
 }
 
 bool is_software_renderer(std::string_view renderer) {

@@ -31,7 +31,8 @@ namespace recomp {
   X(glBindVertexArray) X(glGenBuffers) X(glBindBuffer) X(glBufferData) X(glEnableVertexAttribArray)                \
   X(glVertexAttribPointer) X(glDrawArrays) X(glGetString) X(glGetIntegerv) X(glGenRenderbuffers)                    \
   X(glBindRenderbuffer) X(glRenderbufferStorage) X(glFramebufferRenderbuffer) X(glDeleteFramebuffers)              \
-  X(glDeleteRenderbuffers) X(glPushAttrib) X(glPopAttrib) X(glGetError) X(glGetFloatv)
+  X(glDeleteRenderbuffers) X(glPushAttrib) X(glPopAttrib) X(glGetError) X(glGetFloatv) X(glDeleteProgram)         \
+  X(glDeleteShader) X(glDeleteVertexArrays) X(glDeleteBuffers)
 
 struct GlFunctions {
 #define RECOMP_GL_MEMBER(name) decltype(&::name) name = nullptr;
@@ -39,7 +40,7 @@ struct GlFunctions {
 #undef RECOMP_GL_MEMBER
 };
 
-inline constexpr int kGlFunctionCount = 66;
+inline constexpr int kGlFunctionCount = 70;
 
 // Name -> address, as SDL_GL_GetProcAddress answers.
 using GlLookup = std::function<void*(const char* name)>;
@@ -72,6 +73,8 @@ struct PictureProgram {
 };
 
 std::variant<PictureProgram, std::string> make_picture_program(const GlFunctions& gl);
+// Deletes its program and vertex array; the context must be current.
+void delete_picture_program(const GlFunctions& gl, PictureProgram& picture);
 
 // The vertex stage shared by the picture and gamma programs.
 extern const std::string_view kFullScreenVertexShader;

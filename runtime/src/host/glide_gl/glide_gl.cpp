@@ -420,6 +420,11 @@ void gl_release_renderer(GlideGlRenderer& r) {
   }
   for (auto& [key, entry] : r.textures) gl.glDeleteTextures(1, &entry.name);
   r.textures.clear();
+  if (r.program) gl.glDeleteProgram(r.program);
+  if (r.vertex_array) gl.glDeleteVertexArrays(1, &r.vertex_array);
+  if (r.buffer) gl.glDeleteBuffers(1, &r.buffer);
+  r.program = r.vertex_array = r.buffer = 0;
+  delete_picture_program(gl, r.picture);
 }
 
 void glide_gl_flush(GlideGlRenderer& r, uint32_t back, const std::vector<DrawCall>& draw_calls,

@@ -90,7 +90,8 @@ struct GlideGlRenderer {
 // Builds the renderer for 640 x 480 times the scale, or the error text.
 std::variant<std::unique_ptr<GlideGlRenderer>, std::string> glide_gl_build_program(const GlFunctions& gl,
                                                                                    uint32_t scale);
-// Deletes the renderer's textures and framebuffers; the context must be current.
+// Deletes the renderer's GL objects (textures, framebuffers, programs, vertex arrays and its
+// buffer); the context must be current.
 void gl_release_renderer(GlideGlRenderer& r);
 // A render target: (framebuffer, colour texture), or the error text.
 std::variant<std::pair<GLuint, GLuint>, std::string> make_render_target(const GlFunctions& gl, GLsizei width,

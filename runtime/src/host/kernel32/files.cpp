@@ -38,6 +38,16 @@ uint32_t clamp_to_memory(uint32_t address, uint32_t count) {
   return static_cast<uint32_t>(std::min<uint64_t>(count, kGuestSpace - address));
 }
 
+// The Windows error of a failed write.
+uint32_t write_error(int error) {
+  switch (error) {
+    case ENOSPC: case EFBIG: case EDQUOT: return 112;    // ERROR_DISK_FULL
+    case EBADF: case EACCES: case EPERM: case EROFS: return 5;  // ERROR_ACCESS_DENIED
+    case EPIPE: return 232;                               // ERROR_NO_DATA: the reader is gone
+    default: return 29;                                   // ERROR_WRITE_FAULT
+  }
+}
+
 uint64_t file_size(int fd) {
   struct stat info {};
   if (fd < 0 || fstat(fd, &info) != 0) return 0;
@@ -169,21 +179,28 @@ uint32_t lread(CpuContext& c, uint32_t file, uint32_t buffer, uint32_t count) {
 uint32_t WriteFile(CpuContext& c, uint32_t file, uint32_t buffer, uint32_t count, uint32_t written, uint32_t) {
   count = clamp_to_memory(buffer, count);
   const uint8_t* bytes = guest_span(c, buffer, count);
-  if (known(c, file)) {
-    const int fd = descriptor(c, file);
-    for (uint32_t done = 0; fd >= 0 && done < count;) {
-      const ssize_t n = write(fd, bytes + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // a failure is dropped
-      done += static_cast<uint32_t>(n);
-    }
-  } else {
+  if (!known(c, file)) {
     const std::string text = terminal_text(std::string_view(reinterpret_cast<const char*>(bytes), count));
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    if (written != 0) w32(c, written, count);
+    return 1;
   }
-  if (written != 0) w32(c, written, count);
-  return 1;
+  // The game checks the count it gets back: only what reached the file is answered.
+  const int fd = descriptor(c, file);
+  uint32_t done = 0;
+  int failure = fd < 0 ? EBADF : 0;
+  while (!failure && done < count) {
+    const ssize_t n = write(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n == 0) failure = ENOSPC;
+    if (n > 0) done += static_cast<uint32_t>(n);
+  }
+  if (written != 0) w32(c, written, done);
+  if (!failure) return 1;
+  c.runtime->last_error = write_error(failure);
+  return 0;
 }
 
 uint32_t SetFilePointer(CpuContext& c, uint32_t file, uint32_t distance, uint32_t, uint32_t method) {

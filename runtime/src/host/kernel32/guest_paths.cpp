@@ -281,13 +281,19 @@ uint32_t CopyFileA(CpuContext& c, uint32_t from, uint32_t to, uint32_t fail_if_e
   const HostFd source(open(source_path.host.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (source.get() < 0 || fstat(source.get(), &info) != 0) return 0;
-  const int create = fail_if_exists != 0 ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+  // Opened uncut: a target that is the source itself (another spelling of its name) must be
+  // recognised before anything is cut.
+  const int create = fail_if_exists != 0 ? O_CREAT | O_EXCL : O_CREAT;
   const HostFd target =
       open_for_change(*c.runtime, path_argument(c, to, PathIntent::Write), O_WRONLY | create, 0666);
   if (target.get() < 0) {
     if (errno == EEXIST) c.runtime->last_error = 80;
     return 0;
   }
+  struct stat target_info {};
+  if (fstat(target.get(), &target_info) != 0) return 0;
+  if (target_info.st_dev == info.st_dev && target_info.st_ino == info.st_ino) return 1;
+  if (ftruncate(target.get(), 0) != 0) return 0;
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(source.get(), buffer, sizeof buffer);
@@ -305,7 +311,8 @@ uint32_t CopyFileA(CpuContext& c, uint32_t from, uint32_t to, uint32_t fail_if_e
       done += w;
     }
   }
-  return fchmod(target.get(), info.st_mode & 07777) == 0 ? 1u : 0u;
+  // Permission bits only: a copy never gains set-user-id or set-group-id.
+  return fchmod(target.get(), info.st_mode & 0777) == 0 ? 1u : 0u;
 }
 
 uint32_t CreateDirectoryA(CpuContext& c, uint32_t name, uint32_t) {

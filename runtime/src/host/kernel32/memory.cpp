@@ -34,8 +34,10 @@ uint32_t HeapFree(CpuContext& c, uint32_t, uint32_t, uint32_t block) {
   return 1;
 }
 
-// Always moves, so a caller that kept the old address sees the difference at once.
-uint32_t HeapReAlloc(CpuContext& c, uint32_t, uint32_t flags, uint32_t block, uint32_t bytes) {
+// Always moves, so a caller that kept the old address sees the difference at once. Block 0 has
+// no head to read: it is a fresh allocation.
+uint32_t HeapReAlloc(CpuContext& c, uint32_t heap, uint32_t flags, uint32_t block, uint32_t bytes) {
+  if (block == 0) return HeapAlloc(c, heap, flags, bytes);
   const uint32_t moved = guest_heap_alloc(c, bytes);
   if (flags & kZeroMemory) zero(c, moved, bytes);
   copy(c, moved, block, std::min(bytes, asked_size(c, block)));

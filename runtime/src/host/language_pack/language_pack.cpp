@@ -180,6 +180,11 @@ std::optional<std::string> setup_language_pack(const std::string& disc, const st
   return std::nullopt;
 }
 
+void forget_language_pack() {
+  delete g_pack.exchange(nullptr);
+  set_language_pack_path(std::nullopt);
+}
+
 std::optional<fs::path> redirect_language_pak(std::string_view guest_path) {
   const fs::path* pack = g_pack.load(std::memory_order_acquire);
   if (!pack) return std::nullopt;

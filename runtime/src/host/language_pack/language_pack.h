@@ -40,5 +40,7 @@ std::optional<std::string> setup_language_pack(const std::string& disc, const st
                                                const std::filesystem::path& data_folder);
 // The pack's host path for the game's own first archive, once a pack is in use.
 std::optional<std::filesystem::path> redirect_language_pak(std::string_view guest_path);
+// No pack in use any more. Only while nothing reads it: tests, each starting without one.
+void forget_language_pack();
 
 }  // namespace recomp

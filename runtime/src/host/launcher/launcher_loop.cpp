@@ -149,20 +149,21 @@ class Loop {
       return;
     }
     log_line("launcher: pressed " + row_debug_name(row) + ", step " + std::to_string(step));
+    void* const get_error = reinterpret_cast<void*>(sdl_.SDL_GetError);
     switch (row.kind) {
       case Kind::Folder: {
         const std::string at = dialog_start_location(s_.folder);
-        sdl_.SDL_ShowOpenFolderDialog(&on_game_path_picked, nullptr, sdl_.window, at.c_str(), false);
+        sdl_.SDL_ShowOpenFolderDialog(&on_game_path_picked, get_error, sdl_.window, at.c_str(), false);
         break;
       }
       case Kind::File: {
         const std::string at = dialog_start_location(s_.folder);
-        sdl_.SDL_ShowOpenFileDialog(&on_game_path_picked, nullptr, sdl_.window, nullptr, 0, at.c_str(), false);
+        sdl_.SDL_ShowOpenFileDialog(&on_game_path_picked, get_error, sdl_.window, nullptr, 0, at.c_str(), false);
         break;
       }
       case Kind::Patch: {
         const std::string at = dialog_start_location(s_.patch.empty() ? s_.folder : s_.patch);
-        sdl_.SDL_ShowOpenFileDialog(&on_patch_path_picked, nullptr, sdl_.window, nullptr, 0, at.c_str(), false);
+        sdl_.SDL_ShowOpenFileDialog(&on_patch_path_picked, get_error, sdl_.window, nullptr, 0, at.c_str(), false);
         break;
       }
       case Kind::Hotkeys:
@@ -182,6 +183,10 @@ class Loop {
   }
 
   void take_picks() {
+    if (std::optional<std::string> failure = dialog_failure().take()) {
+      log_line("launcher: no file dialog: " + (failure->empty() ? std::string("SDL gave no reason") : *failure));
+      pick_warning_ = LauncherWarning{std::string(kNoFileDialog), ""};
+    }
     std::optional<std::string> picked = picked_game_path().take();
     if (picked) {
       const std::string a = folder_of_pick(*picked);

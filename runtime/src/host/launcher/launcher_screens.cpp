@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "runtime/src/host/hotkeys/hotkeys.h"
 #include "runtime/src/host/launcher/launcher_draw.h"
@@ -19,6 +21,43 @@ using Kind = LauncherRow::Kind;
 
 float text_width(std::string_view text) { return 8.0f * static_cast<float>(text.size()); }
 float centred(std::string_view text) { return (320 - text_width(text)) / 2; }
+
+// Words into lines of at most width characters (a longer word is a line of its own).
+std::vector<std::string> wrapped(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A warning whose lines fit is drawn as they are; a longer one in the small size, word-wrapped
+// over the footer's height.
+void draw_footer_warning(const LauncherSdl& sdl, const LauncherWarning& warning, uint32_t colour) {
+  if (text_width(warning.first) <= 304 && text_width(warning.second) <= 304) {
+    draw_launcher_text(sdl, warning.first, colour, centred(warning.first), 214);
+    draw_launcher_text(sdl, warning.second, colour, centred(warning.second), 226);
+    return;
+  }
+  constexpr float kSmall = 0.75f;
+  const std::string all = warning.second.empty() ? warning.first : warning.first + " " + warning.second;
+  const std::vector<std::string> lines = wrapped(all, 52);
+  sdl.SDL_SetRenderScale(sdl.renderer, kSmall, kSmall);
+  float y = 210;
+  for (size_t i = 0; i < lines.size() && i < 3; ++i, y += 9) {
+    const float x = (320 - 6.0f * static_cast<float>(lines[i].size())) / 2;
+    draw_launcher_text(sdl, lines[i], colour, x / kSmall, y / kSmall);
+  }
+  sdl.SDL_SetRenderScale(sdl.renderer, 1, 1);
+}
 
 }  // namespace
 
@@ -110,9 +149,7 @@ void draw_main_screen(const LauncherSdl& sdl, const GameDescription& description
     }
   }
   if (warning) {
-    const uint32_t colour = packed_colour(st.warning);
-    draw_launcher_text(sdl, warning->first, colour, centred(warning->first), 214);
-    draw_launcher_text(sdl, warning->second, colour, centred(warning->second), 226);
+    draw_footer_warning(sdl, *warning, packed_colour(st.warning));
   } else {
     const TwoLines hints = footer_hints(description, settings, status, advanced);
     draw_launcher_text(sdl, hints.first, dim, centred(hints.first), 214);

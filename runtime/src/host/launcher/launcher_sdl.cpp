@@ -101,6 +101,7 @@ std::optional<LauncherSdl> load_launcher_sdl_with(const GameDescription& descrip
   need(l, sdl.SDL_RenderReadPixels, "SDL_RenderReadPixels");
   need(l, sdl.SDL_ConvertSurface, "SDL_ConvertSurface");
   need(l, sdl.SDL_DestroySurface, "SDL_DestroySurface");
+  need(l, sdl.SDL_GetError, "SDL_GetError");
   sdl.window = window;
   sdl.renderer = renderer;
   return sdl;
@@ -147,13 +148,32 @@ PickedPath& picked_language_disc() {
   return *slot;
 }
 
-void on_game_path_picked(void*, const char* const* files, int) {
-  if (!files || !files[0]) return;
+PickedPath& dialog_failure() {
+  static PickedPath* slot = new PickedPath;
+  return *slot;
+}
+
+namespace {
+
+// No list at all is SDL's answer when the dialog couldn't open (no portal, no dialog program);
+// its error is on the thread that calls back.
+void note_dialog_failure(void* userdata) {
+  const auto get_error = reinterpret_cast<decltype(&::SDL_GetError)>(userdata);
+  const char* error = get_error ? get_error() : nullptr;
+  dialog_failure().put(error ? lossy_utf8(error) : std::string());
+}
+
+}  // namespace
+
+void on_game_path_picked(void* userdata, const char* const* files, int) {
+  if (!files) return note_dialog_failure(userdata);
+  if (!files[0]) return;
   picked_game_path().put(lossy_utf8(files[0]));
 }
 
-void on_patch_path_picked(void*, const char* const* files, int) {
-  if (!files || !files[0]) return;
+void on_patch_path_picked(void* userdata, const char* const* files, int) {
+  if (!files) return note_dialog_failure(userdata);
+  if (!files[0]) return;
   picked_patch_path().put(lossy_utf8(files[0]));
 }
 

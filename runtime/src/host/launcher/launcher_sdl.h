@@ -33,6 +33,7 @@ struct LauncherSdl {
   decltype(&::SDL_RenderReadPixels) SDL_RenderReadPixels = nullptr;
   decltype(&::SDL_ConvertSurface) SDL_ConvertSurface = nullptr;
   decltype(&::SDL_DestroySurface) SDL_DestroySurface = nullptr;
+  decltype(&::SDL_GetError) SDL_GetError = nullptr;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
 };
@@ -63,8 +64,15 @@ class PickedPath {
 PickedPath& picked_game_path();
 PickedPath& picked_patch_path();
 PickedPath& picked_language_disc();
+// SDL's error when a file or folder dialog couldn't open.
+PickedPath& dialog_failure();
 
-// Dialog callbacks; SDL may call them on a thread of its own.
+// What the launcher shows when no dialog can open.
+inline constexpr std::string_view kNoFileDialog =
+    "No file dialog here: drop the folder or disc image on this window, or start the program with it as its argument";
+
+// Dialog callbacks; SDL may call them on a thread of its own. The user data is the table's
+// SDL_GetError, for a dialog that couldn't open.
 void on_game_path_picked(void* userdata, const char* const* files, int filter);
 void on_patch_path_picked(void* userdata, const char* const* files, int filter);
 

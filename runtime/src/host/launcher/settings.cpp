@@ -370,18 +370,26 @@ void save_launcher_settings(const GameDescription& description, const LauncherSe
   }
 }
 
-void write_mod_setting(std::string_view title, std::string_view key, uint64_t index) {
+Result<void> write_mod_setting(std::string_view title, std::string_view key, uint64_t index) {
   std::optional<fs::path> target = settings_file_path();
   std::error_code error;
   if (target && !fs::exists(*target, error)) target.reset();
   if (!target) target = launcher_ini_path(title);
-  if (!target) return;
-  const std::string text = read_text_file(*target).value_or(std::string(SETTINGS_HEADER));
+  if (!target) return {};
+  std::optional<std::string> text = read_text_file(*target);
+  struct stat info {};
+  if (!text && lstat(target->c_str(), &info) == 0) {
+    // Replaced by one line, every other choice in it would be lost.
+    const std::string message = display_path(*target) + " can't be written: it can't be read as text";
+    log_line("settings: " + message + ", so it is kept as it is");
+    return fail(message);
+  }
+  if (!text) text = std::string(SETTINGS_HEADER);
   const std::string wanted = "mod." + std::string(key);
   const std::string new_line = wanted + "=" + std::to_string(index);
   std::string out;
   bool replaced = false;
-  for (std::string_view line : split_lines(text)) {
+  for (std::string_view line : split_lines(*text)) {
     const size_t equals = line.find('=');
     if (equals != std::string_view::npos && trim_unicode_space(line.substr(0, equals)) == wanted) {
       out += new_line;
@@ -392,7 +400,9 @@ void write_mod_setting(std::string_view title, std::string_view key, uint64_t in
     out += '\n';
   }
   if (!replaced) out += new_line + "\n";
-  (void)write_text_file_atomically(*target, out);
+  Result<void> written = write_text_file_atomically(*target, out);
+  if (!written) log_line("settings: " + written.message());
+  return written;
 }
 
 std::optional<std::string> read_text_file(const fs::path& path) {
@@ -427,6 +437,10 @@ Result<void> write_text_file_atomically(const fs::path& path, std::string_view t
   if (fd < 0) return fail(display_path(target) + " can't be written: " + os_error_text(errno));
   size_t done = 0;
   int failure = 0;
+  // The replacement takes the replaced file's mode, not 0666 less the umask.
+  struct stat replaced {};
+  if (stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) && fchmod(fd, replaced.st_mode & 07777) != 0)
+    failure = errno;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -442,6 +456,12 @@ Result<void> write_text_file_atomically(const fs::path& path, std::string_view t
   if (failure) {
     ::unlink(temporary.c_str());
     return fail(display_path(target) + " can't be written: " + os_error_text(failure));
+  }
+  // The rename itself lasts only once the folder is on disk too.
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  if (const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder_fd >= 0) {
+    fsync(folder_fd);
+    close(folder_fd);
   }
   return {};
 }

@@ -65,12 +65,14 @@ std::string launcher_settings_text(const GameDescription& description, const Lau
 // Writes it to the settings file, else to "launcher.ini", after settling the files location.
 void save_launcher_settings(const GameDescription& description, const LauncherSettings& settings);
 std::string folder_text_for_saving(std::string_view folder);
-// Rewrites the "mod.<key>" lines during the game.
-void write_mod_setting(std::string_view title, std::string_view key, uint64_t index);
+// Rewrites the "mod.<key>" lines during the game. A file that can't be read as text is kept as
+// it is; the failure (also logged) is for the player.
+Result<void> write_mod_setting(std::string_view title, std::string_view key, uint64_t index);
 
 // Text of a regular file when it is valid UTF-8.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
-// Replaces a file's whole text in one rename (a linked file is replaced at its target).
+// Replaces a file's whole text in one rename (a linked file is replaced at its target), keeping
+// the replaced file's mode.
 Result<void> write_text_file_atomically(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace recomp

@@ -19,6 +19,7 @@ uint32_t guest_heap_alloc(CpuContext& c, uint32_t size) {
     if (it != heap.free_lists.end() && !it->second.empty()) {
       const uint32_t p = it->second.back();
       it->second.pop_back();
+      heap.free_blocks.erase(p);
       w32(c, p - 12, size);
       return p;
     }
@@ -51,7 +52,8 @@ void guest_heap_free(CpuContext& c, uint32_t address) {
   bool owned = (address & 15) == 0 && address >= kHeapStart + 16 && address < heap.heap_top;
   if (owned) {
     const uint32_t rounded = r32(c, address - 16);
-    owned = rounded != 0 && (rounded & 15) == 0 && uint64_t{address} + rounded <= heap.heap_top;
+    owned = rounded != 0 && (rounded & 15) == 0 && uint64_t{address} + rounded <= heap.heap_top &&
+            !heap.free_blocks.contains(address);
   }
   if (!owned) {
     char line[48];
@@ -59,6 +61,7 @@ void guest_heap_free(CpuContext& c, uint32_t address) {
     trace_note(line);
     return;
   }
+  heap.free_blocks.insert(address);
   heap.freed_blocks.push_back(address);
   while (heap.freed_blocks.size() > kFreeDelay) {
     const uint32_t e = heap.freed_blocks.front();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace recomp {
@@ -26,6 +27,9 @@ struct GuestHeap {
   uint32_t heap_top = kHeapStart;
   std::unordered_map<uint32_t, std::vector<uint32_t>> free_lists;
   std::deque<uint32_t> freed_blocks;
+  // Every block given back and not handed out again: a second free of one is refused, or the
+  // block would later be handed out twice.
+  std::unordered_set<uint32_t> free_blocks;
   // Set once by the game thread after the module images are placed.
   std::vector<ImageRange> images;
 };
@@ -34,7 +38,8 @@ struct GuestHeap {
 // (rounded size at p - 16, requested size at p - 12). Stops with "the game's heap is full".
 uint32_t guest_heap_alloc(CpuContext& c, uint32_t size);
 
-// Gives a block back; 0 and addresses the heap never handed out are ignored.
+// Gives a block back; 0, addresses the heap never handed out and blocks already given back are
+// ignored.
 void guest_heap_free(CpuContext& c, uint32_t address);
 
 }  // namespace recomp

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "runtime/src/host/opengl/gl_proc.h"
 #include "runtime/src/host/opengl/gl_video.h"
@@ -64,10 +65,16 @@ void AnisotropyLevel::apply(uint32_t target, uint32_t pname, uint32_t param) {
   gl_slot_fn<gl_slot("glTexParameterf"), decltype(&::glTexParameterf)>()(target, kTextureMaxAnisotropy, value);
 }
 
-AnisotropyLevel& anisotropy_level() {
-  static AnisotropyLevel level;
+namespace {
+AnisotropyLevel*& level_slot() {
+  static AnisotropyLevel* level = new AnisotropyLevel;
   return level;
 }
+}  // namespace
+
+AnisotropyLevel& anisotropy_level() { return *level_slot(); }
+
+void forget_anisotropy_level() { delete std::exchange(level_slot(), new AnisotropyLevel); }
 
 void init_anisotropy_level() { anisotropy_level().level(); }
 

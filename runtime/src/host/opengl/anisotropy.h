@@ -25,6 +25,9 @@ class AnisotropyLevel {
 
 // The process-wide level.
 AnisotropyLevel& anisotropy_level();
+// The next use works the level out again. Only while nothing uses it: tests, each with a driver
+// of their own.
+void forget_anisotropy_level();
 void init_anisotropy_level();
 void apply_anisotropy(uint32_t target, uint32_t pname, uint32_t param);
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "disc/src/result.h"
 #include "runtime/src/host/opengl/gl_proc.h"
 
 namespace recomp {
@@ -45,7 +46,7 @@ struct GlFrameHooks {
   void (*limit_frame_rate)(RuntimeState& runtime, double frames_per_second) = nullptr;
   void (*pace_frame)(RuntimeState& runtime) = nullptr;
   void (*pump_video)(RuntimeState& runtime) = nullptr;
-  void (*write_mod_setting)(std::string_view title, std::string_view key, uint64_t index) = nullptr;
+  Result<void> (*write_mod_setting)(std::string_view title, std::string_view key, uint64_t index) = nullptr;
   void (*log_line)(std::string_view text) = nullptr;
   // The anisotropy inputs of the window's GL support layer.
   float (*anisotropy_setting)() = nullptr;

@@ -150,9 +150,12 @@ void apply_hud_presses(CpuContext& c) {
   else
     entry->second = index;
   const GlFrameHooks& hooks = gl_frame_hooks();
-  if (!runtime.script.active && hooks.write_mod_setting) hooks.write_mod_setting(runtime.title, "hud_size", index);
-  const std::string message = "HUD size " + std::string(kHudSizes[index % 5].label) + " (F8)";
+  std::string message = "HUD size " + std::string(kHudSizes[index % 5].label) + " (F8)";
   std::printf("note: %s\n", message.c_str());
+  // The player learns at once when the choice can't be kept.
+  if (!runtime.script.active && hooks.write_mod_setting) {
+    if (Result<void> saved = hooks.write_mod_setting(runtime.title, "hud_size", index); !saved) message = saved.message();
+  }
   if (gl.video) gl.video->show_overlay_message(message);
 }
 

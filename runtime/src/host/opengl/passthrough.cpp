@@ -71,6 +71,22 @@ PixelStore pixel_store(bool pack) {
   return {values[0], values[1], values[2], values[3]};
 }
 
+[[noreturn]] void unknown_enum(std::string_view name, const char* what, uint32_t value) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%.*s: pixel %s 0x%04x is not one the game uses", static_cast<int>(name.size()),
+                name.data(), what, value);
+  stop(text);
+}
+
+// An image's extent in guest memory. A format or type without a known size would leave the
+// range unchecked, so it stops instead (the game uses only the listed ones).
+void check_image_extent(std::string_view name, uint32_t address, int64_t width, int64_t height, uint32_t format,
+                        uint32_t type, bool pack) {
+  if (!pixel_format_components(format)) unknown_enum(name, "format", format);
+  if (!pixel_type_size(type)) unknown_enum(name, "type", type);
+  check_range(name, address, *image_extent(width, height, format, type, pixel_store(pack)));
+}
+
 void check_image(const CpuContext& c, std::string_view name, uint32_t esp, bool pack, uint32_t width_word,
                  uint32_t height_word, uint32_t format_word, uint32_t pointer_word, uint32_t format, uint32_t type) {
   const uint32_t address = word(c, esp, pointer_word);
@@ -81,7 +97,60 @@ void check_image(const CpuContext& c, std::string_view name, uint32_t esp, bool 
     format = word(c, esp, format_word);
     type = word(c, esp, format_word + 1);
   }
-  check_range(name, address, image_extent(width, height, format, type, pixel_store(pack)));
+  check_image_extent(name, address, width, height, format, type, pack);
+}
+
+GLint get_integer(GLenum pname) {
+  GLint value = 0;
+  gl_slot_fn<gl_slot("glGetIntegerv"), decltype(&::glGetIntegerv)>()(pname, &value);
+  return value;
+}
+
+// The texture level's size, asked of the driver: glGetTexImage writes the whole level.
+void check_texture_image(const CpuContext& c, std::string_view name, uint32_t esp) {
+  const uint32_t address = word(c, esp, 4);
+  if (address == 0) return;
+  // Not a served name, so it has no slot of its own.
+  const GlHostFn host = gl_proc_loader()("glGetTexLevelParameteriv");
+  if (!host) stop("this OpenGL has no \"glGetTexLevelParameteriv\"");
+  const auto level_parameter = reinterpret_cast<decltype(&::glGetTexLevelParameteriv)>(host);
+  const auto target = static_cast<GLenum>(word(c, esp, 0));
+  const auto level = static_cast<GLint>(word(c, esp, 1));
+  GLint width = 0, height = 0;
+  level_parameter(target, level, GL_TEXTURE_WIDTH, &width);
+  level_parameter(target, level, GL_TEXTURE_HEIGHT, &height);
+  check_image_extent(name, address, width, height, word(c, esp, 2), word(c, esp, 3), true);
+}
+
+// glGetMap*v: the values of one query of an evaluator map, as many as its order says.
+uint64_t map_values(uint32_t target, uint32_t query) {
+  constexpr uint64_t kComponents[9] = {4, 1, 3, 1, 2, 3, 4, 3, 4};  // colour, index, normal, 4 texture, 2 vertex
+  const bool two = target >= GL_MAP2_COLOR_4 && target <= GL_MAP2_VERTEX_4;
+  if (!two && !(target >= GL_MAP1_COLOR_4 && target <= GL_MAP1_VERTEX_4)) return 0;
+  switch (query) {
+    case GL_ORDER: return two ? 2 : 1;
+    case GL_DOMAIN: return two ? 4 : 2;
+    case GL_COEFF: {
+      GLint order[2] = {0, 1};
+      gl_slot_fn<gl_slot("glGetMapiv"), decltype(&::glGetMapiv)>()(target, GL_ORDER, order);
+      const uint64_t points = static_cast<uint64_t>(std::max(order[0], 0)) * (two ? std::max(order[1], 0) : 1);
+      return points * kComponents[target - (two ? GL_MAP2_COLOR_4 : GL_MAP1_COLOR_4)];
+    }
+    default: return 0;
+  }
+}
+
+// glGetPixelMap*v: the map's own size, asked of the driver.
+uint64_t pixel_map_values(uint32_t map) {
+  if (map < GL_PIXEL_MAP_I_TO_I || map > GL_PIXEL_MAP_A_TO_A) return 0;
+  return static_cast<uint64_t>(std::max(get_integer(map - GL_PIXEL_MAP_I_TO_I + GL_PIXEL_MAP_I_TO_I_SIZE), 0));
+}
+
+// Of the state queries only the compressed-format list has a size that the state decides; the
+// others write at most 16 values, which the guard tail past the top of guest memory holds.
+uint64_t state_values(uint32_t pname) {
+  if (pname != GL_COMPRESSED_TEXTURE_FORMATS) return 0;
+  return static_cast<uint64_t>(std::max(get_integer(GL_NUM_COMPRESSED_TEXTURE_FORMATS), 0));
 }
 
 // Calls whose guest extent follows from their arguments are checked before the host sees them.
@@ -104,6 +173,24 @@ void check_extent(const CpuContext& c, uint32_t esp) {
     check_image(c, name, esp, true, 2, 3, 4, 6, 0, 0);
   } else if constexpr (name == "glBitmap") {
     check_image(c, name, esp, false, 0, 1, none, 6, GL_COLOR_INDEX, GL_BITMAP);
+  } else if constexpr (name == "glGetTexImage") {
+    check_texture_image(c, name, esp);
+  } else if constexpr (name == "glGetPolygonStipple") {
+    if (const uint32_t mask = word(c, esp, 0)) check_image_extent(name, mask, 32, 32, GL_COLOR_INDEX, GL_BITMAP, true);
+  } else if constexpr (name == "glGetPixelMapfv" || name == "glGetPixelMapuiv") {
+    if (const uint32_t out = word(c, esp, 1)) check_range(name, out, pixel_map_values(word(c, esp, 0)) * 4);
+  } else if constexpr (name == "glGetPixelMapusv") {
+    if (const uint32_t out = word(c, esp, 1)) check_range(name, out, pixel_map_values(word(c, esp, 0)) * 2);
+  } else if constexpr (name == "glGetMapdv") {
+    if (const uint32_t out = word(c, esp, 2)) check_range(name, out, map_values(word(c, esp, 0), word(c, esp, 1)) * 8);
+  } else if constexpr (name == "glGetMapfv" || name == "glGetMapiv") {
+    if (const uint32_t out = word(c, esp, 2)) check_range(name, out, map_values(word(c, esp, 0), word(c, esp, 1)) * 4);
+  } else if constexpr (name == "glGetBooleanv") {
+    if (const uint32_t out = word(c, esp, 1)) check_range(name, out, state_values(word(c, esp, 0)));
+  } else if constexpr (name == "glGetIntegerv" || name == "glGetFloatv") {
+    if (const uint32_t out = word(c, esp, 1)) check_range(name, out, state_values(word(c, esp, 0)) * 4);
+  } else if constexpr (name == "glGetDoublev") {
+    if (const uint32_t out = word(c, esp, 1)) check_range(name, out, state_values(word(c, esp, 0)) * 8);
   } else if constexpr (name == "glCallLists") {
     uint64_t size = 0;
     switch (word(c, esp, 1)) {
@@ -235,37 +322,46 @@ GuestApiHandler lookup_gl_passthrough(std::string_view name) {
   return nullptr;
 }
 
-uint64_t image_extent(int64_t width, int64_t height, uint32_t format, uint32_t type, const PixelStore& store) {
-  if (width <= 0 || height <= 0) return 0;
-  uint64_t components = 0;
+std::optional<uint64_t> pixel_format_components(uint32_t format) {
   switch (format) {
     case GL_COLOR_INDEX: case GL_STENCIL_INDEX: case GL_DEPTH_COMPONENT: case GL_RED: case GL_GREEN:
     case GL_BLUE: case GL_ALPHA: case GL_LUMINANCE: case GL_RED_INTEGER: case GL_GREEN_INTEGER:
     case GL_BLUE_INTEGER: case GL_ALPHA_INTEGER: case GL_DEPTH_STENCIL:
-      components = 1; break;
-    case GL_LUMINANCE_ALPHA: case GL_RG: case GL_RG_INTEGER: components = 2; break;
-    case GL_RGB: case GL_BGR: case GL_RGB_INTEGER: case GL_BGR_INTEGER: components = 3; break;
-    case GL_RGBA: case GL_BGRA: case GL_RGBA_INTEGER: case GL_BGRA_INTEGER: components = 4; break;
-    default: return 0;
+      return 1;
+    case GL_LUMINANCE_ALPHA: case GL_RG: case GL_RG_INTEGER: return 2;
+    case GL_RGB: case GL_BGR: case GL_RGB_INTEGER: case GL_BGR_INTEGER: return 3;
+    case GL_RGBA: case GL_BGRA: case GL_RGBA_INTEGER: case GL_BGRA_INTEGER: return 4;
+    default: return std::nullopt;
   }
-  // Element size in bytes, and whether one element holds the whole pixel (packed types).
-  uint64_t element = 0;
-  bool packed = false;
+}
+
+std::optional<PixelTypeSize> pixel_type_size(uint32_t type) {
   switch (type) {
-    case GL_BITMAP: break;
-    case GL_BYTE: case GL_UNSIGNED_BYTE: element = 1; break;
-    case GL_SHORT: case GL_UNSIGNED_SHORT: case GL_HALF_FLOAT: element = 2; break;
-    case GL_INT: case GL_UNSIGNED_INT: case GL_FLOAT: element = 4; break;
-    case GL_UNSIGNED_BYTE_3_3_2: case GL_UNSIGNED_BYTE_2_3_3_REV: element = 1; packed = true; break;
+    case GL_BITMAP: return PixelTypeSize{0, false};
+    case GL_BYTE: case GL_UNSIGNED_BYTE: return PixelTypeSize{1, false};
+    case GL_SHORT: case GL_UNSIGNED_SHORT: case GL_HALF_FLOAT: return PixelTypeSize{2, false};
+    case GL_INT: case GL_UNSIGNED_INT: case GL_FLOAT: return PixelTypeSize{4, false};
+    case GL_UNSIGNED_BYTE_3_3_2: case GL_UNSIGNED_BYTE_2_3_3_REV: return PixelTypeSize{1, true};
     case GL_UNSIGNED_SHORT_5_6_5: case GL_UNSIGNED_SHORT_5_6_5_REV: case GL_UNSIGNED_SHORT_4_4_4_4:
     case GL_UNSIGNED_SHORT_4_4_4_4_REV: case GL_UNSIGNED_SHORT_5_5_5_1: case GL_UNSIGNED_SHORT_1_5_5_5_REV:
-      element = 2; packed = true; break;
+      return PixelTypeSize{2, true};
     case GL_UNSIGNED_INT_8_8_8_8: case GL_UNSIGNED_INT_8_8_8_8_REV: case GL_UNSIGNED_INT_10_10_10_2:
     case GL_UNSIGNED_INT_2_10_10_10_REV: case GL_UNSIGNED_INT_24_8: case GL_UNSIGNED_INT_10F_11F_11F_REV:
     case GL_UNSIGNED_INT_5_9_9_9_REV:
-      element = 4; packed = true; break;
-    default: return 0;
+      return PixelTypeSize{4, true};
+    default: return std::nullopt;
   }
+}
+
+std::optional<uint64_t> image_extent(int64_t width, int64_t height, uint32_t format, uint32_t type,
+                                     const PixelStore& store) {
+  const std::optional<uint64_t> known_components = pixel_format_components(format);
+  const std::optional<PixelTypeSize> size = pixel_type_size(type);
+  if (!known_components || !size) return std::nullopt;
+  if (width <= 0 || height <= 0) return 0;
+  const uint64_t components = *known_components;
+  const uint64_t element = size->element;
+  const bool packed = size->packed;
   const uint64_t alignment = std::clamp<int64_t>(store.alignment, 1, 8);
   const uint64_t row_pixels = static_cast<uint64_t>(store.row_length > 0 ? store.row_length : width);
   const uint64_t skip_rows = static_cast<uint64_t>(std::max<int64_t>(store.skip_rows, 0));

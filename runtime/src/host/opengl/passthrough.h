@@ -2,6 +2,7 @@
 // The pass-through family: one handler per served OpenGL name, handing the guest's call to the
 // host driver with guest pointers translated.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "runtime/src/host/mod/import_binding.h"
@@ -19,8 +20,19 @@ struct PixelStore {
   int64_t alignment = 4;
 };
 
-// Bytes from the image pointer to the last byte the driver may touch; 0 for an empty image or
-// formats and types the driver refuses anyway.
-uint64_t image_extent(int64_t width, int64_t height, uint32_t format, uint32_t type, const PixelStore& store);
+// Components per pixel of a pixel format; none for a format whose size isn't listed.
+std::optional<uint64_t> pixel_format_components(uint32_t format);
+
+// Element bytes of a pixel type (0 for bitmaps), and whether one element holds the whole pixel.
+struct PixelTypeSize {
+  uint64_t element;
+  bool packed;
+};
+std::optional<PixelTypeSize> pixel_type_size(uint32_t type);
+
+// Bytes from the image pointer to the last byte the driver may touch; 0 for an empty image, none
+// for a format or type whose size isn't listed.
+std::optional<uint64_t> image_extent(int64_t width, int64_t height, uint32_t format, uint32_t type,
+                                     const PixelStore& store);
 
 }  // namespace recomp

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runtime/src/cpu/guest.h"
@@ -160,9 +161,19 @@ uint32_t reg_set_value_ex(CpuContext& c, uint32_t handle, uint32_t name, uint32_
   return kSuccess;
 }
 
+// The size word says how many bytes the buffer holds; a smaller one gets the size it needs.
 uint32_t get_user_name(CpuContext& c, uint32_t buffer, uint32_t size_address) {
-  write_guest_string(c, buffer, "Player");
-  w32(c, size_address, 7);
+  constexpr std::string_view kName = "Player";
+  constexpr uint32_t kNeeded = kName.size() + 1;
+  const uint32_t room = r32(c, size_address);
+  w32(c, size_address, kNeeded);
+  if (room < kNeeded) {
+    c.runtime->last_error = 122;  // ERROR_INSUFFICIENT_BUFFER
+    return 0;
+  }
+  uint8_t* out = guest_span(c, buffer, kNeeded);
+  std::memcpy(out, kName.data(), kName.size());
+  out[kName.size()] = 0;
   return 1;
 }
 

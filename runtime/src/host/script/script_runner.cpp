@@ -89,8 +89,38 @@ std::vector<std::string_view> split_values(std::string_view text) {
   }
 }
 
-std::string_view value_at(const std::vector<std::string_view>& values, size_t i) {
-  return i < values.size() ? values[i] : std::string_view();
+// An argument that doesn't read ends the run as a failed check does: a typo must not pass.
+[[noreturn]] void refuse_step(std::string_view step, const std::string& why) {
+  std::printf("script step not understood: %.*s (%s)\n", static_cast<int>(step.size()), step.data(), why.c_str());
+  end_run(3);
+}
+
+// The argument's values, between least and most of them.
+std::vector<std::string_view> values_of(std::string_view step, std::string_view argument, size_t least, size_t most,
+                                        std::string_view form) {
+  std::vector<std::string_view> values = split_values(argument);
+  if (values.size() < least || values.size() > most) refuse_step(step, "the form is " + std::string(form));
+  return values;
+}
+
+std::string not_a(std::string_view text, std::string_view kind) {
+  if (text.empty()) return "a value is missing";
+  return std::string(text) + " is not " + std::string(kind);
+}
+
+uint32_t hex_value(std::string_view step, std::string_view text) {
+  if (const std::optional<uint32_t> value = read_hex(text)) return *value;
+  refuse_step(step, not_a(text, "a hexadecimal number"));
+}
+
+uint32_t decimal_value(std::string_view step, std::string_view text) {
+  if (const std::optional<uint32_t> value = read_decimal(text)) return *value;
+  refuse_step(step, not_a(text, "a decimal number"));
+}
+
+double real_value(std::string_view step, std::string_view text) {
+  if (const std::optional<double> value = read_real(text)) return *value;
+  refuse_step(step, not_a(text, "a number"));
 }
 
 // A word that straddles the top of the space lands in the guard tail of guest memory.
@@ -137,8 +167,8 @@ void post(RuntimeState& runtime, uint32_t message, uint32_t wparam, uint32_t lpa
   post_key_message(runtime, QueuedMessage{message, wparam, lparam});
 }
 
-void step_wait(RuntimeState& runtime, std::string_view argument) {
-  const double seconds = read_real(argument).value_or(0.0);
+void step_wait(RuntimeState& runtime, std::string_view step, std::string_view argument) {
+  const double seconds = real_value(step, argument);
   if (seconds < 0) stop("cannot convert float seconds to Duration: value is negative");
   if (!(seconds < 18446744073709551616.0)) stop("cannot convert float seconds to Duration: value is either too big or NaN");
   const TimePoint now = now_of(runtime);
@@ -186,10 +216,10 @@ void step_scan(RuntimeState& runtime, std::string_view argument) {
   post(runtime, WM_KEYUP, 0, (bits + 1) | 0xC0000000u);
 }
 
-uint32_t step_move(RuntimeState& runtime, std::string_view argument) {
-  const auto values = split_values(argument);
-  const uint32_t x = read_decimal(value_at(values, 0)).value_or(0);
-  const uint32_t y = read_decimal(value_at(values, 1)).value_or(0);
+uint32_t step_move(RuntimeState& runtime, std::string_view step, std::string_view argument) {
+  const auto values = values_of(step, argument, 2, 2, "X,Y");
+  const uint32_t x = decimal_value(step, values[0]);
+  const uint32_t y = decimal_value(step, values[1]);
   runtime.cursor = CursorPosition{x, y};
   const uint32_t lparam = x + y * 65536u;
   post(runtime, WM_MOUSEMOVE, 0, lparam);
@@ -227,37 +257,38 @@ void step_trigger(RuntimeState& runtime, std::string_view argument) {
 
 // A real stick reads -1..1, and the pad treats anything beyond as full; the clamp also keeps
 // a huge value from overflowing the float.
-float stick_value(std::string_view text) {
-  const double value = read_real(text).value_or(0.0);
+float stick_value(double value) {
   if (std::isnan(value)) return 0.0f;
   return static_cast<float>(std::clamp(value, -1.0, 1.0));
 }
 
 // The left stick is axes 0 and 1, the right stick 2 and 3.
-void step_stick(RuntimeState& runtime, uint32_t first_axis, std::string_view argument) {
-  const auto values = split_values(argument);
-  store_pad_axes(runtime, first_axis, stick_value(value_at(values, 0)));
-  store_pad_axes(runtime, first_axis + 1, stick_value(value_at(values, 1)));
+void step_stick(RuntimeState& runtime, uint32_t first_axis, std::string_view step, std::string_view argument) {
+  const auto values = values_of(step, argument, 2, 2, "X,Y");
+  const double x = real_value(step, values[0]);
+  const double y = real_value(step, values[1]);
+  store_pad_axes(runtime, first_axis, stick_value(x));
+  store_pad_axes(runtime, first_axis + 1, stick_value(y));
 }
 
-void step_peek(CpuContext& c, std::string_view argument) {
-  const uint32_t address = read_hex(argument).value_or(0);
+void step_peek(CpuContext& c, std::string_view step, std::string_view argument) {
+  const uint32_t address = hex_value(step, argument);
   std::printf("peek %x = 0x%x\n", address, read_word(c, address));
 }
 
-void step_poke(CpuContext& c, std::string_view argument) {
-  const auto values = split_values(argument);
-  const uint32_t address = read_hex(value_at(values, 0)).value_or(0);
-  const uint32_t value = read_hex(value_at(values, 1)).value_or(0);
+void step_poke(CpuContext& c, std::string_view step, std::string_view argument) {
+  const auto values = values_of(step, argument, 2, 2, "ADDR,VALUE");
+  const uint32_t address = hex_value(step, values[0]);
+  const uint32_t value = hex_value(step, values[1]);
   write_word(c, address, value);
   std::printf("poke %x = 0x%x\n", address, value);
 }
 
-void step_expect(CpuContext& c, std::string_view argument) {
-  const auto values = split_values(argument);
-  const uint32_t address = read_hex(value_at(values, 0)).value_or(0);
-  const uint32_t value = read_hex(value_at(values, 1)).value_or(0);
-  const uint32_t mask = values.size() > 2 ? read_hex(values[2]).value_or(0) : 0xFFFFFFFFu;
+void step_expect(CpuContext& c, std::string_view step, std::string_view argument) {
+  const auto values = values_of(step, argument, 2, 3, "ADDR,VALUE[,MASK]");
+  const uint32_t address = hex_value(step, values[0]);
+  const uint32_t value = hex_value(step, values[1]);
+  const uint32_t mask = values.size() > 2 ? hex_value(step, values[2]) : 0xFFFFFFFFu;
   const uint32_t memory = read_word(c, address) & mask;
   if (memory == (value & mask)) {
     std::printf("expect %x = 0x%x: ok\n", address, memory);
@@ -292,10 +323,10 @@ void step_window(RuntimeState& runtime, const std::string& name) {
   std::printf("window saved as %s.png\n", name.c_str());
 }
 
-void step_changed(RuntimeState& runtime, std::string_view argument) {
-  const auto values = split_values(argument);
-  const std::string name(value_at(values, 0));
-  const uint32_t percent = read_decimal(value_at(values, 1)).value_or(20);
+void step_changed(RuntimeState& runtime, std::string_view step, std::string_view argument) {
+  const auto values = values_of(step, argument, 1, 2, "NAME[,PERCENT]");
+  const std::string name(values[0]);
+  const uint32_t percent = values.size() > 1 ? decimal_value(step, values[1]) : 20;
   if (!check_picture_name(name)) return;
   const std::optional<ScriptPicture> now = current_frame(runtime);
   const auto saved = saved_frames.find(name);
@@ -427,7 +458,7 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
   const std::string_view name = std::string_view(step).substr(0, colon);
   const std::string_view argument = colon == std::string::npos ? std::string_view() : std::string_view(step).substr(colon + 1);
   if (name == "wait") {
-    step_wait(runtime, argument);
+    step_wait(runtime, step, argument);
   } else if (name == "key") {
     step_key(runtime, argument);
   } else if (name == "type") {
@@ -435,9 +466,9 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
   } else if (name == "scan") {
     step_scan(runtime, argument);
   } else if (name == "move") {
-    step_move(runtime, argument);
+    step_move(runtime, step, argument);
   } else if (name == "click") {
-    const uint32_t lparam = step_move(runtime, argument);
+    const uint32_t lparam = step_move(runtime, step, argument);
     post(runtime, WM_LBUTTONDOWN, 1, lparam);
     post(runtime, WM_LBUTTONUP, 0, lparam);
   } else if (name == "pad" || name == "padhold" || name == "padrelease") {
@@ -445,21 +476,21 @@ void run_step(CpuContext& c, RuntimeState& runtime, const std::string& step) {
   } else if (name == "trigger") {
     step_trigger(runtime, argument);
   } else if (name == "stick") {
-    step_stick(runtime, 0, argument);
+    step_stick(runtime, 0, step, argument);
   } else if (name == "look") {
-    step_stick(runtime, 2, argument);
+    step_stick(runtime, 2, step, argument);
   } else if (name == "peek") {
-    step_peek(c, argument);
+    step_peek(c, step, argument);
   } else if (name == "poke") {
-    step_poke(c, argument);
+    step_poke(c, step, argument);
   } else if (name == "expect") {
-    step_expect(c, argument);
+    step_expect(c, step, argument);
   } else if (name == "shot") {
     step_shot(runtime, std::string(argument));
   } else if (name == "window") {
     step_window(runtime, std::string(argument));
   } else if (name == "changed") {
-    step_changed(runtime, argument);
+    step_changed(runtime, step, argument);
   } else if (name == "stats") {
     // As the hotkey does: only with a window.
     if (runtime.video) runtime.video->stats_shown = !runtime.video->stats_shown;

@@ -226,7 +226,8 @@ void attach_video(RuntimeState& runtime, std::unique_ptr<VideoState> video) {
 }
 
 std::optional<DesktopSize> desktop_mode_with(std::optional<SdlLookup> lookup) {
-  if (!lookup) return std::nullopt;
+  // A headless run has no window to size: SDL's video stays untouched (and quiet).
+  if (!lookup || std::getenv("RECOMP_HEADLESS")) return std::nullopt;
   auto init = reinterpret_cast<decltype(&::SDL_Init)>(need_sdl(*lookup, "SDL_Init"));
   if (!init(SDL_INIT_VIDEO)) return std::nullopt;
   auto primary = reinterpret_cast<decltype(&::SDL_GetPrimaryDisplay)>(need_sdl(*lookup, "SDL_GetPrimaryDisplay"));

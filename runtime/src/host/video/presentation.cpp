@@ -120,6 +120,17 @@ void delete_target(VideoState& video, const GammaTarget& target) {
   gl.glDeleteRenderbuffers(1, &target.depth_stencil);
   const GLuint textures[2] = {target.colour_texture, target.ramp_texture};
   gl.glDeleteTextures(2, textures);
+  gl.glDeleteProgram(target.program);
+  gl.glDeleteVertexArrays(1, &target.vertex_array);
+}
+
+// The largest side a gamma target may have: what the driver can make, and never beyond 16384
+// (a software renderer would otherwise allocate gigabytes for a garbage mode).
+int32_t largest_target_side(const GlFunctions& gl) {
+  GLint texture = 0, renderbuffer = 0;
+  gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+  gl.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  return std::min({texture, renderbuffer, GLint{16384}});
 }
 
 // Clears the overlay renderer to transparent and draws the panel and the message; false when
@@ -185,6 +196,15 @@ void set_game_resolution(VideoState& video, int32_t width, int32_t height) {
   const bool keep = video.mode == kModeProcessor ||
                     (video.mode == kModeGammaTarget && video.gamma && video.gamma->width == width && video.gamma->height == height);
   if (!keep) {
+    if (const int32_t largest = largest_target_side(gl); width > largest || height > largest) {
+      say("the game's resolution " + std::to_string(width) + "x" + std::to_string(height) +
+          " is larger than the largest picture this OpenGL draws (" + std::to_string(largest) + " a side), so " +
+          (video.gamma ? "the " + std::to_string(video.gamma->width) + "x" + std::to_string(video.gamma->height) +
+                             " picture stays"
+                       : "the game draws to the window") +
+          "\n");
+      return;
+    }
     video.mode = kModeWindow;
     if (video.gamma) delete_target(video, *video.gamma);
     video.gamma.reset();

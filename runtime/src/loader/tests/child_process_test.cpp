@@ -263,8 +263,8 @@ TEST_F(Road, WithoutAGameFolderReportsTheMissingFiles) {
   const Child child = road({}, {{"RECOMP_HEADLESS", "1"}});
   EXPECT_EQ(child.exit_code, 1);
   EXPECT_EQ(child.out, "");
-  EXPECT_TRUE(child.err.starts_with("Fixture can't start, because of the files in this folder:\ngame\n\nMissing: "
-                                    "fixture.exe, sub/alpha.dll, sub/beta.dll\n"))
+  EXPECT_TRUE(child.err.starts_with("Fixture can't start, because of the files in this folder:\n" +
+                                    (work / "game").string() + "\n\nMissing: fixture.exe, sub/alpha.dll, sub/beta.dll\n"))
       << child.err;
   EXPECT_TRUE(read_text_file(folder / "harness.log").ends_with(child.err)) << "the report is logged too";
 }

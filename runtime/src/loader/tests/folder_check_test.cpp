@@ -108,10 +108,13 @@ TEST_F(CheckGameFolder, Reports) {
             "Game can't start, because of the files in this folder:\n" + other.path().string() +
                 "\n\nFrom a different version: vorn/gamex86.dll\n" + tail());
 
-  // A missing folder is shown as passed; a real one absolute with its links resolved.
-  EXPECT_EQ(check_game_folder(description, "no/such/folder"),
-            "Game can't start, because of the files in this folder:\nno/such/folder\n\nMissing: vorn2.exe, "
-            "vorn/gamex86.dll, vorn/cgamex86.dll\n" + tail());
+  // A missing folder is shown absolute; a real one absolute with its links resolved.
+  const std::string missing = (fs::current_path() / "no/such/folder").string();
+  for (const char* given : {"no/such/folder", "no/such/folder/", "./no/such/../such/folder"})
+    EXPECT_EQ(check_game_folder(description, given),
+              "Game can't start, because of the files in this folder:\n" + missing +
+                  "\n\nMissing: vorn2.exe, vorn/gamex86.dll, vorn/cgamex86.dll\n" + tail())
+        << given;
   TempFolder links;
   fs::create_directory_symlink(other.path(), links / "link");
   const std::string report = *check_game_folder(description, (links / "link").string() + "/./");
@@ -140,6 +143,26 @@ TEST_F(CheckGameFolder, LogsEachCheckedFileOnce) {
   const std::string game_line = "checked vorn/gamex86.dll (" + (game / "vorn/gamex86.dll").string() +
                                 "): 7 bytes, sha256 " + hex_of("patched") + ", different version\n";
   EXPECT_EQ(log, "Game 1.0, on linux x86_64\n" + exe_line + game_line);
+}
+
+// No digests recorded: whatever is present passes unverified, and what is missing is still reported.
+TEST_F(CheckGameFolder, AnEmptyListAcceptsAnyPresentFile) {
+  for (ModuleSpec& module : modules) module.sha256 = "";
+  TempFolder logs, game;
+  open_log("Game", "1.0", LogFolders{"check", logs.path(), nullptr});
+  game.write("vorn2.exe", "any engine");
+  game.write("vorn/gamex86.dll", kGame);
+  game.write("vorn/cgamex86.dll", "any client");
+  EXPECT_EQ(check_game_folder(description, game.path().string()), std::nullopt);
+  EXPECT_NE(read_text_file(logs / "check.log")
+                .find("checked vorn2.exe (" + (game / "vorn2.exe").string() + "): 10 bytes, sha256 " +
+                      hex_of("any engine") + ", not verified: no accepted digests known\n"),
+            std::string::npos);
+
+  fs::remove(game / "vorn/cgamex86.dll");
+  EXPECT_EQ(check_game_folder(description, game.path().string()),
+            "Game can't start, because of the files in this folder:\n" + game.path().string() +
+                "\n\nMissing: vorn/cgamex86.dll\n" + tail());
 }
 
 TEST(Sha256, KnownVectors) {

@@ -2,6 +2,7 @@
 // Shared pieces of the audio tests: the sound files made at test time, a clock the test
 // moves, an output sink with a queue the test sets, and environment switches.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,10 +20,24 @@
 
 namespace recomp::testing {
 
+// CTest makes the files before the tests and names their folder; a binary run by hand uses the
+// build's folder and makes them there the first time.
 inline std::filesystem::path audio_fixture(const std::string& name) {
-  const char* folder = std::getenv("RECOMP_AUDIO_FIXTURES");
-  if (!folder) ADD_FAILURE() << "RECOMP_AUDIO_FIXTURES is not set (run through ctest)";
-  return std::filesystem::path(folder ? folder : ".") / name;
+  if (const char* folder = std::getenv("RECOMP_AUDIO_FIXTURES")) return std::filesystem::path(folder) / name;
+  static const bool made = [] {
+    namespace fs = std::filesystem;
+    const fs::path folder = RECOMP_AUDIO_FIXTURES_DIR;
+    if (fs::exists(folder / "mono.mp3")) return true;
+    // Made aside and renamed into place: another binary may be making them at the same time.
+    const std::string part = folder.string() + ".part" + std::to_string(getpid());
+    if (std::system(("sh '" RECOMP_AUDIO_FIXTURES_SCRIPT "' '" + part + "'").c_str()) != 0) return false;
+    std::error_code error;
+    fs::rename(part, folder, error);
+    if (error) fs::remove_all(part, error);
+    return fs::exists(folder / "mono.mp3");
+  }();
+  if (!made) ADD_FAILURE() << "the sound files couldn't be made in " RECOMP_AUDIO_FIXTURES_DIR;
+  return std::filesystem::path(RECOMP_AUDIO_FIXTURES_DIR) / name;
 }
 
 inline std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {

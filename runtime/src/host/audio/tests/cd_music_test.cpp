@@ -173,14 +173,31 @@ TEST(CdMusic, MixerRecords) {
   EXPECT_EQ(read_guest_string(cd.g.c, control + 36), "CD Audio Volume");
   EXPECT_EQ(cd.call("mixerGetLineControlsA", {0x4D58, controls, 0}), 1025u);
 
-  // Details: a garbage channel count near the end of memory stops at its end.
-  uint8_t* tail = cd.g.c.memory + (uint64_t{1} << 32);
-  std::memset(tail, 0x5A, 64);
-  const uint32_t details = cd.g.alloc(24);
-  cd.g.words(details, {24, 1, 0xFFFFFFFF, 0, 4, 0xFFFFFFF0});
-  EXPECT_EQ(cd.call("mixerGetControlDetailsA", {0x4D58, details, 0}), 0u);
-  EXPECT_EQ(r32(cd.g.c, 0xFFFFFFFC), 0xFFFFu);
-  for (int k = 0; k < 64; ++k) ASSERT_EQ(tail[k], 0x5A) << k;
+  // Details: a garbage channel count writes the line's two channels and nothing past them.
+  const uint32_t details = cd.g.alloc(24), values = cd.g.alloc(16);
+  struct Case {
+    std::vector<uint32_t> record;  // size, control, channels, items, value size
+    uint32_t result;
+    std::vector<uint32_t> after;
+  };
+  const Case cases[] = {
+      {{24, 1, 0xFFFFFFFF, 0, 4}, 0, {0xFFFF, 0xFFFF, 0xAAAAAAAA, 0xAAAAAAAA}},
+      {{24, 1, 0, 0, 4}, 0, {0xFFFF, 0xAAAAAAAA, 0xAAAAAAAA, 0xAAAAAAAA}},
+      {{24, 1, 3, 0, 8}, 0, {0xFFFF, 0xAAAAAAAA, 0xFFFF, 0xAAAAAAAA}},
+      {{24, 1, 2, 0, 2}, 11, {0xAAAAAAAA, 0xAAAAAAAA, 0xAAAAAAAA, 0xAAAAAAAA}},
+      {{20, 1, 2, 0, 4}, 11, {0xAAAAAAAA, 0xAAAAAAAA, 0xAAAAAAAA, 0xAAAAAAAA}},
+  };
+  for (const Case& k : cases) {
+    for (uint32_t i = 0; i < 5; ++i) w32(cd.g.c, details + 4 * i, k.record[i]);
+    w32(cd.g.c, details + 20, values);
+    std::memset(cd.g.c.memory + values, 0xAA, 16);
+    EXPECT_EQ(cd.call("mixerGetControlDetailsA", {0x4D58, details, 0}), k.result) << k.record[2];
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(r32(cd.g.c, values + 4 * i), k.after[i]) << k.record[2] << " " << i;
+  }
+  // Two values that would run past the top of guest memory stop before anything is written.
+  cd.g.words(details, {24, 1, 2, 0, 4, 0xFFFFFFFC});
+  EXPECT_STOP(cd.call("mixerGetControlDetailsA", {0x4D58, details, 0}),
+              "guest range 0xfffffffc + 8 runs past the end of the game's memory");
 }
 
 TEST(CdMusic, GuardPicksTheSource) {

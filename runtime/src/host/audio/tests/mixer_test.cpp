@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 #include "runtime/src/host/audio/audio_output.h"
 #include "runtime/src/host/audio/tests/audio_test_support.h"
@@ -248,10 +247,13 @@ TEST(AudioOutput, DummyDriverOpensOnceAndTheQueueStaysBounded) {
 
   audio.buffers[0x100] = constant_buffer(g, 1 << 20, 1000);
   audio.buffers[0x100].looping = true;
-  const int pauses_ms[] = {5, 40, 12, 30, 7, 25, 40, 5, 18, 33, 9, 40, 21, 6, 38, 14};
+  // The clock jumps a quarter second between runs while the device drains only the milliseconds
+  // that really pass: mixing by the clock would pile up seconds of sound, the queue rule keeps
+  // the queue at its target (250 ms at most).
+  FakeClock::install(audio);
   int most = 0;
-  for (int pause : pauses_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  for (int k = 0; k < 16; ++k) {
+    FakeClock::advance(0.25);
     mix_audio(g.c);
     most = std::max(most, audio.queued(audio.stream));
   }

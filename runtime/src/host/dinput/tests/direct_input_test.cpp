@@ -132,6 +132,17 @@ TEST(DirectInput, GetCapabilitiesZeroesAtMostTheRecord) {
   EXPECT_EQ(r32(d.g.c, caps + 16), 256u);
 }
 
+// A record at the top of guest memory: caps + 4 would wrap to address 0.
+TEST(DirectInput, GetCapabilitiesAtTheTopStopsWithoutWrapping) {
+  InputGuest d;
+  const uint32_t mouse = d.mouse();
+  w32(d.g.c, 0xFFFFFFFCu, 44);
+  std::memset(d.g.c.memory, 0xCC, 64);
+  EXPECT_STOP(d.g.call_std<uint32_t>(d.method(mouse, 12), mouse, 0xFFFFFFFCu),
+              "guest range 0xfffffffc + 44 runs past the end of the game's memory");
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(d.g.c.memory[i], 0xCC) << i;
+}
+
 TEST(DirectInput, ShortTapsAreHeldForSixtyMilliseconds) {
   InputGuest d;
   const uint32_t kb = d.keyboard();

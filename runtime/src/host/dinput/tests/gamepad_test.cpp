@@ -272,6 +272,15 @@ TEST(Joystick, CallsAnswerJoystickZero) {
   for (const auto& [offset, value] : pos) EXPECT_EQ(r32(j.g.c, info + offset), value) << offset;
 }
 
+// A record at the top of guest memory: record + 8 would wrap to address 0.
+TEST(Joystick, PositionRecordAtTheTopStopsWithoutWrapping) {
+  JoyGuest j;
+  std::memset(j.g.c.memory, 0xCC, 64);
+  EXPECT_STOP(j.g.call_std<uint32_t>(j.pos_ex, 0u, 0xFFFFFFF8u),
+              "guest range 0xfffffff8 + 52 runs past the end of the game's memory");
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(j.g.c.memory[i], 0xCC) << i;
+}
+
 TEST(Joystick, LightPushWalksWhenTheGameAsks) {
   JoyGuest j;
   const uint32_t variable = j.g.alloc(0x40);

@@ -37,9 +37,9 @@ TEST(GlSupport, TableLayoutFollowsTheLoadOrder) {
     return reinterpret_cast<void*>(asked.size());
   });
   ASSERT_TRUE(gl);
-  ASSERT_EQ(asked.size(), 66u);
+  ASSERT_EQ(asked.size(), 70u);
   EXPECT_EQ(asked.front(), "glViewport");
-  EXPECT_EQ(asked.back(), "glGetFloatv");
+  EXPECT_EQ(asked.back(), "glDeleteBuffers");
   EXPECT_EQ(reinterpret_cast<uintptr_t>(gl->glBlitFramebuffer), 26u);
 }
 

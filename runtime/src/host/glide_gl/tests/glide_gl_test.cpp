@@ -224,6 +224,24 @@ TEST_F(GlideGl, AnIncompleteFramebufferMakesTheProcessorDraw) {
   EXPECT_EQ(g.runtime.glide->colour[0].size(), size_t{1920} * 1440);
 }
 
+TEST_F(GlideGl, ReopeningLeavesNoGlObjectsBehind) {
+  count_gl_objects(video_->gl);
+  TestGuest g;
+  g.runtime.clock = std::make_shared<FakeClock>();
+  g.runtime.video = std::move(video_);
+  setenv("RECOMP_SCALE", "1", 1);
+  const uint32_t open = g.thunk("open", resolve_import("glide2x.dll", "_grSstWinOpen@28"));
+  std::optional<LiveGlObjects> first;
+  for (int i = 0; i < 10; ++i) {
+    capture_stdout([&] { g.call_std<uint32_t>(open, 0u, 7u, 0u, 0u, 0u, 2u, 1u); });
+    ASSERT_TRUE(g.runtime.glide && g.runtime.glide->gl) << i;
+    if (!first) first = live_gl_objects();
+    EXPECT_EQ(live_gl_objects(), *first) << i;
+  }
+  unsetenv("RECOMP_SCALE");
+  EXPECT_EQ(*first, (LiveGlObjects{2, 0, 2, 1}));  // Glide's program and the picture program
+}
+
 TEST_F(GlideGl, RunsCountersAndTextureRelease) {
   auto r = build(1);
   ASSERT_TRUE(r);

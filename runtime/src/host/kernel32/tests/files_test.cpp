@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -145,8 +147,37 @@ TEST_F(FileTest, OpenFileExistenceTestLeavesNoEntry) {
   EXPECT_EQ(call("OpenFile", text("gone.txt"), 0, 0x4000), kInvalid);
   const uint32_t handle = call("OpenFile", text("here.txt"), 0, 0);
   EXPECT_EQ(g.runtime.files.size(), 1u);
-  EXPECT_EQ(call("WriteFile", handle, text("y"), 1, 0, 0), 1u);  // opened for reading: dropped
+  EXPECT_EQ(call("WriteFile", handle, text("y"), 1, 0, 0), 0u);  // opened for reading
+  EXPECT_EQ(g.runtime.last_error, 5u);
   EXPECT_EQ(read_text_file(game() / "here.txt"), "x");
+}
+
+// The file system fills after four bytes (a file-size limit stands in for a full disk): the
+// answer is those four and the disk-full error, not the count asked for.
+TEST_F(FileTest, AFailedWriteAnswersWhatReachedTheFile) {
+  const uint32_t handle = open("full.bin", kRead | kWrite, 2);
+  const uint32_t bytes = text("0123456789"), written = g.alloc(4);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const uint32_t result = call("WriteFile", handle, bytes, 10, written, 0);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(r32(g.c, written), 4u);
+  EXPECT_EQ(g.runtime.last_error, 112u);
+  EXPECT_EQ(read_text_file(game() / "full.bin"), "0123");
+
+  // A read-only handle writes nothing and says so.
+  parent.write("game/ro.txt", "ro");
+  const uint32_t read_only = open("ro.txt", kRead, 3);
+  w32(g.c, written, 99);
+  EXPECT_EQ(call("WriteFile", read_only, bytes, 10, written, 0), 0u);
+  EXPECT_EQ(r32(g.c, written), 0u);
+  EXPECT_EQ(g.runtime.last_error, 5u);
 }
 
 TEST_F(FileTest, WideNames) {

@@ -44,6 +44,17 @@ TEST_F(Kernel32Test, HeapBlocksZeroedCopiedAndSized) {
   EXPECT_EQ(call("GlobalFree", global), 0u);
 }
 
+// Block 0 has no head: nothing is read below address 0 or copied from it.
+TEST_F(Kernel32Test, HeapReAllocOfBlockZeroAllocates) {
+  w32(g.c, 0xFFFFFFF4u, 0xFFFFFFFFu);
+  std::memset(g.c.memory, 0x77, 64);
+  const uint32_t block = call("HeapReAlloc", 1, 8, 0, 24);
+  ASSERT_NE(block, 0u);
+  EXPECT_EQ(call("HeapSize", 1, 0, block), 24u);
+  for (uint32_t i = 0; i < 24; ++i) ASSERT_EQ(g.c.memory[block + i], 0) << i;
+  EXPECT_EQ(g.c.memory[0], 0x77);
+}
+
 TEST_F(Kernel32Test, VirtualAllocStaysBelowTheStack) {
   EXPECT_EQ(call("VirtualAlloc", 0, 1, 0x1000, 4), 0x60000000u);
   EXPECT_EQ(call("VirtualAlloc", 0x1234, 10, 0x1000, 4), 0x1234u);

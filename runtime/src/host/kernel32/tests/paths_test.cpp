@@ -235,5 +235,20 @@ TEST_F(PathTest, MoveAndCopyNeverOverwriteUnasked) {
   EXPECT_FALSE(fs::exists(game() / "a.txt"));
 }
 
+TEST_F(PathTest, CopyOntoItselfKeepsTheBytes) {
+  parent.write("game/save/slot.sav", "progress");
+  for (const char* target : {"save\\slot.sav", "SAVE\\SLOT.SAV", "Save/Slot.sav"}) {
+    EXPECT_EQ(call("CopyFileA", text("save\\slot.sav"), text(target), 0), 1u) << target;
+    EXPECT_EQ(read_text_file(game() / "save/slot.sav"), "progress") << target;
+  }
+}
+
+TEST_F(PathTest, CopyDropsSetUserAndGroupIds) {
+  parent.write("game/tool", "x");
+  fs::permissions(game() / "tool", fs::perms(06755));
+  EXPECT_EQ(call("CopyFileA", text("tool"), text("copy"), 0), 1u);
+  EXPECT_EQ(fs::status(game() / "copy").permissions() & fs::perms::mask, fs::perms(0755));
+}
+
 }  // namespace
 }  // namespace recomp

@@ -18,13 +18,20 @@ std::vector<std::string> codes(const std::vector<Language>& languages) {
   return out;
 }
 
-TEST(LanguagePack, DisplayNames) {
+// The pack in use is the process's: every test starts without one.
+class LanguagePack : public ::testing::Test {
+ protected:
+  void SetUp() override { forget_language_pack(); }
+  void TearDown() override { forget_language_pack(); }
+};
+
+TEST_F(LanguagePack, DisplayNames) {
   EXPECT_EQ(language_display_name("fra"), "Francais");
   EXPECT_EQ(language_display_name("ITA"), "Italiano");
   EXPECT_EQ(language_display_name("XYZ"), "");
 }
 
-TEST(LanguagePack, FromAFolderWithLowerCaseNames) {
+TEST_F(LanguagePack, FromAFolderWithLowerCaseNames) {
   TempDir work;
   const fs::path pack = work / "disc/install/vorn/fra/pak1.pk3";
   fs::create_directories(pack.parent_path());
@@ -40,7 +47,7 @@ TEST(LanguagePack, FromAFolderWithLowerCaseNames) {
             (work / "disc").string() + " has no INSTALL/VORN/DEU/PAK1.PK3");
 }
 
-TEST(LanguagePack, RedirectOnlyTheGamesFirstArchive) {
+TEST_F(LanguagePack, RedirectOnlyTheGamesFirstArchive) {
   EXPECT_FALSE(redirect_language_pak("vorn/pak1.pk3"));  // no pack in use yet
   TempDir work;
   const fs::path pack = work / "INSTALL/VORN/DEU/PAK1.PK3";
@@ -55,7 +62,7 @@ TEST(LanguagePack, RedirectOnlyTheGamesFirstArchive) {
     EXPECT_FALSE(redirect_language_pak(path)) << path;
 }
 
-TEST(LanguagePack, FromAnImageCopiedOnceAndReused) {
+TEST_F(LanguagePack, FromAnImageCopiedOnceAndReused) {
   TempDir work;
   FakeCdOptions options;
   options.languages = {"ENU", "FRA", "ITA"};
@@ -90,7 +97,7 @@ TEST(LanguagePack, FromAnImageCopiedOnceAndReused) {
             (work / "images/cd.cue").string() + " has no INSTALL/VORN/DEU/PAK1.PK3");
 }
 
-TEST(LanguagePack, CodesAndDiscsRefused) {
+TEST_F(LanguagePack, CodesAndDiscsRefused) {
   TempDir work;
   EXPECT_EQ(setup_language_pack("", "FRA", work.path()), "no language disc at ");
   EXPECT_EQ(setup_language_pack((work / "none").string(), "FRA", work.path()),
@@ -103,7 +110,7 @@ TEST(LanguagePack, CodesAndDiscsRefused) {
   EXPECT_TRUE(fs::is_empty(work.path()));
 }
 
-TEST(LanguagePack, CodeOutsideTheTableWorksWithAnEmptyName) {
+TEST_F(LanguagePack, CodeOutsideTheTableWorksWithAnEmptyName) {
   TempDir work;
   const fs::path pack = work / "INSTALL/VORN/KOR/PAK1.PK3";
   fs::create_directories(pack.parent_path());

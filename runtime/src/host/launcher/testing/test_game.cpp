@@ -6,6 +6,8 @@
 
 #include "disc/testing/fixture_tools.h"
 #include "runtime/src/host/launcher/process_arguments.h"
+#include "runtime/src/host/launcher/settings.h"
+#include "runtime/src/sys/host_library.h"
 #include "runtime/src/sys/run_log.h"
 #include "runtime/src/sys/sha256.h"
 
@@ -68,26 +70,46 @@ void write_game_folder(const std::filesystem::path& folder, Build build, const s
   }
 }
 
+void set_test_variable(const char* name, const std::filesystem::path& value) {
+  setenv(name, value.c_str(), 1);
+  void* sdl = sys_dlopen_sdl3();
+  if (!sdl) return;
+  using GetEnvironment = void* (*)();
+  using SetVariable = bool (*)(void*, const char*, const char*, bool);
+  const auto get = reinterpret_cast<GetEnvironment>(sys_dlsym(sdl, "SDL_GetEnvironment"));
+  const auto set = reinterpret_cast<SetVariable>(sys_dlsym(sdl, "SDL_SetEnvironmentVariable"));
+  if (get && set) set(get(), name, value.c_str(), true);
+}
+
 void use_test_environment(const std::filesystem::path& root, std::vector<std::string> arguments) {
   std::filesystem::create_directories(root / "home");
   std::filesystem::create_directories(root / "beside");
-  setenv("HOME", (root / "home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  set_test_variable("HOME", root / "home");
+  set_test_variable("XDG_CONFIG_HOME", root / "config");
+  set_test_variable("XDG_DATA_HOME", root / "data");
   setenv("APPIMAGE", (root / "beside" / "app.AppImage").c_str(), 1);
   unsetenv("RECOMP_SCRIPT");
   unsetenv("RECOMP_HEADLESS");
   arguments.insert(arguments.begin(), "vorn2-recomp");
   set_process_arguments(std::move(arguments));
+  // An earlier test's choice of the XDG folders would point into its own, deleted, root.
+  use_xdg_folders(test_game().title, false);
 }
+
+namespace {
+// The log of the latest open_test_log: log_path() keeps the process's first, which an earlier
+// test's folder may have held.
+std::optional<std::filesystem::path> g_test_log;
+}  // namespace
 
 void open_test_log(const std::filesystem::path& root) {
   std::filesystem::create_directories(root / "log");
   open_log("Vorn 2", "test", LogFolders{"test", root / "log", {}});
+  g_test_log = root / "log" / "test.log";
 }
 
 std::string log_text() {
-  const auto path = log_path();
+  const auto path = g_test_log ? g_test_log : log_path();
   if (!path) return {};
   std::ifstream in(*path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -24,10 +24,14 @@ void write_game_folder(const std::filesystem::path& folder, Build build,
                        const std::string_view (&names)[3] = kModuleFiles);
 
 // Sets HOME, XDG_CONFIG_HOME, XDG_DATA_HOME (absolute, under root) and APPIMAGE (root/beside/app)
-// and the kept process arguments; the folders are made.
+// and the kept process arguments; the folders are made, and files are kept beside the program.
 void use_test_environment(const std::filesystem::path& root, std::vector<std::string> arguments = {});
 
-// The run log in root/log, opened once per process.
+// Sets an environment variable for the process and for SDL, which reads the environment from
+// a copy of its own, taken once per process (SDL_GetPrefPath reads XDG_DATA_HOME there).
+void set_test_variable(const char* name, const std::filesystem::path& value);
+
+// The run log in root/log, and its text.
 void open_test_log(const std::filesystem::path& root);
 std::string log_text();
 size_t count_of(std::string_view haystack, std::string_view needle);

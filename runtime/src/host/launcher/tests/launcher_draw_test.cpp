@@ -84,6 +84,9 @@ TEST_F(LauncherDrawTest, TextIsPrintableAsciiWithoutShadowOutsideKesh) {
 }
 
 TEST_F(LauncherDrawTest, KeshTextDrawsABlackCopyFirst) {
+  // The style is installed once per process: the child starts afresh rather than from a fork of
+  // a process whose earlier tests installed another.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         install_launcher_style(parse_launcher_style("style=kesh"));

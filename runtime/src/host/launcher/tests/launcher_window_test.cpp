@@ -247,6 +247,9 @@ std::function<void()> g_callback;
 
 std::deque<SDL_Event> g_script;
 decltype(&::SDL_PollEvent) g_real_poll = nullptr;
+decltype(&::SDL_GetWindows) g_real_windows = nullptr;
+decltype(&::SDL_GetWindowID) g_real_window_id = nullptr;
+decltype(&::SDL_free) g_real_free = nullptr;
 int g_idle = 0;
 int g_scale = 1;
 
@@ -281,6 +284,14 @@ bool scripted_poll(SDL_Event* event) {
     return false;
   }
   *event = next;
+  // As SDL would send it: from the launcher's window (the newest), so that its coordinates are
+  // converted to the launcher's.
+  if (next.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
+    int count = 0;
+    SDL_Window** windows = g_real_windows(&count);
+    if (windows && count > 0) event->button.windowID = g_real_window_id(windows[count - 1]);
+    g_real_free(windows);
+  }
   return true;
 }
 
@@ -288,6 +299,9 @@ SdlLookup scripted_sdl() {
   std::optional<SdlLookup> real = load_sdl3();
   EXPECT_TRUE(real);
   g_real_poll = reinterpret_cast<decltype(&::SDL_PollEvent)>((*real)("SDL_PollEvent"));
+  g_real_windows = reinterpret_cast<decltype(&::SDL_GetWindows)>((*real)("SDL_GetWindows"));
+  g_real_window_id = reinterpret_cast<decltype(&::SDL_GetWindowID)>((*real)("SDL_GetWindowID"));
+  g_real_free = reinterpret_cast<decltype(&::SDL_free)>((*real)("SDL_free"));
   // The window's scale, as the launcher will choose it.
   reinterpret_cast<decltype(&::SDL_Init)>((*real)("SDL_Init"))(SDL_INIT_VIDEO);
   SDL_Rect usable{};
@@ -336,6 +350,7 @@ class LauncherLoop : public LauncherWindow {
  protected:
   void SetUp() override {
     LauncherWindow::SetUp();
+    scripted_sdl();  // the window's scale, before a test makes its clicks
     unsetenv("RECOMP_SCRIPT");
     write_game_folder(work_ / "game", Build::v102);
     game_ = (work_ / "game").string();
@@ -434,8 +449,9 @@ TEST_F(LauncherLoop, GamepadThroughTheAdvancedScreen) {
 // and its real button presses drive the screens.
 TEST_F(LauncherLoop, AVirtualGamepad) {
   // Other tests' windows on the same display may hold the focus; SDL drops pad events otherwise.
-  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  // Set as SDL's hint: SDL reads the environment from a copy it may have taken already.
   const SdlLookup sdl = scripted_sdl();
+  reinterpret_cast<decltype(&::SDL_SetHint)>(sdl("SDL_SetHint"))(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   g_pass_gamepad = true;
   auto attach = reinterpret_cast<decltype(&::SDL_AttachVirtualJoystick)>(sdl("SDL_AttachVirtualJoystick"));
   auto open = reinterpret_cast<decltype(&::SDL_OpenJoystick)>(sdl("SDL_OpenJoystick"));
@@ -549,6 +565,39 @@ TEST_F(LauncherLoop, AFailedInstallKeepsTheLauncherOpen) {
   EXPECT_EQ(count_of(log, "launcher: pressed Start, step 0"), 2u);
   EXPECT_EQ(count_of(log, "launcher: closing to start the game"), 0u);
   EXPECT_EQ(count_of(log, "launcher: closing, the player quit"), 1u);
+}
+
+// No portal and no dialog program: SDL answers the dialog with no list and an error.
+decltype(&::SDL_SetError) g_set_error = nullptr;
+decltype(&::SDL_RenderDebugText) g_real_text = nullptr;
+std::vector<std::string> g_texts;
+void failing_folder_dialog(SDL_DialogFileCallback callback, void* userdata, SDL_Window*, const char*, bool) {
+  g_set_error("%s", "no portal, no zenity");
+  callback(userdata, nullptr, -1);
+}
+bool recording_text(SDL_Renderer* renderer, float x, float y, const char* text) {
+  g_texts.emplace_back(text);
+  return g_real_text(renderer, x, y, text);
+}
+
+TEST_F(LauncherLoop, NoFileDialogSaysWhatToDoInstead) {
+  LauncherSettings s = start_settings(d_, (work_ / "nothing").string());
+  const SdlLookup scripted = scripted_sdl();
+  g_set_error = reinterpret_cast<decltype(g_set_error)>(scripted("SDL_SetError"));
+  g_real_text = reinterpret_cast<decltype(g_real_text)>(scripted("SDL_RenderDebugText"));
+  g_texts.clear();
+  const SdlLookup lookup = [scripted](const char* name) -> void* {
+    if (std::string_view(name) == "SDL_ShowOpenFolderDialog") return reinterpret_cast<void*>(&failing_folder_dialog);
+    if (std::string_view(name) == "SDL_RenderDebugText") return reinterpret_cast<void*>(&recording_text);
+    return scripted(name);
+  };
+  // The game files are missing, so the selection starts on "Game files".
+  g_script.assign({key(SDLK_RETURN), frame(), frame(), key(SDLK_ESCAPE)});
+  EXPECT_EQ(launcher_loop_with(d_, s, lookup), LauncherResult::Quit);
+  EXPECT_EQ(count_of(log_text(), "launcher: no file dialog: no portal, no zenity\n"), 1u);
+  for (const char* line : {"No file dialog here: drop the folder or disc image",
+                           "on this window, or start the program with it as its", "argument"})
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), line), g_texts.end()) << line;
 }
 
 TEST_F(LauncherLoop, StartUnpacksADiscImage) {

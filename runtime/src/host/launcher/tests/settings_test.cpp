@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "disc/testing/fixture_tools.h"
 #include "runtime/src/host/hotkeys/hotkeys.h"
@@ -21,7 +23,7 @@ class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::use_test_environment(temp_.path());
-    setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+    testing::set_test_variable("SDL_VIDEO_DRIVER", "offscreen");
     hotkey_set({});
   }
   fs::path beside() const { return temp_ / "beside"; }
@@ -242,15 +244,38 @@ TEST_F(Settings, SettingsIniBesideAMissingFileIsReadOnlyWithTheHeader) {
 
 TEST_F(Settings, ModSettingReplacesEveryLineOfItsKey) {
   testing::write_file(settings_beside(), kHeader + "mod.hud_size=1\nscale=2\n mod.hud_size =3\r\nmod.hud_sizes=1\n");
-  write_mod_setting("Vorn 2", "hud_size", 4);
+  EXPECT_TRUE(write_mod_setting("Vorn 2", "hud_size", 4));
   EXPECT_EQ(read_text_file(settings_beside()),
             kHeader + "mod.hud_size=4\nscale=2\nmod.hud_size=4\nmod.hud_sizes=1\n");
 }
 
 TEST_F(Settings, ModSettingWithoutAnyFileMakesLauncherIni) {
-  write_mod_setting("Vorn 2", "hud_size", 3);
+  EXPECT_TRUE(write_mod_setting("Vorn 2", "hud_size", 3));
   EXPECT_EQ(read_text_file(launcher_ini()), kHeader + "mod.hud_size=3\n");
   EXPECT_FALSE(fs::exists(settings_beside()));
+}
+
+// A launcher.ini that isn't text would lose every saved choice to a one-line file.
+TEST_F(Settings, ModSettingKeepsALauncherIniThatIsNotText) {
+  const std::string bytes = kHeader + "scale=2\n\xff\xfe mod.hud_size=1\n";
+  fs::create_directories(launcher_ini().parent_path());
+  testing::write_file(launcher_ini(), bytes);
+  const Result<void> written = write_mod_setting("Vorn 2", "hud_size", 3);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.message(), launcher_ini().string() + " can't be written: it can't be read as text");
+  std::ifstream in(launcher_ini(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+}
+
+TEST_F(Settings, ReplacementsKeepTheFileMode) {
+  testing::write_file(settings_beside(), kHeader + "scale=2\n");
+  fs::permissions(settings_beside(), fs::perms(0600));
+  EXPECT_TRUE(write_mod_setting("Vorn 2", "hud_size", 3));
+  EXPECT_EQ(fs::status(settings_beside()).permissions(), fs::perms(0600));
+  fs::permissions(settings_beside(), fs::perms(0640));
+  save_launcher_settings(testing::test_game(), start_values());
+  EXPECT_EQ(fs::status(settings_beside()).permissions(), fs::perms(0640));
+  EXPECT_NE(read_text_file(settings_beside())->find("mod.hud_size=2\n"), std::string::npos);
 }
 
 TEST_F(Settings, AtomicWritesKeepLinksAndLeaveNoTemporaryFile) {

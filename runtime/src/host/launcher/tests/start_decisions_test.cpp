@@ -43,7 +43,7 @@ class Skip : public ::testing::Test {
  protected:
   void SetUp() override {
     use_test_environment(work_.path());
-    setenv("SDL_VIDEO_DRIVER", "offscreen", 1);
+    testing::set_test_variable("SDL_VIDEO_DRIVER", "offscreen");
     open_test_log(work_.path());
     write_game_folder(game(), Build::v102);
   }

@@ -171,6 +171,24 @@ TEST(GuestHeap, FreesOfForeignAddressesAreIgnored) {
   EXPECT_TRUE(g.runtime.heap.freed_blocks.empty());
 }
 
+TEST(GuestHeap, ASecondFreeIsIgnoredSoNoBlockIsHandedOutTwice) {
+  ScopedTrace trace("1");
+  TestGuest g;
+  const uint32_t block = g.alloc(32);
+  std::vector<uint32_t> fillers;
+  for (size_t i = 0; i < kFreeDelay; ++i) fillers.push_back(g.alloc(16));
+  guest_heap_free(g.c, block);
+  char line[64];
+  std::snprintf(line, sizeof line, "  heap: ignored free of 0x%x\n", block);
+  EXPECT_EQ(capture_stdout([&] { guest_heap_free(g.c, block); }), line);
+  for (uint32_t filler : fillers) guest_heap_free(g.c, filler);
+
+  EXPECT_EQ(g.alloc(32), block);
+  EXPECT_NE(g.alloc(32), block);
+  // Handed out again, it may be given back again.
+  EXPECT_EQ(capture_stdout([&] { guest_heap_free(g.c, block); }), "");
+}
+
 TEST(GuestHeap, IgnoredFreesAreSilentWithoutTrace) {
   ScopedTrace trace(nullptr);
   TestGuest g;

@@ -30,6 +30,13 @@ uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 class EngineGl : public WindowTest {
  protected:
+  // Each test has a context of its own: slots filled and a level worked out on an earlier one
+  // would bypass this test's driver.
+  void SetUp() override {
+    gl_proc_cache = GlProcCache{};
+    set_gl_proc_loader(nullptr);
+    forget_anisotropy_level();
+  }
   // Opens the window, hands it to the OpenGL side as the runtime does and makes the context.
   void start() {
     std::unique_ptr<VideoState> opened = open();
@@ -303,15 +310,20 @@ TEST_F(EngineGl, UserSettingLowersTheLevel) {
 }
 
 TEST_F(EngineGl, DriverWithoutTheExtensionLeavesNoError) {
-  setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic", 1);
-  start();
-  g_real_loader = gl_proc_loader();
-  set_gl_proc_loader(&hardware_loader);
-  call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR});
-  EXPECT_EQ(anisotropy_level().level(), 1.0f);
-  call("glGetError", {});
-  EXPECT_EQ(g.c.eax, uint32_t{GL_NO_ERROR}) << "the maximum's query error is drained";
-  unsetenv("MESA_EXTENSION_OVERRIDE");
+  // Mesa reads the override once per process, so the driver is started in a fresh one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_texture_filter_anisotropic -GL_ARB_texture_filter_anisotropic", 1);
+        start();
+        g_real_loader = gl_proc_loader();
+        set_gl_proc_loader(&hardware_loader);
+        call("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR});
+        const bool level_one = anisotropy_level().level() == 1.0f;
+        call("glGetError", {});  // the maximum's query error is drained
+        std::exit(level_one && g.c.eax == GL_NO_ERROR && !HasFailure() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

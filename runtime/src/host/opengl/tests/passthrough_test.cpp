@@ -35,11 +35,22 @@ using testing::GlPrototype;
 using testing::RecordingGl;
 using testing::recording_gl;
 
+// Each suite starts from a fresh stand-in, slot cache and loader.
+class FreshGl : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::reset_recording_gl(); }
+};
+class GlNames : public FreshGl {};
+class Opengl32Resolver : public FreshGl {};
+class GlPassthrough : public FreshGl {};
+class GlPassthroughStops : public FreshGl {};
+class GlPassthroughRanges : public FreshGl {};
+
 bool is_served_gl11(const std::string& name) {
   return name != "glGetTexLevelParameterfv" && name != "glGetTexLevelParameteriv";
 }
 
-TEST(GlNames, EveryOpenGl11NameResolves) {
+TEST_F(GlNames, EveryOpenGl11NameResolves) {
   testing::TestGuest g;
   const std::vector<GlPrototype> header = testing::gl11_prototypes();
   ASSERT_EQ(header.size(), 336u);
@@ -67,7 +78,7 @@ TEST(GlNames, EveryOpenGl11NameResolves) {
   for (std::string_view name : kGlExtensionNames) EXPECT_NE(resolve_opengl32(g.c, name), 0u);
 }
 
-TEST(GlNames, LookupServesExactlyTheFamilyWithItsLengths) {
+TEST_F(GlNames, LookupServesExactlyTheFamilyWithItsLengths) {
   std::set<std::string> expected;
   for (const GlPrototype& p : testing::gl11_prototypes())
     if (is_served_gl11(p.name)) expected.insert(p.name);
@@ -88,7 +99,7 @@ TEST(GlNames, LookupServesExactlyTheFamilyWithItsLengths) {
   EXPECT_EQ(lengths, histogram);
 }
 
-TEST(GlNames, LookupComparesTheWholeNameExactly) {
+TEST_F(GlNames, LookupComparesTheWholeNameExactly) {
   struct Case {
     std::string name;
     bool served;
@@ -112,7 +123,7 @@ TEST(GlNames, LookupComparesTheWholeNameExactly) {
   for (const Case& k : cases) EXPECT_EQ(lookup_gl_passthrough(k.name) != nullptr, k.served) << k.name;
 }
 
-TEST(Opengl32Resolver, AnswersThunksZeroOrNotes) {
+TEST_F(Opengl32Resolver, AnswersThunksZeroOrNotes) {
   testing::TestGuest g;
   const uint32_t first = resolve_opengl32(g.c, "glVertex3f");
   const uint32_t second = resolve_opengl32(g.c, "glVertex3f");
@@ -179,7 +190,7 @@ std::vector<GlPrototype> extension_prototypes() {
           {"glMultiTexCoord2fARB", "void", {"GLenum", "GLfloat", "GLfloat"}}};
 }
 
-TEST(GlPassthrough, EveryMemberForwardsItsWordsAndPops) {
+TEST_F(GlPassthrough, EveryMemberForwardsItsWordsAndPops) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   RecordingGl& gl = recording_gl();
@@ -275,7 +286,7 @@ TEST(GlPassthrough, EveryMemberForwardsItsWordsAndPops) {
   for (const auto& [name, count] : gl.asked) EXPECT_EQ(count, 1) << name;
 }
 
-TEST(GlPassthrough, RotatedReceivesTheDoubleFromTwoWords) {
+TEST_F(GlPassthrough, RotatedReceivesTheDoubleFromTwoWords) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   g.c.esp = 0x6FFF0000;
@@ -285,7 +296,7 @@ TEST(GlPassthrough, RotatedReceivesTheDoubleFromTwoWords) {
   EXPECT_EQ(g.c.esp, 0x6FFF0000u + 36);
 }
 
-TEST(GlPassthrough, StackWordsWrapAtTheTopOfMemory) {
+TEST_F(GlPassthrough, StackWordsWrapAtTheTopOfMemory) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   g.c.esp = 0xFFFFFFF8;
@@ -296,7 +307,7 @@ TEST(GlPassthrough, StackWordsWrapAtTheTopOfMemory) {
   EXPECT_EQ(g.c.esp, 0xFFFFFFF8u + 12);
 }
 
-TEST(GlPassthrough, GetStringFillsTheSlotTheOtherHandlersUse) {
+TEST_F(GlPassthrough, GetStringFillsTheSlotTheOtherHandlersUse) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   g.c.esp = 0x6FFF0000;
@@ -307,7 +318,7 @@ TEST(GlPassthrough, GetStringFillsTheSlotTheOtherHandlersUse) {
   EXPECT_EQ(recording_gl().asked["glGetString"], 1);
 }
 
-TEST(GlPassthrough, GetPointervWritesOnlyTheGuestWord) {
+TEST_F(GlPassthrough, GetPointervWritesOnlyTheGuestWord) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   const uint32_t out = g.alloc(16);
@@ -329,7 +340,7 @@ TEST(GlPassthrough, GetPointervWritesOnlyTheGuestWord) {
   }
 }
 
-TEST(GlPassthroughStops, MemberBeforeAnyContextNamesItself) {
+TEST_F(GlPassthroughStops, MemberBeforeAnyContextNamesItself) {
   testing::TestGuest g;
   g.c.esp = 0x6FFF0000;
   EXPECT_STOP(lookup_gl_passthrough("glBegin")(g.c), "\"glBegin\" called before wglCreateContext");
@@ -337,7 +348,7 @@ TEST(GlPassthroughStops, MemberBeforeAnyContextNamesItself) {
   EXPECT_STOP(lookup_gl_passthrough("glEnd")(g.c), "\"glEnd\" called before wglCreateContext");
 }
 
-TEST(GlPassthroughStops, HostWithoutTheFunction) {
+TEST_F(GlPassthroughStops, HostWithoutTheFunction) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   recording_gl().missing = "glIndexubv";
@@ -345,11 +356,11 @@ TEST(GlPassthroughStops, HostWithoutTheFunction) {
   EXPECT_STOP(lookup_gl_passthrough("glIndexubv")(g.c), "this OpenGL has no \"glIndexubv\"");
 }
 
-TEST(GlPassthroughStops, QuotedNamesEscapeUnprintableBytes) {
+TEST_F(GlPassthroughStops, QuotedNamesEscapeUnprintableBytes) {
   EXPECT_EQ(quoted_c_string(std::string("gl\"a\\b\x01\xC3\xA9", 9)), "\"gl\\\"a\\\\b\\x01\\xc3\\xa9\"");
 }
 
-TEST(GlPassthroughRanges, ImagePastTheTopStopsBeforeTheHost) {
+TEST_F(GlPassthroughRanges, ImagePastTheTopStopsBeforeTheHost) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   g.c.esp = 0x6FFF0000;
@@ -371,7 +382,49 @@ TEST(GlPassthroughRanges, ImagePastTheTopStopsBeforeTheHost) {
               "glDeleteTextures: guest range 0xfffffff8 + 16 runs past the end of the game's memory");
 }
 
-TEST(GlPassthroughRanges, VectorAtTheTopReadsInsideTheGuardTail) {
+// A format or type whose size isn't listed would leave the range unchecked (the driver takes
+// GL_ABGR_EXT): it stops before the host sees the call.
+TEST_F(GlPassthroughRanges, UnlistedFormatsAndTypesStop) {
+  testing::TestGuest g;
+  set_gl_proc_loader(&testing::recording_loader);
+  struct Case {
+    uint32_t format, type;
+    const char* message;
+  };
+  const Case cases[] = {
+      {GL_ABGR_EXT, GL_UNSIGNED_BYTE, "glTexImage2D: pixel format 0x8000 is not one the game uses"},
+      {GL_RGBA, 0x1234, "glTexImage2D: pixel type 0x1234 is not one the game uses"},
+  };
+  for (const Case& k : cases) {
+    g.c.esp = 0x6FFF0000;
+    g.words(g.c.esp + 4, {GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, k.format, k.type, 0x00500000});
+    recording_gl().calls.clear();
+    EXPECT_STOP(lookup_gl_passthrough("glTexImage2D")(g.c), k.message);
+    for (const testing::GlCall& call : recording_gl().calls) EXPECT_NE(call.name, "glTexImage2D");
+  }
+}
+
+// glGetTexImage writes the whole level: its size is asked of the driver before the call.
+void level_of_64(GLenum, GLint, GLenum pname, GLint* value) { *value = pname == GL_TEXTURE_WIDTH ? 64 : 32; }
+
+TEST_F(GlPassthroughRanges, TextureReadBackIntoAShortRangeStops) {
+  testing::TestGuest g;
+  set_gl_proc_loader(&testing::recording_loader);
+  recording_gl().replaced["glGetTexLevelParameteriv"] = reinterpret_cast<GlHostFn>(&level_of_64);
+  g.c.esp = 0x6FFF0000;
+  // 64 x 32 RGBA bytes are 8192; 0xFFFFF000 leaves 4096.
+  g.words(g.c.esp + 4, {GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0xFFFFF000});
+  recording_gl().calls.clear();
+  EXPECT_STOP(lookup_gl_passthrough("glGetTexImage")(g.c),
+              "glGetTexImage: guest range 0xfffff000 + 8192 runs past the end of the game's memory");
+  for (const testing::GlCall& call : recording_gl().calls) EXPECT_NE(call.name, "glGetTexImage");
+
+  g.words(g.c.esp + 20, {0xFFFFE000});
+  lookup_gl_passthrough("glGetTexImage")(g.c);
+  EXPECT_EQ(recording_gl().calls.back().name, "glGetTexImage");
+}
+
+TEST_F(GlPassthroughRanges, VectorAtTheTopReadsInsideTheGuardTail) {
   testing::TestGuest g;
   set_gl_proc_loader(&testing::recording_loader);
   g.c.esp = 0x6FFF0000;
@@ -385,7 +438,7 @@ TEST(ImageExtent, FollowsThePixelStoreRules) {
     int64_t width, height;
     uint32_t format, type;
     PixelStore store;
-    uint64_t bytes;
+    std::optional<uint64_t> bytes;
   };
   const Case cases[] = {
       {256, 256, GL_RGBA, GL_UNSIGNED_BYTE, {}, 262144},
@@ -396,7 +449,9 @@ TEST(ImageExtent, FollowsThePixelStoreRules) {
       {9, 2, GL_COLOR_INDEX, GL_BITMAP, {}, 4 + 2},
       {0, 100, GL_RGBA, GL_UNSIGNED_BYTE, {}, 0},
       {-1, 100, GL_RGBA, GL_UNSIGNED_BYTE, {}, 0},
-      {8, 8, 0x1234, GL_UNSIGNED_BYTE, {}, 0},
+      {8, 8, 0x1234, GL_UNSIGNED_BYTE, {}, std::nullopt},
+      {8, 8, GL_RGBA, 0x1234, {}, std::nullopt},
+      {0, 8, GL_ABGR_EXT, GL_UNSIGNED_BYTE, {}, std::nullopt},
   };
   for (const Case& k : cases)
     EXPECT_EQ(image_extent(k.width, k.height, k.format, k.type, k.store), k.bytes) << k.width << "x" << k.height;

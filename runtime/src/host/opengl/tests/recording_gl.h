@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/src/host/opengl/gl_proc.h"
+#include "runtime/src/host/opengl/gl_video.h"
 
 namespace recomp::testing {
 
@@ -78,6 +79,15 @@ inline GlHostFn recording_member(const char* name) {
   RECOMP_GL_EXTENSION_NAMES(RECOMP_RECORDER)
 #undef RECOMP_RECORDER
   return nullptr;
+}
+
+// The stand-in, the slot cache and the loader as a fresh process has them: a slot filled by an
+// earlier test would otherwise bypass this test's replacements.
+inline void reset_recording_gl() {
+  recording_gl() = RecordingGl{};
+  gl_proc_cache = GlProcCache{};
+  set_gl_proc_loader(nullptr);
+  gl_frame_hooks() = {};
 }
 
 inline GlHostFn recording_loader(const char* name) {

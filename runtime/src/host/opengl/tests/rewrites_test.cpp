@@ -117,6 +117,7 @@ TEST(GuestGlString, ExtensionsListAndCutAnswers) {
 class GlHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing::reset_recording_gl();
     g.runtime.opengl.video = video;
     g.c.runtime = &g.runtime;
     set_gl_proc_loader(&testing::recording_loader);
@@ -314,8 +315,12 @@ TEST_F(GlHandlers, WglGetProcAddressResolvesTheGuestName) {
 }
 
 std::vector<std::tuple<std::string, std::string, uint64_t>> settings_written;
-void record_setting(std::string_view title, std::string_view key, uint64_t index) {
+Result<void> record_setting(std::string_view title, std::string_view key, uint64_t index) {
   settings_written.emplace_back(title, key, index);
+  return {};
+}
+Result<void> unwritable_setting(std::string_view, std::string_view, uint64_t) {
+  return fail("/p/launcher.ini can't be written: it can't be read as text");
 }
 
 TEST_F(GlHandlers, HudPressesStepTheSizeAtTheSwap) {
@@ -345,9 +350,18 @@ TEST_F(GlHandlers, HudPressesStepTheSizeAtTheSwap) {
   EXPECT_EQ(latest_frame(g.runtime)->rgb[0], video->presents - 1);
   swap_buffers(g.c);
   EXPECT_EQ(latest_frame(g.runtime)->rgb[0], video->presents - 1);
+
+  // A choice that can't be kept says why on the screen.
+  g.runtime.script.active = false;
+  gl_frame_hooks().write_mod_setting = &unwritable_setting;
+  g.runtime.hud_size_presses = 6;
+  EXPECT_EQ(testing::capture_stdout([&] { swap_buffers(g.c); }), "note: HUD size Original (F8)\n");
+  EXPECT_EQ(video->messages.back(), "/p/launcher.ini can't be written: it can't be read as text");
+  gl_frame_hooks().write_mod_setting = nullptr;
 }
 
 TEST(SwapWithoutWindow, StillCountsAndRotatesThePageFlags) {
+  testing::reset_recording_gl();
   testing::TestGuest g;
   g.c.runtime = &g.runtime;
   set_gl_proc_loader(&testing::recording_loader);
@@ -379,6 +393,7 @@ const GLubyte* get_string(GLenum) { return reinterpret_cast<const GLubyte*>(rend
 class Anisotropy : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing::reset_recording_gl();
     set_gl_proc_loader(&testing::recording_loader);
     recording_gl().replaced["glGetFloatv"] = reinterpret_cast<GlHostFn>(&get_float);
     recording_gl().replaced["glGetError"] = reinterpret_cast<GlHostFn>(&get_error);

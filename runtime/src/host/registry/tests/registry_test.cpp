@@ -228,14 +228,24 @@ TEST(RegistryFile, AFailedWriteKeepsTheOldFileWhole) {
   fs::remove_all(folder);
 }
 
-TEST(GetUserName, IsPlayer) {
-  TestGuest g;
-  const uint32_t buffer = g.alloc(16), size = g.alloc(4);
-  w32(g.c, size, 1);  // the size isn't looked at
-  const uint32_t t = g.thunk("advapi32.dll!GetUserNameA", resolve_advapi32("GetUserNameA"));
-  EXPECT_EQ(g.call_std<uint32_t>(t, buffer, size), 1u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.c.memory + buffer)), "Player");
-  EXPECT_EQ(r32(g.c, size), 7u);
+TEST(GetUserName, IsPlayerWithinTheBufferSize) {
+  struct Case {
+    uint32_t room;
+    uint32_t result;
+    const char* buffer_after;
+  };
+  const Case cases[] = {{16, 1, "Player"}, {7, 1, "Player"}, {6, 0, "xxxxxxxxxxxxxxx"}, {0, 0, "xxxxxxxxxxxxxxx"}};
+  for (const Case& k : cases) {
+    TestGuest g;
+    const uint32_t buffer = g.alloc(16), size = g.alloc(4);
+    g.text(buffer, "xxxxxxxxxxxxxxx");
+    w32(g.c, size, k.room);
+    const uint32_t t = g.thunk("advapi32.dll!GetUserNameA", resolve_advapi32("GetUserNameA"));
+    EXPECT_EQ(g.call_std<uint32_t>(t, buffer, size), k.result) << k.room;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.c.memory + buffer)), k.buffer_after) << k.room;
+    EXPECT_EQ(r32(g.c, size), 7u) << k.room;
+    EXPECT_EQ(g.runtime.last_error, k.result == 0 ? 122u : 0u) << k.room;
+  }
   EXPECT_EQ(resolve_advapi32("RegQueryValueExW"), nullptr);
 }
 

@@ -178,7 +178,6 @@ TEST_F(ScriptTest, InputSteps) {
       {"type:\xc3\xa9", {}},
       {"type:5%", {{256, '5', 0}, {258, '5', 0}, {257, '5', 0}, {258, '%', 0}}},
       {"move:10,20", {{512, 0, 20 * 65536 + 10}}},
-      {"move:10", {{512, 0, 10}}},
       {"click:320,240", {{512, 0, 240 * 65536 + 320}, {513, 1, 240 * 65536 + 320}, {514, 0, 240 * 65536 + 320}}},
       // SDL scancodes: A, Up (an extended key), none, and codes outside SDL's range.
       {"scan:4", {{256, 0, 0x1E0001}, {257, 0, 0xC01E0001}}},
@@ -317,13 +316,10 @@ TEST_F(ScriptTest, SticksMoveTheCursorThroughThePadMotion) {
       {"stick:1,0", false, {1, 0, 0, 0}, 320, 240},  // in play the left stick is the joystick
       {"stick:0.25,-0.5", true, {0.25f, -0.5f, 0, 0}, 320, 234},
       {"look:-1,0.5", false, {0, 0, -1, 0.5f}, 180, 252},
-      {"look:-1", false, {0, 0, -1, 0}, 180, 240},
-      {"look:-1,0.5 stick:1", true, {1, 0, -1, 0.5f}, 320, 246},
-      // Unreadable counts 0; beyond full is full.
-      {"stick:5,x", true, {1, 0, 0, 0}, 362, 240},
+      {"look:-1,0.5 stick:1,0", true, {1, 0, -1, 0.5f}, 320, 246},
+      // Beyond full is full; NaN is the stick at rest.
+      {"stick:5,0", true, {1, 0, 0, 0}, 362, 240},
       {"stick:nan,-inf", true, {0, -1, 0, 0}, 320, 198},
-      {"stick:+1,1e400", true, {0, 0, 0, 0}, 320, 240},
-      {"look", true, {0, 0, 0, 0}, 320, 240},
   };
   for (const Case& c : cases) {
     g.runtime.gamepad = GamepadState{};
@@ -344,9 +340,9 @@ TEST_F(ScriptTest, SticksMoveTheCursorThroughThePadMotion) {
 TEST_F(ScriptTest, PeekPokeExpect) {
   const uint32_t a = 0x00500000;
   w32(g.c, a, 0x101);
-  load("peek:500000 expect:500000,1,FF poke:500004,2a peek:500004 peek:0x500000");
+  load("peek:500000 expect:500000,1,FF poke:500004,2a peek:500004 peek:500004");
   EXPECT_EQ(run(),
-            "peek 500000 = 0x101\nexpect 500000 = 0x1: ok\npoke 500004 = 0x2a\npeek 500004 = 0x2a\npeek 0 = 0x0\n");
+            "peek 500000 = 0x101\nexpect 500000 = 0x1: ok\npoke 500004 = 0x2a\npeek 500004 = 0x2a\npeek 500004 = 0x2a\n");
   EXPECT_EQ(r32(g.c, a + 4), 0x2Au);
 
   load("expect:500000,1 quit");
@@ -453,10 +449,39 @@ TEST_F(ScriptTest, BadWaitsStopTheRun) {
   }
 }
 
-TEST_F(ScriptTest, UnreadableWaitIsNoWaitAndLongWaitsHold) {
-  load("wait:abc key:65");
-  run();
-  EXPECT_EQ(take_messages().size(), 2u);
+TEST_F(ScriptTest, UnreadableArgumentsEndTheRunAsAFailedCheck) {
+  struct Case {
+    const char* step;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"expect:20000000,6,zz", "zz is not a hexadecimal number"},
+      {"expect:20000000", "the form is ADDR,VALUE[,MASK]"},
+      {"expect:1,2,3,4", "the form is ADDR,VALUE[,MASK]"},
+      {"peek:0x500000", "0x500000 is not a hexadecimal number"},
+      {"peek", "a value is missing"},
+      {"poke:500000,g1", "g1 is not a hexadecimal number"},
+      {"wait:abc", "abc is not a number"},
+      {"move:10", "the form is X,Y"},
+      {"click:1,-2", "-2 is not a decimal number"},
+      {"stick:5,x", "x is not a number"},
+      {"look:1e400,0", "1e400 is not a number"},
+      {"look", "the form is X,Y"},
+      {"changed:s,x", "x is not a decimal number"},
+  };
+  w32(g.c, 0x500000, 7);
+  for (const Case& c : cases) {
+    load((std::string(c.step) + " key:65").c_str());
+    std::string output;
+    EXPECT_EQ(run_to_exit(output), 3) << c.step;
+    EXPECT_EQ(output, std::string("script step not understood: ") + c.step + " (" + c.why + ")\n");
+    EXPECT_EQ(g.runtime.script.steps.size(), 1u) << c.step;  // nothing after it ran
+    EXPECT_TRUE(take_messages().empty()) << c.step;
+  }
+  EXPECT_EQ(r32(g.c, 0x500000), 7u);
+}
+
+TEST_F(ScriptTest, LongWaitsHold) {
   load("wait:1e12 key:65");  // past what the clock holds: for ever
   run();
   fake_ns = (~0ull >> 1) - 1;

@@ -1,6 +1,7 @@
 #include "runtime/src/host/video/event_pump.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -314,10 +315,12 @@ TEST(EventPumpDeathTest, QuitEndsTheProcessAfterFlushing) {
   EventRig r;
   EXPECT_EXIT(
       {
+        // Standard output goes where the death test reads: the buffered line must get there.
+        dup2(STDERR_FILENO, STDOUT_FILENO);
         std::fputs("pending line", stdout);
         r.event(SDL_EVENT_QUIT);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "pending line");
 }
 
 }  // namespace

@@ -184,6 +184,17 @@ const SDL_DisplayMode* zero_width_mode(SDL_DisplayID) {
   return &g_zero_mode;
 }
 
+TEST(HeadlessDesktopMode, AsksNothingOfSdl) {
+  setenv("RECOMP_HEADLESS", "1", 1);
+  std::vector<std::string> asked;
+  EXPECT_FALSE(desktop_mode_with([&](const char* name) -> void* {
+    asked.emplace_back(name);
+    return real_sdl()(name);
+  }));
+  unsetenv("RECOMP_HEADLESS");
+  EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(WindowTest, DesktopMode) {
   auto size = desktop_mode();
   ASSERT_TRUE(size);
@@ -261,6 +272,7 @@ TEST(MessageBoxRun, HeadlessReturnsOnItsOwn) {
   ::testing::internal::CaptureStderr();
   show_message_box("Title", "headless");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "headless\n");
+  unsetenv("RECOMP_HEADLESS");  // the later tests' windows
 }
 
 }  // namespace

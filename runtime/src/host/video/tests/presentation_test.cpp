@@ -124,6 +124,61 @@ class Presenting : public WindowTest {
   std::unique_ptr<VideoState> video_;
 };
 
+TEST_F(Presenting, ResolutionChangesLeaveNoGlObjectsBehind) {
+  count_gl_objects(video_->gl);
+  set_game_resolution(video(), 800, 600);
+  ASSERT_EQ(video().mode, kModeGammaTarget);
+  const LiveGlObjects first = live_gl_objects();
+  EXPECT_EQ(first, (LiveGlObjects{1, 0, 1, 0}));
+  for (int i = 0; i < 10; ++i) {
+    set_game_resolution(video(), i % 2 ? 800 : 1024, i % 2 ? 600 : 768);
+    EXPECT_EQ(live_gl_objects(), first) << i;
+  }
+}
+
+// The driver's limits as a fake answers them: (texture, renderbuffer).
+GLint g_largest[2] = {0, 0};
+decltype(&::glGetIntegerv) g_real_get_integer = nullptr;
+void limited_get_integer(GLenum pname, GLint* out) {
+  if (pname == GL_MAX_TEXTURE_SIZE) *out = g_largest[0];
+  else if (pname == GL_MAX_RENDERBUFFER_SIZE) *out = g_largest[1];
+  else g_real_get_integer(pname, out);
+}
+
+TEST_F(Presenting, ResolutionsPastTheLargestPictureKeepTheTarget) {
+  struct Case {
+    GLint texture, renderbuffer;
+    int32_t width, height;
+    const char* refused;  // the line, or nullptr: the target takes the size
+  };
+  const Case cases[] = {
+      {2048, 8192, 4096, 600, "4096x600 is larger than the largest picture this OpenGL draws (2048 a side)"},
+      {32768, 4096, 640, 4097, "640x4097 is larger than the largest picture this OpenGL draws (4096 a side)"},
+      {32768, 32768, 16385, 480, "16385x480 is larger than the largest picture this OpenGL draws (16384 a side)"},
+      {2048, 2048, 2048, 1536, nullptr},
+  };
+  g_real_get_integer = gl().glGetIntegerv;
+  video_->gl.glGetIntegerv = &limited_get_integer;
+  for (const Case& k : cases) {
+    g_largest[0] = g_largest[1] = 32768;
+    set_game_resolution(video(), 800, 600);
+    g_largest[0] = k.texture;
+    g_largest[1] = k.renderbuffer;
+    const std::string out = capture_stdout([&] { set_game_resolution(video(), k.width, k.height); });
+    ASSERT_TRUE(video().gamma);
+    if (k.refused) {
+      EXPECT_EQ(out, std::string("the game's resolution ") + k.refused + ", so the 800x600 picture stays\n");
+      EXPECT_EQ(video().gamma->width, 800);
+      EXPECT_EQ(video().gamma->height, 600);
+    } else {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(video().gamma->width, k.width);
+      EXPECT_EQ(video().gamma->height, k.height);
+    }
+  }
+  video_->gl.glGetIntegerv = g_real_get_integer;
+}
+
 TEST_F(Presenting, GammaRampReachesTheWindow) {
   set_game_resolution(video(), 800, 600);
   resize_window(800, 600);

@@ -1,6 +1,7 @@
 #include "runtime/src/host/video/tests/video_fixture.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace recomp::testing {
 
@@ -50,7 +51,64 @@ bool reading_present(SDL_Renderer* renderer) {
   return g_real_present(renderer);
 }
 
+struct GlCounts {
+  GlFunctions real;
+  std::set<GLuint> programs, shaders, vertex_arrays, buffers;
+};
+GlCounts g_counts;
+
+GLuint counted_create_program() {
+  const GLuint name = g_counts.real.glCreateProgram();
+  g_counts.programs.insert(name);
+  return name;
+}
+void counted_delete_program(GLuint name) {
+  g_counts.programs.erase(name);
+  g_counts.real.glDeleteProgram(name);
+}
+GLuint counted_create_shader(GLenum kind) {
+  const GLuint name = g_counts.real.glCreateShader(kind);
+  g_counts.shaders.insert(name);
+  return name;
+}
+void counted_delete_shader(GLuint name) {
+  g_counts.shaders.erase(name);
+  g_counts.real.glDeleteShader(name);
+}
+void counted_gen_vertex_arrays(GLsizei n, GLuint* names) {
+  g_counts.real.glGenVertexArrays(n, names);
+  g_counts.vertex_arrays.insert(names, names + n);
+}
+void counted_delete_vertex_arrays(GLsizei n, const GLuint* names) {
+  for (GLsizei i = 0; i < n; ++i) g_counts.vertex_arrays.erase(names[i]);
+  g_counts.real.glDeleteVertexArrays(n, names);
+}
+void counted_gen_buffers(GLsizei n, GLuint* names) {
+  g_counts.real.glGenBuffers(n, names);
+  g_counts.buffers.insert(names, names + n);
+}
+void counted_delete_buffers(GLsizei n, const GLuint* names) {
+  for (GLsizei i = 0; i < n; ++i) g_counts.buffers.erase(names[i]);
+  g_counts.real.glDeleteBuffers(n, names);
+}
+
 }  // namespace
+
+void count_gl_objects(GlFunctions& gl) {
+  g_counts = GlCounts{gl, {}, {}, {}, {}};
+  gl.glCreateProgram = &counted_create_program;
+  gl.glDeleteProgram = &counted_delete_program;
+  gl.glCreateShader = &counted_create_shader;
+  gl.glDeleteShader = &counted_delete_shader;
+  gl.glGenVertexArrays = &counted_gen_vertex_arrays;
+  gl.glDeleteVertexArrays = &counted_delete_vertex_arrays;
+  gl.glGenBuffers = &counted_gen_buffers;
+  gl.glDeleteBuffers = &counted_delete_buffers;
+}
+
+LiveGlObjects live_gl_objects() {
+  return {g_counts.programs.size(), g_counts.shaders.size(), g_counts.vertex_arrays.size(), g_counts.buffers.size()};
+}
 
 SdlLookup real_sdl() {
   static const std::optional<SdlLookup> loaded = load_sdl3();

@@ -39,6 +39,15 @@ extern Presented g_presented;
 // Replaces the swap (GL road) or the render present (processor road) with a reader.
 void read_every_present(VideoState& video);
 
+// The programs, shaders, vertex arrays and buffers made through a GL table and not yet deleted
+// through it: count_gl_objects wraps the table's make and delete entries (and starts at zero).
+struct LiveGlObjects {
+  size_t programs = 0, shaders = 0, vertex_arrays = 0, buffers = 0;
+  bool operator==(const LiveGlObjects&) const = default;
+};
+void count_gl_objects(GlFunctions& gl);
+LiveGlObjects live_gl_objects();
+
 class WindowTest : public ::testing::Test {
  protected:
   std::unique_ptr<VideoState> open(std::optional<SdlLookup> lookup = real_sdl());
