@@ -101,6 +101,7 @@ TEST(LexerScan, TokensEndAtBlanksCommentsAndTheEnd) {
       {"x /* c */ y\nz", {"x", "z"}},      // the rest of the closing line belongs to the comment
       {"x /*/ y\nz", {"x", "z"}},           // the opener's '*' closes it
       {"x /* open\n\nnever closed", {"x"}},  // runs to the end of the text
+      {"x /* open *", {"x"}},                // a '*' as the last character closes nothing
       {"a\r\nb\r\n", {"a", "b"}},
       {"  \t\n", {}},
   };
