@@ -462,8 +462,8 @@ void lexer_close_included_text(CpuContext& c, uint32_t self) {
 }
 
 std::vector<DispatchEntry> lexer_entries() {
-  return {kLexerConstruct,     kLexerRelease,   kLexerCurrentLine, kLexerHasToken,    kLexerPushBackToken,
-          kLexerReadToken,     kLexerReadInteger, kLexerReadFloat, kLexerLoadTextFile};
+  return {kLexerConstruct, kLexerRelease,     kLexerCurrentLine, kLexerHasToken,    kLexerPushBackToken,
+          kLexerReadToken, kLexerReadInteger, kLexerReadFloat,   kLexerLoadTextFile};
 }
 
 }  // namespace recomp::engine

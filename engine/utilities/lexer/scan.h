@@ -1,6 +1,6 @@
 #pragma once
 // The script lexer's scan over the bytes of one text, free of the guest: blanks, the three kinds
-// of comment, line counting, plain and quoted tokens with their escapes, and the pieces of the
+// of comment, line counting, plain and quoted tokens with their escapes, and the steps of the
 // directives and references that need no definitions. The natives (lexer.h) load a lexer's
 // position, line and end flag into a Cursor, run a step and store it back; reading never goes
 // at or past the end of the text, which has no terminator.

@@ -267,7 +267,8 @@ TEST(LexerScan, ReferencesReplaceFromTheFirstDollarToTheLast) {
       {"a$$b", 1, 2, std::nullopt, "", "a$b"},
       {"a$", 1, 1, std::nullopt, "", "a$"},
       {"$a$b$", 0, 4, std::nullopt, "a$b", "$a$b$"},
-      {"x$v$" + std::string(250, 'y'), 1, 3, std::string(10, 'z'), "v", "x" + std::string(10, 'z') + std::string(244, 'y')},
+      {"x$v$" + std::string(250, 'y'), 1, 3, std::string(10, 'z'), "v",
+       "x" + std::string(10, 'z') + std::string(244, 'y')},
   };
   for (const auto& k : cases) {
     const Reference ref = split_reference(k.token, PlainToken{static_cast<uint32_t>(k.token.size()), k.first, k.last});
