@@ -15,6 +15,7 @@ inline constexpr uint32_t kLiveEventList = 0x4e5818;  // pointer to the live lis
 inline constexpr uint32_t kMemoryGuardText = 0x4e5fec;      // char[]: CheckMemoryGuards' report
 inline constexpr uint32_t kMemoryTouchFormat = 0x4e6018;    // char[]: TouchAllMemory's developer line
 inline constexpr uint32_t kMemoryCommandName = 0x4e6214;    // char[]: the memory report command's name
+inline constexpr uint32_t kLexerFileMissingText = 0x4ef810;  // char[]: LoadTextFile's developer line: file name
 inline constexpr uint32_t kEmptyText = 0x500a98;            // char[1]: ""
 inline constexpr uint32_t kStringSpareChar = 0x500a9c;      // char: String::CharAt outside the text
 inline constexpr uint32_t kReferenceEventCount = 0x504208;  // int32: events the class reference documented

@@ -50,6 +50,20 @@ enum class Supplied : uint32_t {
   MessageLongString,    // print
   MessageLineBuffer,    // char[1024]: ReadMessageLine's
   MessageFloatPastEnd,  // float: ReadMessageFloat past the end
+  // script lexer (engine/utilities/lexer)
+  LexerEndOfText,        // developer print: name
+  LexerLineEnd,          // developer print: line, name
+  LexerTokenTooLong,     // developer print: line, name
+  LexerQuoteLineFeed,    // developer print: line, name
+  LexerQuoteUnclosed,    // developer print: the opening quote's line, name
+  LexerQuotedTooLong,    // developer print: line, name
+  LexerDefinitionsFull,  // developer print: 36, name
+  LexerIncludeTooDeep,   // developer print: file name, name
+  LexerIncludeNoMemory,  // developer print: file name, name
+  LexerDirectiveFormat,  // sscanf: a 32-bit field, then three words of up to 255 characters
+  LexerDefineKeyword,
+  LexerIncludeKeyword,
+  LexerEscapes,  // table: the byte a backslash and e store, for e from '"' to 'r'
   Count
 };
 
@@ -70,6 +84,18 @@ template <uint32_t Bits>
 constexpr Datum f32_bits() {
   return {std::string_view(kFloatBytes<Bits>, 4), 4};
 }
+
+// The script lexer's escapes: a backslash and e store kLexerEscapes[e - '"'] for e from '"' to
+// 'r', and e itself for any other e. 'n' and 'r' give a line feed; everything else (the quote,
+// the apostrophe and the backslash among them) stands for itself.
+inline constexpr uint8_t kLexerEscapeFirst = '"';
+inline constexpr uint8_t kLexerEscapeLast = 'r';
+inline constexpr std::array<char, kLexerEscapeLast - kLexerEscapeFirst + 1> kLexerEscapes = [] {
+  std::array<char, kLexerEscapeLast - kLexerEscapeFirst + 1> out{};
+  for (uint32_t e = kLexerEscapeFirst; e <= kLexerEscapeLast; ++e)
+    out[e - kLexerEscapeFirst] = static_cast<char>(e == 'n' || e == 'r' ? '\n' : e);
+  return out;
+}();
 
 // One row per item, in the enumeration's order (checked below).
 struct SuppliedRow {
@@ -109,6 +135,21 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::MessageLongString, text("WARNING: WriteMessageString: text too long, sent empty\n")},
     {Supplied::MessageLineBuffer, buffer(1024)},
     {Supplied::MessageFloatPastEnd, f32_bits<0xBF800000>()},  // -1.0
+    {Supplied::LexerEndOfText, text("WARNING: %s: unexpected end of text\n")},
+    {Supplied::LexerLineEnd, text("WARNING: line %d of %s: the line ends before its token\n")},
+    {Supplied::LexerTokenTooLong, text("WARNING: line %d of %s: token cut at 255 characters\n")},
+    {Supplied::LexerQuoteLineFeed, text("WARNING: line %d of %s: line feed inside a quoted token\n")},
+    {Supplied::LexerQuoteUnclosed, text("WARNING: line %d of %s: quoted token not closed\n")},
+    {Supplied::LexerQuotedTooLong, text("WARNING: line %d of %s: quoted token cut at 255 characters\n")},
+    {Supplied::LexerDefinitionsFull, text("WARNING: too many definitions (%d) in %s, one dropped\n")},
+    {Supplied::LexerIncludeTooDeep, text("WARNING: %s not included in %s: texts nested too deep\n")},
+    {Supplied::LexerIncludeNoMemory, text("WARNING: %s not included in %s: no memory\n")},
+    // Directive lines: $define name value, $include file. lexer::directive_text copies what
+    // this format can take.
+    {Supplied::LexerDirectiveFormat, text("%c%255s %255s %255s")},
+    {Supplied::LexerDefineKeyword, text("define")},
+    {Supplied::LexerIncludeKeyword, text("include")},
+    {Supplied::LexerEscapes, table(std::string_view(kLexerEscapes.data(), kLexerEscapes.size()))},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
