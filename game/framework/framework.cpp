@@ -3,6 +3,8 @@
 
 #include "modules/framework/args_impl.h"
 #include "game/framework/object_list.h"
+#include "game/framework/saved_events.h"
+#include "game/framework/self_posting_entity.h"
 
 #include "modules/framework/array_impl.h"
 #include "modules/framework/string_impl.h"
@@ -50,6 +52,8 @@ std::vector<DispatchEntry> GameFw::entries() {
   fw::append(out, object_list_entries());
   fw::append(out, fw::Delivery<GameFw>::entries());
   fw::append(out, fw::Listings<GameFw>::entries());
+  fw::append(out, saved_events_entries());
+  fw::append(out, self_posting_entity_entries());
   return out;
 }
 

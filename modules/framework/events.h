@@ -23,6 +23,8 @@ struct Event {
   static constexpr uint32_t kArguments = 32;  // owned EventArgument list, or 0
   static constexpr uint32_t kFormats = 36;    // owned parsed formats, or 0
   static constexpr uint32_t kSource = 40;     // -1: none
+  static constexpr uint32_t kShortA = 44;     // int16: kept by the game's saved form only
+  static constexpr uint32_t kShortB = 46;     // int16: the same
   static constexpr uint32_t kReceiver = 48;   // a 16-byte WeakReference
   static constexpr uint32_t kFireTime = 64;   // float
   static constexpr uint32_t kTag = 68;
