@@ -1,6 +1,7 @@
 #include "engine/entries.h"
 
 #include "engine/framework/profile.h"
+#include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
 #include "engine/utilities/message/message.h"
 #include "engine/utilities/random/random.h"
@@ -13,6 +14,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, memory_entries());
   fw::append(out, message_entries());
   fw::append(out, random_entries());
+  fw::append(out, maths_entries());
   return out;
 }
 
