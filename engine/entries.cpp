@@ -4,6 +4,7 @@
 #include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
 #include "engine/utilities/message/message.h"
+#include "engine/utilities/paths/paths.h"
 #include "engine/utilities/random/random.h"
 
 namespace recomp::engine {
@@ -14,6 +15,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, memory_entries());
   fw::append(out, message_entries());
   fw::append(out, random_entries());
+  fw::append(out, paths_entries());
   fw::append(out, maths_entries());
   return out;
 }
