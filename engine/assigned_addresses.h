@@ -8,4 +8,13 @@ namespace recomp::engine {
 
 inline constexpr uint32_t kAssignedBase = 0xD0000000;  // engine: 0xD0000000-0xD0FFFFF0
 
+// engine/framework (byte order): the conversions that InitByteOrder stores into ByteOrderTable.
+inline constexpr uint32_t kKeepBytes16Routine = 0xD0000000;
+inline constexpr uint32_t kSwapBytes16Routine = 0xD0000010;
+inline constexpr uint32_t kSwapBytes16WordRoutine = 0xD0000020;  // SwapBytes16Wide in the framework
+inline constexpr uint32_t kKeepBytes32Routine = 0xD0000030;
+inline constexpr uint32_t kSwapBytes32Routine = 0xD0000040;
+inline constexpr uint32_t kKeepBytesFloatRoutine = 0xD0000050;
+inline constexpr uint32_t kSwapBytesFloatRoutine = 0xD0000060;
+
 }  // namespace recomp::engine

@@ -2,8 +2,10 @@
 
 #include "engine/framework/profile.h"
 #include "engine/utilities/lexer/lexer.h"
+#include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
 #include "engine/utilities/message/message.h"
+#include "engine/utilities/paths/paths.h"
 #include "engine/utilities/random/random.h"
 
 namespace recomp::engine {
@@ -15,6 +17,8 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, message_entries());
   fw::append(out, random_entries());
   fw::append(out, lexer_entries());
+  fw::append(out, paths_entries());
+  fw::append(out, maths_entries());
   return out;
 }
 

@@ -4,8 +4,14 @@
 
 namespace recomp::engine {
 
+inline constexpr uint32_t kFloatZero = 0x4d5338;           // float: 0.0, the zero of the unit-vector tests
+inline constexpr uint32_t kDoubleOne = 0x4d5390;           // double: 1.0
+inline constexpr uint32_t kFloatOne = 0x4d53e8;            // float: 1.0, the unit of the unit-vector scale
+inline constexpr uint32_t kDoubleNearZero = 0x4d5738;      // double: SlerpQuaternions' sign test; other code's floors
 inline constexpr uint32_t kRandomFractionScale = 0x4d5778;  // float: RandomFraction's scale of the low 16 bits
 inline constexpr uint32_t kColorByteScale = 0x4d577c;       // float: a colour component to a byte
+inline constexpr uint32_t kSlerpThreshold = 0x4d57a8;       // double: at or below it 1 - cos counts as zero
+inline constexpr uint32_t kDegreesToRadians = 0x4d57b0;     // double: pi/180
 inline constexpr uint32_t kStringNumberFormat = 0x4df4d4;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kStringNumberFormatB = 0x4df4d8;  // char[]: String::AppendNumberVariantB's format
 inline constexpr uint32_t kStringFloatFormat = 0x4e4b70;    // char[]: String::AppendFloat's format
@@ -49,6 +55,9 @@ inline constexpr uint32_t kDocumentedEvents = 0x6630e8;  // ObjectArray* of Even
 inline constexpr uint32_t kEventNamesUnsorted = 0x6630ec;  // int32 0/1
 inline constexpr uint32_t kMemoryTagLists = 0x6630f8;       // MemoryBlockHeader[13]: list heads, tags 0-12
 inline constexpr uint32_t kMessageStringBuffer = 0x6635c8;  // char[1024]: ReadMessageString's text
+inline constexpr uint32_t kFileExtensionBuffer = 0x66f2ac;  // char[8]: FileExtension's result
+inline constexpr uint32_t kByteOrderTable = 0xa9ff60;       // uint32[8]: the conversions, by ByteOrderSlot
+inline constexpr uint32_t kHostIsBigEndian = 0xaa0380;      // int32: 1 when InitByteOrder found a big-endian host
 inline constexpr uint32_t kDeveloperVariable = 0xad6558;    // ConsoleVariable*: the developer variable
 inline constexpr uint32_t kClientTime = 0xb06208;  // int32, milliseconds
 

@@ -7,6 +7,7 @@
 //
 // Adding an item: one enumerator and its row; the layout follows.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -42,6 +43,10 @@ enum class Supplied : uint32_t {
   HeapLabel10,
   HeapLabel11,
   HeapLabel12,
+  // paths, short names and maths (engine/utilities/paths, engine/utilities/maths)
+  PathJoinFormat,   // AppendMissingExtension: name, extension (the callers' extensions hold their '.')
+  ShortNameTable,   // 16 names of 16 bytes: the music moods
+  BoxBottomOffset,  // float: PackBoxExtents adds it to mins z
   // message buffer (engine/utilities/message)
   MessageOverflow,          // ReportError 0
   MessageLongerThanBuffer,  // ReportError 0: length
@@ -97,6 +102,18 @@ inline constexpr std::array<char, kLexerEscapeLast - kLexerEscapeFirst + 1> kLex
   return out;
 }();
 
+// The short-name table: the project's own names, since the image's are not known (index 0 is
+// silence to the sound code).
+inline constexpr std::string_view kShortNames[16] = {"mood0",  "mood1",  "mood2",  "mood3", "mood4",  "mood5",
+                                                     "mood6",  "mood7",  "mood8",  "mood9", "mood10", "mood11",
+                                                     "mood12", "mood13", "mood14", "mood15"};
+inline constexpr std::array<char, 16 * 16> kShortNameBytes = [] {
+  std::array<char, 16 * 16> out{};
+  for (size_t i = 0; i < 16; ++i)
+    for (size_t k = 0; k < kShortNames[i].size(); ++k) out[16 * i + k] = kShortNames[i][k];
+  return out;
+}();
+
 // One row per item, in the enumeration's order (checked below).
 struct SuppliedRow {
   Supplied item;
@@ -128,6 +145,9 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::HeapLabel10, text("map")},
     {Supplied::HeapLabel11, text("renderer level")},
     {Supplied::HeapLabel12, text("files")},
+    {Supplied::PathJoinFormat, text("%s%s")},
+    {Supplied::ShortNameTable, table(std::string_view(kShortNameBytes.data(), kShortNameBytes.size()))},
+    {Supplied::BoxBottomOffset, f32_bits<0x41800000>()},  // 16.0: the unpacking side subtracts 16
     {Supplied::MessageOverflow, text("WriteMessageData: the message is full")},
     {Supplied::MessageLongerThanBuffer, text("WriteMessageData: %d bytes are more than the whole message")},
     {Supplied::MessageOverflowWarning, text("WARNING: message overflowed, cleared\n")},

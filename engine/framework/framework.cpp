@@ -3,6 +3,8 @@
 
 #include "modules/framework/args_impl.h"
 #include "modules/framework/array_impl.h"
+#include "modules/framework/byteorder_impl.h"
+#include "modules/framework/math_impl.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/object_impl.h"
 #include "modules/framework/registry_impl.h"
@@ -22,6 +24,8 @@ template struct EventStatics<engine::EngineFw, engine::EngineFw::kEventStatics>;
 template struct Args<engine::EngineFw>;
 template struct Delivery<engine::EngineFw>;
 template struct Listings<engine::EngineFw>;
+template struct Maths<engine::EngineFw>;
+template struct ByteOrder<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -38,6 +42,8 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Args<EngineFw>::entries());
   fw::append(out, fw::Delivery<EngineFw>::entries());
   fw::append(out, fw::Listings<EngineFw>::entries());
+  fw::append(out, fw::Maths<EngineFw>::entries());
+  fw::append(out, fw::ByteOrder<EngineFw>::entries());
   return out;
 }
 

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/assigned_addresses.h"
 #include "engine/globals.h"
 #include "modules/crt/profile.h"
 #include "modules/framework/args.h"
 #include "modules/framework/array.h"
+#include "modules/framework/byteorder.h"
+#include "modules/framework/math.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/string.h"
 #include "modules/framework/events.h"
@@ -422,6 +425,59 @@ struct EngineFw {
       .usage_class_tree = 0x4e1344,
       .usage_class_events = 0x4e1368,
       .usage_write_class_events = 0x4e1390,
+  };
+
+  // Maths (math.h): the routines whose steps the engine shares with the other copies, at the
+  // engine's addresses; those it has without an address of its own (Mat3Copy,
+  // ProjectPointOnPlane, RotatePointAroundAxis, RotateBounds, Mat3ToQuaternion,
+  // EulerToQuaternion) are natives without an entry (engine/utilities/maths), as are the
+  // engine's own routines there.
+  static constexpr fw::MathProfile kMath{
+      .euler_to_axis_vectors = 0x43ce10,
+      .euler_to_direction_vectors = 0x43cf40,  // EulerToMat3
+      .vec3_magnitude = 0x43c630,
+      .vec3_make_unit = 0x43c4e0,
+      .vec3_unit_into = 0x43c580,  // Vec3MakeUnitInto
+      .vec3_cross = 0x43c5f0,
+      .vec3_perpendicular = 0x43d090,  // MakePerpendicularUnit
+      .float_absolute = 0x43c0f0,
+      .mat3_apply_to_vec3 = 0x43c800,
+      .mat3_product = 0x43cd20,
+      .reset_bounds = 0x43c430,            // ClearBounds
+      .extend_bounds_by_point = 0x43c460,  // ExtendBounds
+      .set_identity_axis = 0x43bee0,
+      .quaternion_to_matrix = 0x43c980,
+      .slerp_quaternions = 0x43ca60,
+      .make_unit_status = true,
+      .zero_f = fw::float_at(kFloatZero),
+      .one_f = fw::float_at(kFloatOne),
+      .one = fw::double_at(kDoubleOne),
+      .zero = fw::double_at(kDoubleNearZero),
+      .to_radians = fw::double_at(kDegreesToRadians),
+      // One factor: the rotation's degrees times pi/180.
+      .rotation_factor_a = fw::double_at(kDegreesToRadians),
+      .rotation_factor_b = fw::value_of(1.0),
+      .slerp_threshold = fw::double_at(kSlerpThreshold),
+  };
+
+  // Byte order (byteorder.h). InitByteOrder stores the conversions into the table, so those
+  // have project-assigned addresses.
+  static constexpr fw::ByteOrderProfile kByteOrder{
+      .to_little_endian16 = 0x43d350,
+      .to_big_endian16 = 0x43d330,
+      .to_little_endian16_alt = 0x43d3b0,  // ToLittleEndianShort, matched by role
+      .to_little_endian32 = 0x43d370,
+      .to_little_endian_float = 0x43d390,
+      .swap16 = kSwapBytes16Routine,
+      .keep16 = kKeepBytes16Routine,
+      .swap16_wide = kSwapBytes16WordRoutine,
+      .swap32 = kSwapBytes32Routine,
+      .keep32 = kKeepBytes32Routine,
+      .swap_float = kSwapBytesFloatRoutine,
+      .keep_float = kKeepBytesFloatRoutine,
+      .init = 0x43d540,
+      .table = kByteOrderTable,
+      .big_endian_flag = kHostIsBigEndian,
   };
 
   // Every framework native of this module (framework.cpp).

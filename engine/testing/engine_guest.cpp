@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <span>
 #include <utility>
 
@@ -52,6 +53,12 @@ EngineGuest::EngineGuest() {
   text(kMemoryCommandName, "memoryreport");
   f32(kRandomFractionScale, 1.0f / 65536.0f);
   f32(kColorByteScale, 255.0f);
+  f32(kFloatZero, 0.0f);
+  f32(kFloatOne, 1.0f);
+  f64(kDoubleOne, 1.0);
+  f64(kDoubleNearZero, 0.0);
+  f64(kSlerpThreshold, 1e-6);
+  f64(kDegreesToRadians, std::numbers::pi / 180.0);
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);

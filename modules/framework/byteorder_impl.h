@@ -37,9 +37,34 @@ void ByteOrder<P>::InitByteOrder(CpuContext& c) {
 }
 
 template <class P>
-void ByteOrder<P>::ToLittleEndian16(CpuContext& c, uint16_t value) {
+void ByteOrder<P>::through16(CpuContext& c, uint16_t value, uint32_t slot) {
   c.eax = (c.eax & 0xFFFF0000u) | value;
-  call_c(c, r32(c, P::kByteOrder.table + 4 * ByteOrderSlot::k16Little), c.eax);
+  call_c(c, r32(c, P::kByteOrder.table + 4 * slot), c.eax);
+}
+
+template <class P>
+void ByteOrder<P>::ToLittleEndian16(CpuContext& c, uint16_t value) {
+  through16(c, value, ByteOrderSlot::k16Little);
+}
+
+template <class P>
+void ByteOrder<P>::ToBigEndian16(CpuContext& c, uint16_t value) {
+  through16(c, value, ByteOrderSlot::k16Big);
+}
+
+template <class P>
+void ByteOrder<P>::ToLittleEndian16Alt(CpuContext& c, uint16_t value) {
+  through16(c, value, ByteOrderSlot::k16WideLittle);
+}
+
+template <class P>
+uint32_t ByteOrder<P>::ToLittleEndian32(CpuContext& c, uint32_t value) {
+  return call_c<uint32_t>(c, r32(c, P::kByteOrder.table + 4 * ByteOrderSlot::k32Little), value);
+}
+
+template <class P>
+double ByteOrder<P>::ToLittleEndianFloat(CpuContext& c, uint32_t bits) {
+  return call_c<double>(c, r32(c, P::kByteOrder.table + 4 * ByteOrderSlot::kFloatLittle), bits);
 }
 
 template <class P>
@@ -83,6 +108,10 @@ std::vector<DispatchEntry> ByteOrder<P>::entries() {
   constexpr ByteOrderProfile b = P::kByteOrder;
   std::vector<DispatchEntry> out;
   add_c<b.to_little_endian16, &ByteOrder::ToLittleEndian16>(out);
+  add_c<b.to_big_endian16, &ByteOrder::ToBigEndian16>(out);
+  add_c<b.to_little_endian16_alt, &ByteOrder::ToLittleEndian16Alt>(out);
+  add_c<b.to_little_endian32, &ByteOrder::ToLittleEndian32>(out);
+  add_c<b.to_little_endian_float, &ByteOrder::ToLittleEndianFloat>(out);
   add_c<b.swap16, &ByteOrder::SwapBytes16>(out);
   add_c<b.keep16, &ByteOrder::KeepBytes16>(out);
   add_c<b.swap16_wide, &ByteOrder::SwapBytes16Wide>(out);

@@ -76,9 +76,13 @@ struct MathProfile {
   // Data: 162 unit Vec3 addressed by index, and the vector an index outside them gives.
   uint32_t direction_table = 0;
   uint32_t direction_fallback = 0;
-  // The sines and cosines of EulerToAxisVectors and of EulerToDirectionVectors.
+  // The sines and cosines of EulerToAxisVectors and of EulerToDirectionVectors. Left at 0 where
+  // their place in the image is not known: they then live on the guest stack for the call.
   SineScratch axis_scratch{};
   SineScratch direction_scratch{};
+  // Vec3MakeUnit also leaves the x87 status word of its zero test in AX (the upper half of EAX
+  // kept): a register result of the engine's copy.
+  bool make_unit_status = false;
 
   // Constants.
   MathConstant zero_f = value_of(0.0);

@@ -79,6 +79,31 @@ inline void store_up(CpuContext& c, const SineScratch& s, uint32_t out) {
   stf(c, out + 8, cr * cp);
 }
 
+// Where a conversion keeps its sines: the copy's statics, or, where their place is not known, a
+// block on the guest stack for the length of the call (nothing reads them afterwards).
+template <SineScratch S, class F>
+void with_scratch(CpuContext& c, F&& body) {
+  if constexpr (S.sin_yaw != 0) {
+    body(S);
+  } else {
+    Local block(c, 24);
+    body(scratch_block(block.address()));
+  }
+}
+
+// FNSTSW AX after comparing a, pushed above the caller's stack, with b: the condition codes, the
+// top with a pushed, and the upper half of EAX kept.
+inline void status_of_comparison(CpuContext& c, double a, double b) {
+  const x87::Order o = x87::cmp(a, b);
+  c.c0 = o == x87::Order::Less || o == x87::Order::Unordered;
+  c.c1 = 0;
+  c.c2 = o == x87::Order::Unordered;
+  c.c3 = o == x87::Order::Equal || o == x87::Order::Unordered;
+  const uint32_t top = (c.top - 1) & 7;
+  const uint32_t status = uint32_t{c.c0} << 8 | uint32_t{c.c2} << 10 | top << 11 | uint32_t{c.c3} << 14;
+  c.eax = (c.eax & 0xFFFF0000u) | status;
+}
+
 inline constexpr uint32_t kDirections = 162;
 inline constexpr uint32_t kFloatOneBits = 0x3F800000;
 inline constexpr uint32_t kEmptyMins = 0x47C34F80;  // 99999.0f
@@ -211,30 +236,32 @@ double Maths<P>::DirectionToHeading(CpuContext& c, uint32_t direction) {
 template <class P>
 void Maths<P>::EulerToAxisVectors(CpuContext& c, uint32_t angles, uint32_t out) {
   using namespace math_detail;
-  constexpr SineScratch s = P::kMath.axis_scratch;
-  const double factor = constant(c, P::kMath.to_radians);
-  store_sine_cosine(c, ldf(c, angles + 4) * factor, s.sin_yaw, s.cos_yaw);
-  store_sine_cosine(c, ldf(c, angles) * factor, s.sin_pitch, s.cos_pitch);
-  store_sine_cosine(c, ldf(c, angles + 8) * factor, s.sin_roll, s.cos_roll);
-  store_forward(c, s, out);
-  store_side(c, s, out + 12);
-  store_up(c, s, out + 24);
+  with_scratch<P::kMath.axis_scratch>(c, [&](const SineScratch& s) {
+    const double factor = constant(c, P::kMath.to_radians);
+    store_sine_cosine(c, ldf(c, angles + 4) * factor, s.sin_yaw, s.cos_yaw);
+    store_sine_cosine(c, ldf(c, angles) * factor, s.sin_pitch, s.cos_pitch);
+    store_sine_cosine(c, ldf(c, angles + 8) * factor, s.sin_roll, s.cos_roll);
+    store_forward(c, s, out);
+    store_side(c, s, out + 12);
+    store_up(c, s, out + 24);
+  });
 }
 
 template <class P>
 void Maths<P>::EulerToDirectionVectors(CpuContext& c, uint32_t angles, uint32_t forward, uint32_t side,
                                        uint32_t up) {
   using namespace math_detail;
-  constexpr SineScratch s = P::kMath.direction_scratch;
-  const double factor = constant(c, P::kMath.to_radians);
-  store_sine_cosine(c, ldf(c, angles + 4) * factor, s.sin_yaw, s.cos_yaw);
-  store_sine_cosine(c, ldf(c, angles) * factor, s.sin_pitch, s.cos_pitch);
-  if (forward != 0) store_forward(c, s, forward);
-  // The roll is read only now, after forward is written.
-  if (side == 0 && up == 0) return;
-  store_sine_cosine(c, ldf(c, angles + 8) * factor, s.sin_roll, s.cos_roll);
-  if (side != 0) store_side(c, s, side);
-  if (up != 0) store_up(c, s, up);
+  with_scratch<P::kMath.direction_scratch>(c, [&](const SineScratch& s) {
+    const double factor = constant(c, P::kMath.to_radians);
+    store_sine_cosine(c, ldf(c, angles + 4) * factor, s.sin_yaw, s.cos_yaw);
+    store_sine_cosine(c, ldf(c, angles) * factor, s.sin_pitch, s.cos_pitch);
+    if (forward != 0) store_forward(c, s, forward);
+    // The roll is read only now, after forward is written.
+    if (side == 0 && up == 0) return;
+    store_sine_cosine(c, ldf(c, angles + 8) * factor, s.sin_roll, s.cos_roll);
+    if (side != 0) store_side(c, s, side);
+    if (up != 0) store_up(c, s, up);
+  });
 }
 
 template <class P>
@@ -314,7 +341,9 @@ double Maths<P>::Vec3MakeUnit(CpuContext& c, uint32_t v) {
   using namespace math_detail;
   const double x = ldf(c, v), y = ldf(c, v + 4), z = ldf(c, v + 8);
   const double length = std::sqrt((x * x + y * y) + z * z);
-  if (!equal_or_nan(length, constant(c, P::kMath.zero_f))) {
+  const double zero = constant(c, P::kMath.zero_f);
+  if constexpr (P::kMath.make_unit_status) status_of_comparison(c, length, zero);
+  if (!equal_or_nan(length, zero)) {
     const double q = constant(c, P::kMath.one_f) / length;
     stf(c, v, x * q);
     stf(c, v + 4, y * q);

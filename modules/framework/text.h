@@ -8,10 +8,12 @@
 
 namespace recomp::fw {
 
-// A fixed table of names, 16 bytes an entry (at most 15 characters and a zero).
+// A fixed table of names, 16 bytes an entry (at most 15 characters and a zero). Where its place
+// in the image is not known, locate answers the address of the copy that the module supplies.
 struct NameTable {
   uint32_t address = 0;
   int32_t count = 0;
+  uint32_t (*locate)(CpuContext&) = nullptr;
 };
 
 // Where one module keeps its copy (P::kText); an address of 0: this copy has no such routine.
@@ -83,7 +85,8 @@ struct Text {
 
  private:
   static int32_t find_in(CpuContext& c, NameTable table, uint32_t name);
-  static uint32_t entry_of(NameTable table, int32_t index);
+  static uint32_t entry_of(CpuContext& c, NameTable table, int32_t index);
+  static uint32_t base_of(CpuContext& c, NameTable table) { return table.locate ? table.locate(c) : table.address; }
 };
 
 // Entries for direct calls. Other names in use: CompareTextNoCaseN is the engine's

@@ -164,31 +164,31 @@ int32_t Text<P>::FindShortNameIndex(CpuContext& c, uint32_t name) {
   return find_in(c, P::kText.short_names, name);
 }
 template <class P>
-uint32_t Text<P>::LookupShortName(CpuContext&, int32_t index) {
-  return entry_of(P::kText.short_names, index);
+uint32_t Text<P>::LookupShortName(CpuContext& c, int32_t index) {
+  return entry_of(c, P::kText.short_names, index);
 }
 template <class P>
 int32_t Text<P>::FindNamedTableIndex(CpuContext& c, uint32_t name) {
   return find_in(c, P::kText.named, name);
 }
 template <class P>
-uint32_t Text<P>::NamedTableEntry(CpuContext&, int32_t index) {
-  return entry_of(P::kText.named, index);
+uint32_t Text<P>::NamedTableEntry(CpuContext& c, int32_t index) {
+  return entry_of(c, P::kText.named, index);
 }
 
 // The name tables compare with the runtime's stricmp, unlike CompareTextNoCase.
 template <class P>
 int32_t Text<P>::find_in(CpuContext& c, NameTable table, uint32_t name) {
   if (name == 0) return -1;
+  const uint32_t base = base_of(c, table);
   for (int32_t i = 0; i < table.count; ++i)
-    if (crt::api<typename P::Crt>::stricmp(c, table.address + kNameEntrySize * static_cast<uint32_t>(i), name) == 0)
-      return i;
+    if (crt::api<typename P::Crt>::stricmp(c, base + kNameEntrySize * static_cast<uint32_t>(i), name) == 0) return i;
   return -1;
 }
 template <class P>
-uint32_t Text<P>::entry_of(NameTable table, int32_t index) {
+uint32_t Text<P>::entry_of(CpuContext& c, NameTable table, int32_t index) {
   if (index < 0 || index >= table.count) return P::kText.empty_text;
-  return table.address + kNameEntrySize * static_cast<uint32_t>(index);
+  return base_of(c, table) + kNameEntrySize * static_cast<uint32_t>(index);
 }
 
 template <class P>

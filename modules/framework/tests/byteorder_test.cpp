@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "cgame/framework/profile.h"
+#include "engine/framework/profile.h"
 #include "modules/framework/testing/module_guest.h"
 
 namespace recomp::fw::testing {
@@ -13,8 +14,7 @@ namespace {
 
 template <class P>
 class ByteOrderTest : public ::testing::Test {};
-// The engine's copy joins here when its profile fills kByteOrder.
-using ByteOrderProfiles = ::testing::Types<cgame::CgameFw>;
+using ByteOrderProfiles = ::testing::Types<cgame::CgameFw, engine::EngineFw>;
 TYPED_TEST_SUITE(ByteOrderTest, ByteOrderProfiles);
 
 TYPED_TEST(ByteOrderTest, InitFillsTheLittleEndianColumnEveryTime) {
@@ -31,6 +31,9 @@ TYPED_TEST(ByteOrderTest, InitFillsTheLittleEndianColumnEveryTime) {
   }
   if constexpr (std::is_same_v<TypeParam, cgame::CgameFw>) {
     EXPECT_EQ(r32(g.c, b.table + 16), 0x120328f0u);
+  }
+  if constexpr (std::is_same_v<TypeParam, engine::EngineFw>) {
+    EXPECT_EQ(r32(g.c, b.table + 16), 0xD0000000u);  // the project's address of KeepBytes16
   }
 }
 
@@ -65,6 +68,37 @@ TYPED_TEST(ByteOrderTest, SixteenBitKeepLeavesTheUpperHalfOfEax) {
   g.c.eax = 0xCAFE5555;
   g.call_c(b.to_little_endian16, 0x1234u);
   EXPECT_EQ(g.c.eax, 0x3412u);
+}
+
+// The further wrappers, where a copy has them: each goes through its own slot.
+TYPED_TEST(ByteOrderTest, FurtherWrappersCallThroughTheirSlots) {
+  constexpr ByteOrderProfile b = TypeParam::kByteOrder;
+  if constexpr (b.to_big_endian16 == 0) {
+    GTEST_SKIP() << "this copy has only ToLittleEndian16";
+  } else {
+    ModuleGuest<TypeParam> g;
+    g.call_c(b.init);
+    g.c.eax = 0xCAFE5555;
+    g.call_c(b.to_big_endian16, 0x1234u);
+    EXPECT_EQ(g.c.eax, 0x3412u);
+    g.c.eax = 0xCAFE5555;
+    g.call_c(b.to_little_endian16_alt, 0xFFFF1234u);
+    EXPECT_EQ(g.c.eax, 0xCAFE1234u);
+    EXPECT_EQ(g.template call_c<uint32_t>(b.to_little_endian32, 0x12345678u), 0x12345678u);
+    EXPECT_EQ(g.template call_c<double>(b.to_little_endian_float, 0x3F800000u), 1.0);
+    // Swapping routines in the slots: the wrappers follow the table, not a fixed routine.
+    w32(g.c, b.table + 4 * ByteOrderSlot::k16Big, b.keep16);
+    w32(g.c, b.table + 4 * ByteOrderSlot::k16WideLittle, b.swap16_wide);
+    w32(g.c, b.table + 4 * ByteOrderSlot::k32Little, b.swap32);
+    w32(g.c, b.table + 4 * ByteOrderSlot::kFloatLittle, b.swap_float);
+    g.c.eax = 0xCAFE5555;
+    g.call_c(b.to_big_endian16, 0x1234u);
+    EXPECT_EQ(g.c.eax, 0xCAFE1234u);
+    g.call_c(b.to_little_endian16_alt, 0xFFFF1234u);
+    EXPECT_EQ(g.c.eax, 0x3412u);
+    EXPECT_EQ(g.template call_c<uint32_t>(b.to_little_endian32, 0x12345678u), 0x78563412u);
+    EXPECT_EQ(g.template call_c<double>(b.to_little_endian_float, 0x0000803Fu), 1.0);
+  }
 }
 
 TYPED_TEST(ByteOrderTest, FloatsComeBackThroughTheX87) {

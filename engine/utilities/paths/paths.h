@@ -1,0 +1,49 @@
+#pragma once
+// The engine's path-name routines and the short-name table. '/' is the only folder separator: a
+// backslash is an ordinary character here. CopyNameWithoutExtension and the short-name pair run
+// the framework's bodies (text.h) at the engine's addresses.
+#include <cstdint>
+#include <vector>
+
+#include "engine/globals.h"
+#include "modules/crt/profile.h"
+#include "modules/framework/text.h"
+#include "runtime/src/cpu/abi.h"
+
+namespace recomp::engine {
+
+// The short-name table's place in the image is not known: the engine reads the supplied copy.
+uint32_t short_name_table(CpuContext& c);
+
+// The framework's text routines that these share with the other copies. A profile of its own:
+// EngineFw has no text area while the engine's other text routines are not built, and the
+// framework's other areas take a text area as the sign that they are.
+struct EnginePaths {
+  using Crt = crt::EngineCrt;
+  static constexpr const char* kName = Crt::kProfile.name;
+  static constexpr fw::TextProfile kText{
+      .copy_name_without_extension = 0x43d1e0,
+      .lookup_short_name = 0x43d170,
+      .empty_text = kEmptyText,
+      .short_names = {.count = 16, .locate = &short_name_table},
+  };
+};
+
+inline constexpr uint32_t kFileExtensionMax = 7;   // characters FileExtension keeps
+inline constexpr uint32_t kAppendNameBuffer = 64;  // AppendMissingExtension's copy of the name
+
+uint32_t file_name_after_path(CpuContext& c, uint32_t path);
+// The static buffer kFileExtensionBuffer, overwritten by every call, or EmptyText.
+uint32_t file_extension(CpuContext& c, uint32_t name);
+void append_missing_extension(CpuContext& c, uint32_t path, int32_t size, uint32_t extension);
+
+inline constexpr DispatchEntry kFileNameAfterPath = c_entry<0x43d1a0, &file_name_after_path>;
+inline constexpr DispatchEntry kAppendMissingExtension = c_entry<0x43d2b0, &append_missing_extension>;
+
+// Natives without an address of their own: only natives call them, and they make no entry.
+inline constexpr DispatchEntry kFileExtension = c_entry<0, &file_extension>;  // GetFileExtension
+inline constexpr DispatchEntry kFindShortName = c_entry<0, &fw::Text<EnginePaths>::FindShortNameIndex>;
+
+std::vector<DispatchEntry> paths_entries();
+
+}  // namespace recomp::engine
