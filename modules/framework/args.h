@@ -13,18 +13,12 @@
 
 namespace recomp::fw {
 
-// Layouts of records other areas own, as far as the argument code reads them.
-namespace args_detail {
-// Origins (bits 2-3 of the Event flag word) and the source number above them.
-inline constexpr uint32_t kOriginMask = 0xC;
-inline constexpr uint32_t kConsoleOrigin = 4;
-inline constexpr uint32_t kScriptOrigin = 8;
-inline constexpr uint32_t kSourceShift = 13;
-inline constexpr uint32_t kLowFlags = 0x1FFF;  // bits 0-12: nesting, origin, event flags
-
+// Layouts of records other areas own, as far as the argument code and delivery read them.
 struct EntityFields {  // EntityBase
   static constexpr uint32_t kNumber = 8;
-  static constexpr uint32_t kPosition = 128;  // three floats
+  static constexpr uint32_t kRecord = 12;       // its EntityRecord
+  static constexpr uint32_t kPosition = 128;    // three floats
+  static constexpr uint32_t kScriptName = 332;  // String
 };
 struct EntityRecordFields {  // EntityRecord: the first word is its entity number
   static constexpr uint32_t kNumber = 0;
@@ -32,14 +26,15 @@ struct EntityRecordFields {  // EntityRecord: the first word is its entity numbe
   static constexpr uint32_t kSize = 708;
 };
 struct ScriptValueFields {  // ScriptValue
+  static constexpr uint32_t kName = 8;   // String
   static constexpr uint32_t kReal = 12;  // float
   static constexpr uint32_t kText = 16;  // String
 };
 struct ScriptTaskFields {  // ScriptTask
   static constexpr uint32_t kNumber = 8;
+  static constexpr uint32_t kText = 12;      // String
   static constexpr uint32_t kFileName = 32;  // String
 };
-}  // namespace args_detail
 
 // Where one module keeps its copy (P::kArgs); an address of 0: this copy has no such routine.
 // Other names in use: AsTextResolved = Event::ArgumentAsText (game), AsInt/AsFloat/AsVector/AsEntity

@@ -103,7 +103,7 @@ uint32_t entity_in_range(CpuContext& c, uint32_t owner, int32_t n) {
 }
 
 inline bool console_origin(const CpuContext& c, uint32_t event) {
-  return (r32(c, event + Event::kFlags) & kOriginMask) == kConsoleOrigin;
+  return (r32(c, event + Event::kFlags) & Event::kOriginMask) == Event::kConsoleOrigin;
 }
 
 // The fields every constructor writes first: ClassRoot's table and no weak references, an empty
@@ -287,7 +287,7 @@ uint32_t Args<P>::ConstructFromEntity(CpuContext& c, uint32_t self, uint32_t ent
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindEntity));
   w16(c, self + A::kStaleBits, A::kStaleAll & ~A::kStaleInteger);
   w32(c, self + A::kInteger,
-      entity == 0 ? static_cast<uint32_t>(A::kNoEntity) : r32(c, entity + args_detail::EntityFields::kNumber));
+      entity == 0 ? static_cast<uint32_t>(A::kNoEntity) : r32(c, entity + EntityFields::kNumber));
   return self;
 }
 
@@ -633,8 +633,8 @@ void Args<P>::ReportArgumentError(CpuContext& c, uint32_t event, uint32_t format
   const uint32_t name_text = string_text(c, name.address());
   if constexpr (k.origin_rules) {
     const uint32_t flags = r32(c, event + Event::kFlags);
-    switch (flags & kOriginMask) {
-      case kConsoleOrigin: {
+    switch (flags & Event::kOriginMask) {
+      case Event::kConsoleOrigin: {
         // To the client that sent the command.
         const uint32_t record = call_this<uint32_t, kSourceEntityRecord<P>>(c, event);
         const int32_t client =
@@ -642,11 +642,11 @@ void Args<P>::ReportArgumentError(CpuContext& c, uint32_t event, uint32_t format
         call_c(c, route_target(c, k.client_print), client, k.client_line_format, name_text, message.address());
         break;
       }
-      case kScriptOrigin: {
+      case Event::kScriptOrigin: {
         const uint32_t task = call_this<uint32_t, kGetSourceScript<P>>(c, event);
         const uint32_t file = task != 0 ? string_text(c, task + ScriptTaskFields::kFileName) : k.no_script_text;
-        call_c(c, route_target(c, k.developer_print), k.script_line_format, file, flags >> kSourceShift, name_text,
-               message.address());
+        call_c(c, route_target(c, k.developer_print), k.script_line_format, file, flags >> Event::kSourceShift,
+               name_text, message.address());
         break;
       }
       default:
@@ -675,8 +675,8 @@ uint32_t Args<P>::GetSourceScript(CpuContext& c, uint32_t event) {
 template <class P>
 void Args<P>::SetSourceEntity(CpuContext& c, uint32_t event, uint32_t record) {
   using namespace args_detail;
-  const uint32_t low = r32(c, event + Event::kFlags) & kLowFlags;
-  const uint32_t number = record != 0 ? r32(c, record + EntityRecordFields::kNumber) << kSourceShift : 0;
+  const uint32_t low = r32(c, event + Event::kFlags) & Event::kLowFlags;
+  const uint32_t number = record != 0 ? r32(c, record + EntityRecordFields::kNumber) << Event::kSourceShift : 0;
   w32(c, event + Event::kFlags, number | low);
 }
 
@@ -685,9 +685,9 @@ uint32_t Args<P>::SourceEntityRecord(CpuContext& c, uint32_t event) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   const uint32_t flags = r32(c, event + Event::kFlags);
-  const uint32_t n = flags >> kSourceShift;
+  const uint32_t n = flags >> Event::kSourceShift;
   const uint32_t table = r32(c, k.entity_records);
-  if ((flags & kOriginMask) == kConsoleOrigin && n < r32(c, k.client_count))
+  if ((flags & Event::kOriginMask) == Event::kConsoleOrigin && n < r32(c, k.client_count))
     return table + n * EntityRecordFields::kSize;
   return table;
 }

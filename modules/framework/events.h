@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "modules/framework/argument.h"
+#include "modules/framework/array.h"
 #include "modules/framework/module.h"
+#include "modules/framework/object.h"
+#include "modules/framework/string.h"
 
 namespace recomp::fw {
 
@@ -30,28 +34,15 @@ struct Event {
   static constexpr uint32_t kPrevious = 76;
   static constexpr uint32_t kSize = 80;
 
-  static constexpr uint32_t kFlagBits = 0x1FF0;  // bits 4-12 of the flag word
+  // The flag word.
+  static constexpr uint32_t kNestingMask = 3;    // bits 0-1: delivery nesting
+  static constexpr uint32_t kOriginMask = 0xC;   // bits 2-3: origin
+  static constexpr uint32_t kConsoleOrigin = 4;  // a console or client command
+  static constexpr uint32_t kScriptOrigin = 8;
+  static constexpr uint32_t kFlagBits = 0x1FF0;  // bits 4-12: the event's flags
+  static constexpr uint32_t kLowFlags = 0x1FFF;  // bits 0-12: nesting, origin, event flags
+  static constexpr uint32_t kSourceShift = 13;   // bits 13-31: the source number
 };
-
-// Layouts of types other areas own, as far as events read them.
-namespace events_detail {
-struct Array {  // ObjectArray {elements, count, capacity}, 1-based
-  static constexpr uint32_t kElements = 0, kCount = 4, kCapacity = 8, kSize = 12;
-};
-struct Ref {  // WeakReference
-  static constexpr uint32_t kVtable = 0, kPrevious = 4, kNext = 8, kTarget = 12;
-};
-struct Rep {  // StringRep
-  static constexpr uint32_t kData = 0, kOwners = 4, kCapacity = 8, kLength = 12;
-};
-struct Argument {  // EventArgument
-  static constexpr uint32_t kRefs = 4, kKind = 8, kStale = 10, kText = 12, kX = 16, kY = 20, kZ = 24,
-                            kInteger = 28, kReal = 32, kSize = 36;
-};
-struct Record {  // ClassRecord
-  static constexpr uint32_t kName = 0, kHandlerCount = 24, kHandlers = 28;
-};
-}  // namespace events_detail
 
 // Where one module keeps its copy (P::kEvents). A routine address of 0: this copy has none here.
 struct EventsProfile {

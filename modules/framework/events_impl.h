@@ -10,7 +10,7 @@ namespace events_detail {
 
 template <class P>
 struct Guest {
-  using A = Array;
+  using A = ObjectArray;
   static constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
 
@@ -56,7 +56,7 @@ struct Guest {
   static uint32_t string_text(const CpuContext& c, uint32_t string) {
     if (string == 0) return 0;
     const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + Rep::kData);
+    return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
   }
 
   static void add(CpuContext& c, uint32_t global, int32_t delta) {
@@ -80,10 +80,10 @@ struct Guest {
       w32(c, s, 0);
       call_this(c, E.string_reserve, s, static_cast<int32_t>(length + 1), 1u);
       const uint32_t rep = r32(c, s);
-      const uint32_t data = r32(c, rep + Rep::kData);
+      const uint32_t data = r32(c, rep + StringRep::kData);
       if (length != 0) crt::api<Crt>::memmove(c, data, text, length);
       w8(c, data + length, 0);
-      w32(c, rep + Rep::kLength, length);
+      w32(c, rep + StringRep::kLength, length);
     }
   }
 
@@ -115,10 +115,10 @@ struct Guest {
     w32(c, self + Event::kVtable, E.root_vtable);
     w32(c, self + Event::kWeakRefs, 0);
     const uint32_t ref = self + Event::kReceiver;
-    w32(c, ref + Ref::kPrevious, 0);
-    w32(c, ref + Ref::kNext, 0);
-    w32(c, ref + Ref::kTarget, 0);
-    w32(c, ref + Ref::kVtable, E.live_ref_vtable);
+    w32(c, ref + WeakReference::kPrevious, 0);
+    w32(c, ref + WeakReference::kNext, 0);
+    w32(c, ref + WeakReference::kTarget, 0);
+    w32(c, ref + WeakReference::kVtable, E.live_ref_vtable);
     if (set_receiver) call_this(c, E.weak_set, ref, 0u);
     w32(c, self + Event::kVtable, E.event_vtable);
   }
@@ -139,14 +139,14 @@ struct Guest {
 
   // Takes a WeakReference out of its target's ring and leaves it linked to itself.
   static void unlink_reference(CpuContext& c, uint32_t ref) {
-    const uint32_t target = r32(c, ref + Ref::kTarget);
-    const uint32_t previous = r32(c, ref + Ref::kPrevious);
-    const uint32_t next = r32(c, ref + Ref::kNext);
+    const uint32_t target = r32(c, ref + WeakReference::kTarget);
+    const uint32_t previous = r32(c, ref + WeakReference::kPrevious);
+    const uint32_t next = r32(c, ref + WeakReference::kNext);
     if (r32(c, target + Event::kWeakRefs) == ref) w32(c, target + Event::kWeakRefs, next == ref ? 0 : next);
-    w32(c, next + Ref::kPrevious, previous);
-    w32(c, previous + Ref::kNext, next);
-    w32(c, ref + Ref::kPrevious, ref);
-    w32(c, ref + Ref::kNext, ref);
+    w32(c, next + WeakReference::kPrevious, previous);
+    w32(c, previous + WeakReference::kNext, next);
+    w32(c, ref + WeakReference::kPrevious, ref);
+    w32(c, ref + WeakReference::kNext, ref);
   }
 
   // ---- node lists ----
@@ -196,21 +196,23 @@ struct Guest {
     const int32_t n = count(c, source);
     if (n <= 0) return list;
     // The guest sized the block in 32 bits; a wrapped size would give a short block.
-    const uint32_t first = block(c, uint64_t{static_cast<uint32_t>(n)} * Argument::kSize + 4, "event copy", "argument block") + 4;
+    const uint32_t first =
+        block(c, uint64_t{static_cast<uint32_t>(n)} * EventArgument::kSize + 4, "event copy", "argument block") + 4;
     w32(c, first - 4, static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n; ++i) call_this<uint32_t>(c, E.argument_ctor, first + static_cast<uint32_t>(i) * Argument::kSize);
+    for (int32_t i = 0; i < n; ++i)
+      call_this<uint32_t>(c, E.argument_ctor, first + static_cast<uint32_t>(i) * EventArgument::kSize);
     w32(c, list + A::kElements, first);
     w32(c, list + A::kCapacity, static_cast<uint32_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       if (i > count(c, source)) report(c, E.list_index_text, "Event copy");
-      const uint32_t from = r32(c, source + A::kElements) + static_cast<uint32_t>(i - 1) * Argument::kSize;
+      const uint32_t from = r32(c, source + A::kElements) + static_cast<uint32_t>(i - 1) * EventArgument::kSize;
       const uint32_t at = r32(c, list + A::kCount);
-      const uint32_t to = first + at * Argument::kSize;
-      w32(c, to + Argument::kRefs, r32(c, from + Argument::kRefs));
-      w16(c, to + Argument::kKind, r16(c, from + Argument::kKind));
-      w16(c, to + Argument::kStale, r16(c, from + Argument::kStale));
-      call_this<uint32_t>(c, E.string_assign, to + Argument::kText, from + Argument::kText);
-      for (uint32_t off = Argument::kX; off < Argument::kSize; off += 4) w32(c, to + off, r32(c, from + off));
+      const uint32_t to = first + at * EventArgument::kSize;
+      w32(c, to + EventArgument::kWeakReferences, r32(c, from + EventArgument::kWeakReferences));
+      w16(c, to + EventArgument::kKind, r16(c, from + EventArgument::kKind));
+      w16(c, to + EventArgument::kStaleBits, r16(c, from + EventArgument::kStaleBits));
+      call_this<uint32_t>(c, E.string_assign, to + EventArgument::kText, from + EventArgument::kText);
+      for (uint32_t off = EventArgument::kX; off < EventArgument::kSize; off += 4) w32(c, to + off, r32(c, from + off));
       w32(c, list + A::kCount, at + 1);
     }
     return list;
@@ -244,7 +246,7 @@ struct Guest {
     w32(c, self + Event::kFormats, 0);
     w32(c, self + Event::kDocumentation, 0);
     w32(c, self + Event::kName, name_text(c, number, "Event copy"));
-    w32(c, self + Event::kFlags, r32(c, source + Event::kFlags) & ~3u);
+    w32(c, self + Event::kFlags, r32(c, source + Event::kFlags) & ~Event::kNestingMask);
     w32(c, self + Event::kSource, r32(c, source + Event::kSource));
     const uint32_t arguments = r32(c, source + Event::kArguments);
     if (arguments != 0) w32(c, self + Event::kArguments, copy_arguments(c, arguments));
@@ -301,7 +303,7 @@ uint32_t Events<P>::define(CpuContext& c, uint32_t self, uint32_t name, int32_t 
     // A new name (every null name is one): the next number, an empty name for null.
     const uint32_t names = r32(c, E.name_table);
     G::append(c, names, G::new_string(c, name));
-    number = r32(c, names + events_detail::Array::kCount);
+    number = r32(c, names + ObjectArray::kCount);
     w32(c, self + Event::kNumber, number);
     if (flags == -1) flags = 0;
     G::append(c, r32(c, E.flag_table), static_cast<uint32_t>(flags));
@@ -351,16 +353,15 @@ uint32_t Events<P>::construct_default(CpuContext& c, uint32_t self) {
 template <class P>
 void Events<P>::destroy(CpuContext& c, uint32_t self) {
   using G = events_detail::Guest<P>;
-  using Ref = events_detail::Ref;
   constexpr const EventsProfile& E = P::kEvents;
   w32(c, self + Event::kVtable, E.event_vtable);
   G::release_list(c, self + Event::kArguments);
   G::release_list(c, self + Event::kFormats);
   const uint32_t ref = self + Event::kReceiver;
-  w32(c, ref + Ref::kVtable, E.dead_ref_vtable);
-  if (r32(c, ref + Ref::kTarget) != 0) {
+  w32(c, ref + WeakReference::kVtable, E.dead_ref_vtable);
+  if (r32(c, ref + WeakReference::kTarget) != 0) {
     G::unlink_reference(c, ref);
-    w32(c, ref + Ref::kTarget, 0);
+    w32(c, ref + WeakReference::kTarget, 0);
   }
   // The tables keep a destroyed definition's number and name.
   w32(c, self + Event::kVtable, E.root_vtable);
@@ -415,7 +416,7 @@ void Events<P>::create_tables(CpuContext& c) {
   const uint32_t names = G::new_array(c);
   w32(c, E.name_table, names);
   G::append(c, names, G::new_string(c, E.placeholder_text));
-  const uint32_t placeholder = r32(c, names + events_detail::Array::kCount);
+  const uint32_t placeholder = r32(c, names + ObjectArray::kCount);
   if constexpr (E.placeholder_number != 0) w32(c, E.placeholder_number, placeholder);
   const uint32_t flags = G::new_array(c);
   w32(c, E.flag_table, flags);
@@ -436,7 +437,7 @@ int32_t Events<P>::count_defined(CpuContext& c) {
 template <class P>
 void Events<P>::sort_names(CpuContext& c) {
   using G = events_detail::Guest<P>;
-  using A = events_detail::Array;
+  using A = ObjectArray;
   constexpr const EventsProfile& E = P::kEvents;
   w32(c, E.unsorted, 0);
   const uint32_t sorted = r32(c, E.sorted_numbers);
@@ -478,7 +479,7 @@ uint32_t Events<P>::element_at(CpuContext& c, uint32_t self, int32_t index) {
 template <class P>
 void Events<P>::append_pointer(CpuContext& c, uint32_t self, uint32_t value) {
   using G = events_detail::Guest<P>;
-  using A = events_detail::Array;
+  using A = ObjectArray;
   // Read first: a value inside the array's own storage would be freed by the growth below.
   const uint32_t word = r32(c, value);
   const uint32_t elements = r32(c, self + A::kElements);
@@ -634,7 +635,7 @@ void Events<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t fo
 
 template <class P>
 int32_t Events<P>::handles_event_named(CpuContext& c, uint32_t self, uint32_t name) {
-  using R = events_detail::Record;
+  using R = ClassRecord;
   constexpr const EventsProfile& E = P::kEvents;
   const auto number = static_cast<int32_t>(lookup(c, name));
   const uint32_t record = call_virtual<uint32_t>(c, self, 0);

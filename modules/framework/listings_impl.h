@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/variables/console_variable.h"
 #include "modules/framework/array.h"
 #include "modules/framework/listings.h"
 #include "modules/framework/string.h"
@@ -13,10 +14,6 @@
 namespace recomp::fw {
 
 namespace listings_detail {
-
-struct ConsoleVariable {
-  static constexpr uint32_t kInteger = 32;  // int32
-};
 
 constexpr uint32_t kTextBytes = 1024;      // the expanded documentation text
 constexpr int32_t kChainLevels = 64;       // class names PrintClassEvents keeps
@@ -141,7 +138,7 @@ struct Guest {
   // The hidden-count line's switch. A variable that was never obtained counts as 0.
   static bool gate_open(const CpuContext& c) {
     const uint32_t variable = r32(c, L.hidden_gate);
-    return variable != 0 && r32(c, variable + ConsoleVariable::kInteger) != 0;
+    return variable != 0 && r32(c, variable + engine::ConsoleVariable::kInteger) != 0;
   }
 
   // ---- arrays ----
@@ -214,7 +211,7 @@ struct Guest {
   // The event number of a response pair's definition, or -1 (noted) for one outside the tables,
   // which the listings' per-number tables could not hold.
   static int32_t pair_number(CpuContext& c, uint32_t definition, int32_t n, const char* where) {
-    const auto k = static_cast<int32_t>(r32(c, definition + ResponsePair::kEventNumber));
+    const auto k = static_cast<int32_t>(r32(c, definition + Event::kNumber));
     if (k >= 0 && k < n) return k;
     trace_note(std::string("  ") + P::kName + " " + where + ": event number " + std::to_string(k) +
                " of a response table lies outside the " + std::to_string(n) + " defined events, left out");
@@ -322,7 +319,7 @@ void Listings<P>::WriteDocumentation(CpuContext& c, uint32_t self, uint32_t stre
       const uint32_t list = r32(c, self + Event::kFormats);
       if (i > G::count(c, list)) G::list_index_error(c, "Event::WriteDocumentation");
       const uint32_t record =
-          r32(c, list + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * ArgumentFormatRecord::kSize;
+          r32(c, list + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * EventArgumentFormat::kSize;
       call_this(c, L.print_format, record, stream);
       if (i < G::count(c, r32(c, self + Event::kFormats))) G::event_text(c, stream, L.formats_separator);
     }

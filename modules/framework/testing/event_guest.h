@@ -18,8 +18,6 @@ template <class P>
 class EventGuest : public ModuleGuest<P> {
  public:
   static constexpr const EventsProfile& E = P::kEvents;
-  using A = events_detail::Array;
-  using Arg = events_detail::Argument;
 
   EventGuest() {
     auto& g = *this;
@@ -69,7 +67,7 @@ class EventGuest : public ModuleGuest<P> {
                                 if (arg(c, 1) & 2) {
                                   result = c.ecx - 4;
                                   for (uint32_t i = r32(c, result); i-- > 0;)
-                                    release(c, r32(c, c.ecx + i * Arg::kSize + Arg::kText));
+                                    release(c, r32(c, c.ecx + i * EventArgument::kSize + EventArgument::kText));
                                   if (arg(c, 1) & 1) crt::body::free(c, result);
                                 }
                                 c.eax = result;
@@ -77,8 +75,8 @@ class EventGuest : public ModuleGuest<P> {
                               })});
     g.stub_at(E.argument_ctor, [this](CpuContext& c) {
       construct_argument(c, c.ecx, 0);
-      w16(c, c.ecx + Arg::kKind, 3);
-      w16(c, c.ecx + Arg::kStale, 0x7FFF);
+      w16(c, c.ecx + EventArgument::kKind, 3);
+      w16(c, c.ecx + EventArgument::kStaleBits, 0x7FFF);
       c.eax = c.ecx;
       ret(c);
     });
@@ -142,7 +140,7 @@ class EventGuest : public ModuleGuest<P> {
   uint32_t table(uint32_t global) { return r32(this->c, global); }
   int32_t count(uint32_t global) {
     const uint32_t t = table(global);
-    return t == 0 ? 0 : static_cast<int32_t>(r32(this->c, t + A::kCount));
+    return t == 0 ? 0 : static_cast<int32_t>(r32(this->c, t + ObjectArray::kCount));
   }
   uint32_t element(uint32_t global, int32_t i) {
     return r32(this->c, r32(this->c, table(global)) + static_cast<uint32_t>(i - 1) * 4);
@@ -174,16 +172,16 @@ class EventGuest : public ModuleGuest<P> {
   uint32_t owners(uint32_t string) { return r32(this->c, r32(this->c, string) + 4); }
   // An argument list of text arguments in counted storage with capacity = count.
   uint32_t argument_list(const std::vector<std::string>& texts) {
-    const uint32_t list = zeroed(A::kSize);
+    const uint32_t list = zeroed(ObjectArray::kSize);
     if (texts.empty()) return list;
     const auto n = static_cast<uint32_t>(texts.size());
-    const uint32_t block = this->alloc(4 + n * Arg::kSize);
+    const uint32_t block = this->alloc(4 + n * EventArgument::kSize);
     w32(this->c, block, n);
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t a = block + 4 + i * Arg::kSize;
+      const uint32_t a = block + 4 + i * EventArgument::kSize;
       construct_argument(this->c, a, this->put_text(texts[i]));
-      w16(this->c, a + Arg::kStale, static_cast<uint16_t>(0x100 + i));
-      w32(this->c, a + Arg::kInteger, 7 * i + 1);
+      w16(this->c, a + EventArgument::kStaleBits, static_cast<uint16_t>(0x100 + i));
+      w32(this->c, a + EventArgument::kInteger, 7 * i + 1);
     }
     this->words(list, {block + 4, n, n});
     return list;
@@ -208,11 +206,11 @@ class EventGuest : public ModuleGuest<P> {
 
   void construct_argument(CpuContext& c, uint32_t a, uint32_t text) {
     w32(c, a, argument_vtable);
-    w32(c, a + Arg::kRefs, 0);
-    w16(c, a + Arg::kKind, 0);
-    w16(c, a + Arg::kStale, 0);
-    w32(c, a + Arg::kText, new_rep(c, text));
-    for (uint32_t off = Arg::kX; off < Arg::kSize; off += 4) w32(c, a + off, 0);
+    w32(c, a + EventArgument::kWeakReferences, 0);
+    w16(c, a + EventArgument::kKind, 0);
+    w16(c, a + EventArgument::kStaleBits, 0);
+    w32(c, a + EventArgument::kText, new_rep(c, text));
+    for (uint32_t off = EventArgument::kX; off < EventArgument::kSize; off += 4) w32(c, a + off, 0);
   }
 
   // A StringRep holding a copy of the text (null: empty).

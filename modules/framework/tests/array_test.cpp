@@ -11,6 +11,7 @@
 
 #include "modules/framework/argument.h"
 #include "modules/framework/array.h"
+#include "modules/framework/formats.h"
 #include "modules/framework/tests/class_fixture.h"
 
 namespace recomp::fw::testing::array_test {
@@ -312,13 +313,13 @@ TYPED_TEST(ArrayTest, TheDeletingDestructorFreesOneArgumentAsAnObjectAndABlockWi
 TYPED_TEST(ArrayTest, TheArgumentSpecDestructorIsTheArgumentDestructor) {
   SKIP_WITHOUT(destroy_argument_spec);
   auto& g = this->g;
-  const uint32_t spec = g.alloc(ArgumentSpec::kSize);
+  const uint32_t spec = g.alloc(EventArgumentFormat::kSize);
   const uint32_t text = g.string("x");
   const uint32_t rep = g.rep_of(text);
-  w32(g.c, spec + ArgumentSpec::kText, rep);
+  w32(g.c, spec + EventArgumentFormat::kName, rep);
   g.template call_this<void>(this->a.destroy_argument_spec, spec);
   EXPECT_TRUE(g.freed(rep));
-  EXPECT_EQ(g.word(spec + ArgumentSpec::kText), 0u);
+  EXPECT_EQ(g.word(spec + EventArgumentFormat::kName), 0u);
   EXPECT_EQ(g.word(spec), TypeParam::kClass.root_vtable);
 }
 

@@ -14,6 +14,7 @@
 #include "cgame/framework/profile.h"
 #include "engine/framework/profile.h"
 #include "game/framework/profile.h"
+#include "modules/framework/events.h"
 #include "modules/framework/object.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/testing/module_guest.h"
@@ -150,8 +151,8 @@ class ClassGuest : public ModuleGuest<P> {
 
   // A static Event definition: only its number is read here.
   uint32_t definition(int32_t number) {
-    const uint32_t d = this->alloc(80);
-    w32(c, d + ResponsePair::kEventNumber, static_cast<uint32_t>(number));
+    const uint32_t d = this->alloc(Event::kSize);
+    w32(c, d + Event::kNumber, static_cast<uint32_t>(number));
     return d;
   }
   // A ResponseTable of {definition, handler} pairs and the end pair.

@@ -122,12 +122,12 @@ class DeliveryGuest : public EventGuest<P> {
     // EventArgument's text reader: the text of its String; the owner is the event.
     g.stub_at(D.as_text, [this](CpuContext& x) {
       readers_owners.push_back(arg(x, 1));
-      x.eax = r32(x, r32(x, x.ecx + events_detail::Argument::kText));
+      x.eax = r32(x, r32(x, x.ecx + EventArgument::kText));
       ret(x, 4);
     });
     if (D.argument_at != 0)
       g.stub_at(D.argument_at, [](CpuContext& x) {
-        x.eax = r32(x, x.ecx) + (arg(x, 1) - 1) * events_detail::Argument::kSize;
+        x.eax = r32(x, x.ecx) + (arg(x, 1) - 1) * EventArgument::kSize;
         ret(x, 4);
       });
     if (D.format_to_static != 0) {
@@ -209,7 +209,9 @@ class DeliveryGuest : public EventGuest<P> {
   // ---- the system ----
 
   void start() { w8(c, D.running, 1); }
-  void set(uint32_t global, int32_t value) { w32(c, r32(c, global) + ConsoleVariable::kInteger, static_cast<uint32_t>(value)); }
+  void set(uint32_t global, int32_t value) {
+    w32(c, r32(c, global) + engine::ConsoleVariable::kInteger, static_cast<uint32_t>(value));
+  }
   void set_time(double t) {
     if constexpr (E.level_time != 0) {
       this->f32(E.level_time, static_cast<float>(t));

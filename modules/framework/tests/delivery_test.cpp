@@ -201,7 +201,7 @@ TYPED_TEST(DeliveryTest, TraceLineShowsArgumentsAndTheConsoleOrigin) {
   // The reader of the first argument takes the second away: its turn finds it missing.
   g.stub_at(D.as_text, [&](CpuContext& c) {
     g.readers_owners.push_back(arg(c, 1));
-    c.eax = r32(c, r32(c, c.ecx + events_detail::Argument::kText));
+    c.eax = r32(c, r32(c, c.ecx + EventArgument::kText));
     w32(c, list + 4, 1);
     ret(c, 4);
   });

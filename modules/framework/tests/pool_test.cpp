@@ -151,7 +151,7 @@ TYPED_TEST(EventPoolTest, DeletingDestructorReturnsTheNodeOnlyWithBitZero) {
 TYPED_TEST(EventPoolTest, CopiesShareTextsInAListOfTheirOwn) {
   EventGuest<TypeParam> g;
   constexpr const EventsProfile& E = TypeParam::kEvents;
-  using Arg = events_detail::Argument;
+  using Arg = EventArgument;
   const uint32_t source = g.define("Spawn", 4);
   g.words(source + Event::kFlags, {g.word(source + Event::kFlags) | 3u | (2u << 2) | (77u << 13)});
   g.words(source + Event::kSource, {5});
@@ -179,7 +179,7 @@ TYPED_TEST(EventPoolTest, CopiesShareTextsInAListOfTheirOwn) {
     const uint32_t a = from + i * Arg::kSize, b = to + i * Arg::kSize;
     EXPECT_EQ(g.word(b + Arg::kText), g.word(a + Arg::kText)) << i;
     EXPECT_EQ(g.owners(a + Arg::kText), 1u) << i;
-    EXPECT_EQ(r16(g.c, b + Arg::kStale), 0x100 + i);
+    EXPECT_EQ(r16(g.c, b + Arg::kStaleBits), 0x100 + i);
     EXPECT_EQ(g.word(b + Arg::kInteger), 7 * i + 1);
     EXPECT_EQ(g.word(b), g.argument_vtable);  // made by the argument constructor
   }
