@@ -137,18 +137,6 @@ struct Guest {
     w32(c, field, 0);
   }
 
-  // Takes a WeakReference out of its target's ring and leaves it linked to itself.
-  static void unlink_reference(CpuContext& c, uint32_t ref) {
-    const uint32_t target = r32(c, ref + WeakReference::kTarget);
-    const uint32_t previous = r32(c, ref + WeakReference::kPrevious);
-    const uint32_t next = r32(c, ref + WeakReference::kNext);
-    if (r32(c, target + Event::kWeakRefs) == ref) w32(c, target + Event::kWeakRefs, next == ref ? 0 : next);
-    w32(c, next + WeakReference::kPrevious, previous);
-    w32(c, previous + WeakReference::kNext, next);
-    w32(c, ref + WeakReference::kPrevious, ref);
-    w32(c, ref + WeakReference::kNext, ref);
-  }
-
   // ---- node lists ----
 
   static uint32_t next(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kNext); }
@@ -357,12 +345,8 @@ void Events<P>::destroy(CpuContext& c, uint32_t self) {
   w32(c, self + Event::kVtable, E.event_vtable);
   G::release_list(c, self + Event::kArguments);
   G::release_list(c, self + Event::kFormats);
-  const uint32_t ref = self + Event::kReceiver;
-  w32(c, ref + WeakReference::kVtable, E.dead_ref_vtable);
-  if (r32(c, ref + WeakReference::kTarget) != 0) {
-    G::unlink_reference(c, ref);
-    w32(c, ref + WeakReference::kTarget, 0);
-  }
+  // The receiver's ~WeakReference, inline, joining the neighbours in the order this copy stores them.
+  weak_release<UnlinkOrder::NextFirst>(c, self + Event::kReceiver, E.dead_ref_vtable);
   // The tables keep a destroyed definition's number and name.
   w32(c, self + Event::kVtable, E.root_vtable);
   call_this(c, E.class_root_dtor, self);
