@@ -206,7 +206,6 @@ struct EngineFw {
       .report_argument_error = 0x436fd0,
       .write_listing_text = 0x433240,
       .readers_take_owner = true,
-      .report_here = true,
       .format_to_static = 0x43d610,
       .console_print = fw::routine_at(0x42d110),  // PrintMessage
       .error_report = fw::routine_at(0x42d340),   // ReportError

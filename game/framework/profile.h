@@ -334,7 +334,6 @@ struct GameFw {
       .entity_arguments = true,
       .reader_reports = true,
       .readers_take_owner = true,
-      .report_here = true,
       .origin_rules = true,
       .format_to_static = 0x110de100,
       .is_variable_reference = 0x110e7820,

@@ -50,7 +50,7 @@ struct ArgsProfile {
   uint32_t as_text_second = 0;  // a second entry of the same body
   uint32_t as_text_resolved = 0, as_int = 0, as_float = 0, as_vector = 0, as_entity = 0, is_vector = 0;
   // Event
-  uint32_t report_argument_error = 0;  // the module's routine, built here when report_here
+  uint32_t report_argument_error = 0;
   uint32_t argument_is_vector = 0, argument_as_text = 0, get_integer_arg = 0, get_float_arg = 0,
            get_string_arg = 0, get_vector_arg = 0;
   uint32_t set_source_script = 0, get_source_script = 0, set_source_entity = 0, source_entity_record = 0;
@@ -61,7 +61,6 @@ struct ArgsProfile {
   bool entity_arguments = false;  // the entity constructor and reader, '$' and '*' texts
   bool reader_reports = false;    // readers report bad variables and entities
   bool readers_take_owner = false;  // AsInt, AsFloat and AsVector take the owning event
-  bool report_here = false;         // ReportArgumentError is built here (else the event objects')
   bool origin_rules = false;        // the report goes by the event's origin (client, script, developer)
 
   // Routines of other areas, called by address.
@@ -194,10 +193,10 @@ template <class P>
 inline constexpr DispatchEntry kArgumentAsEntity = this_at<P::kArgs.as_entity, &Args<P>::AsEntity, 4>;
 template <class P>
 inline constexpr DispatchEntry kArgumentIsVector = this_at<P::kArgs.is_vector, &Args<P>::IsVector, 4>;
-// Event::ReportArgumentError (event, format, ...), where this area builds it.
+// Event::ReportArgumentError (event, format, ...).
 template <class P>
 inline constexpr DispatchEntry kReportArgumentError =
-    c_at<P::kArgs.report_here ? P::kArgs.report_argument_error : 0, &Args<P>::ReportArgumentError>;
+    c_at<P::kArgs.report_argument_error, &Args<P>::ReportArgumentError>;
 template <class P>
 inline constexpr DispatchEntry kSetSourceScript = this_at<P::kArgs.set_source_script, &Args<P>::SetSourceScript, 4>;
 template <class P>

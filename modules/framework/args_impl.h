@@ -60,13 +60,7 @@ uint32_t format_static(CpuContext& c, uint32_t format, const V&... values) {
 
 template <class P, class... V>
 void report(CpuContext& c, uint32_t owner, uint32_t format, const V&... values) {
-  if constexpr (P::kArgs.report_here) {
-    call_c<void, kReportArgumentError<P>>(c, owner, format, values...);
-  } else {
-    static_assert(P::kEvents.report_argument_error == P::kArgs.report_argument_error);
-    call_c<void, c_entry<P::kEvents.report_argument_error, &Events<P>::report_argument_error>>(c, owner, format,
-                                                                                              values...);
-  }
+  call_c<void, kReportArgumentError<P>>(c, owner, format, values...);
 }
 
 // The ScriptValue a variable reference names, or 0.
@@ -736,7 +730,7 @@ std::vector<DispatchEntry> Args<P>::entries() {
   }
   add_this<k.as_entity, &AsEntity, 4>(out);
   add_this<k.is_vector, &IsVector, 4>(out);
-  if constexpr (k.report_here) add_c<k.report_argument_error, &ReportArgumentError>(out);
+  add_c<k.report_argument_error, &ReportArgumentError>(out);
   if constexpr (k.argument_is_vector != 0) add_this<k.argument_is_vector, &ArgumentIsVector, 4>(out);
   add_this<k.argument_as_text, &GetStringArg, 4>(out);
   add_this<k.get_integer_arg, &GetIntegerArg, 4>(out);

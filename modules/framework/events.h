@@ -67,8 +67,7 @@ struct EventsProfile {
            number_at_sorted = 0, find_by_name = 0, element_at = 0, append_pointer = 0, get_name_string = 0,
            allocate_from_pool = 0, allocate_node = 0, return_to_pool = 0, pool_initialise = 0,
            pool_release = 0, free_node = 0, construct_from_definition = 0, construct_variant = 0,
-           construct_by_name = 0, construct_by_name_variant = 0, report_argument_error = 0,
-           handles_event_named = 0;
+           construct_by_name = 0, construct_by_name_variant = 0, handles_event_named = 0;
   ClassRow event_class{};
 
   // Routines of other areas, called by address.
@@ -82,7 +81,7 @@ struct EventsProfile {
   uint32_t argument_ctor = 0;
   uint32_t print_class_message = 0;
 
-  Route report_error{}, unknown_name_print{}, argument_error_print{};
+  Route report_error{}, unknown_name_print{};
 
   // Globals.
   uint32_t name_table = 0, flag_table = 0, sorted_numbers = 0, documented = 0, unsorted = 0;
@@ -96,19 +95,19 @@ struct EventsProfile {
   // Module data.
   uint32_t event_vtable = 0, root_vtable = 0, live_ref_vtable = 0, dead_ref_vtable = 0;
   uint32_t placeholder_text = 0, list_index_text = 0, write_index_text = 0, null_source_text = 0,
-           unknown_name_format = 0, argument_error_format = 0, handles_place = 0, handles_format = 0;
+           unknown_name_format = 0, handles_place = 0, handles_format = 0;
   uint32_t empty_name_text = 0;  // the text of a nameless event's name string; 0: a null text
 
   // A definition with documentation enters DocumentedEvents unless this text begins with '_':
   // the name (game, engine) or the documentation (client game).
   bool documented_by_documentation = false;
 
-  constexpr std::array<uint32_t, 30> routines() const {
+  constexpr std::array<uint32_t, 29> routines() const {
     return {define, construct_default, destroy, deleting_destructor, get_class_record, create_instance,
             create_tables, count_defined, sort_names, compare_names, number_at_sorted, find_by_name, element_at,
             append_pointer, get_name_string, allocate_from_pool, allocate_node, return_to_pool,
             pool_initialise, pool_release, free_node, construct_from_definition, construct_variant,
-            construct_by_name, construct_by_name_variant, report_argument_error, handles_event_named,
+            construct_by_name, construct_by_name_variant, handles_event_named,
             event_class.initialiser, event_class.registration, event_class.exit};
   }
 };
@@ -150,7 +149,6 @@ struct Events {
   static uint32_t construct_by_name(CpuContext& c, uint32_t self, uint32_t name);
   static uint32_t construct_by_name_variant(CpuContext& c, uint32_t self, uint32_t string);
 
-  static void report_argument_error(CpuContext& c, uint32_t event, uint32_t format, VaArgs values);
   static int32_t handles_event_named(CpuContext& c, uint32_t self, uint32_t name);
 
   // The lookup of a name's number with the cache and the three counters, as the constructors

@@ -603,21 +603,6 @@ uint32_t Events<P>::construct_by_name_variant(CpuContext& c, uint32_t self, uint
 }
 
 template <class P>
-void Events<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t format, VaArgs values) {
-  using G = events_detail::Guest<P>;
-  constexpr const EventsProfile& E = P::kEvents;
-  // The guest formatted without a bound into 1,024 bytes; cut at 1,023 characters.
-  Local message(c, 1024);
-  if (crt::api<typename P::Crt>::format_cut(c, message.address(), 1024, format, values) >= 1024)
-    trace_note("  event argument error: message cut at 1,023 characters");
-  Local name(c, 4);
-  call_this<uint32_t, kEventNameString<P>>(c, event, name.address());
-  call_c(c, G::target(c, E.argument_error_print), E.argument_error_format, G::string_text(c, name.address()),
-         message.address());
-  call_this(c, E.string_destroy, name.address());
-}
-
-template <class P>
 int32_t Events<P>::handles_event_named(CpuContext& c, uint32_t self, uint32_t name) {
   using R = ClassRecord;
   constexpr const EventsProfile& E = P::kEvents;
@@ -662,7 +647,6 @@ std::vector<DispatchEntry> Events<P>::entries() {
   add_this<E.construct_variant, &construct_variant, 4>(out);
   add_this<E.construct_by_name, &construct_by_name, 4>(out);
   add_this<E.construct_by_name_variant, &construct_by_name_variant, 4>(out);
-  add_c<E.report_argument_error, &report_argument_error>(out);
   add_this<E.handles_event_named, &handles_event_named, 4>(out);
   return out;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/crt/api.h"
+#include "modules/framework/args.h"
 #include "modules/framework/events.h"
 #include "modules/framework/testing/module_guest.h"
 
@@ -25,8 +26,7 @@ class EventGuest : public ModuleGuest<P> {
       g.error_at(E.report_error.address);
     else
       g.error_service(E.report_error.slot);
-    route(E.unknown_name_print);
-    if (E.argument_error_print.address != 0 || E.report_argument_error != 0) route(E.argument_error_print);
+    route(E.unknown_name_print);  // in the client game also the argument errors' print
 
     if (E.grow_pointers != 0) g.stub_at(E.grow_pointers, [](CpuContext& c) { grow_pointers(c); });
     if (E.string_reserve != 0) g.stub_at(E.string_reserve, [](CpuContext& c) { reserve(c); });
@@ -93,7 +93,9 @@ class EventGuest : public ModuleGuest<P> {
     if (E.write_index_text != 0) g.text(E.write_index_text, "element beyond the capacity");
     if (E.null_source_text != 0) g.text(E.null_source_text, "null copy");  // 12 bytes before the next text
     g.text(E.unknown_name_format, "unknown event '%s'");
-    if (E.argument_error_format != 0) g.text(E.argument_error_format, "%s: %s");
+    // The argument-error line of a copy whose report goes by no origin.
+    if constexpr (!P::kArgs.origin_rules && P::kArgs.error_line_format != 0)
+      g.text(P::kArgs.error_line_format, "%s: %s");
     if (E.handles_format != 0) {
       g.text(E.handles_place, "HandlesEventNamed");
       g.text(E.handles_format, "%s is beyond the handler table of %s");

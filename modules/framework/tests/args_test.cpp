@@ -44,7 +44,7 @@ struct ArgsCopy<engine::EngineFw> {
 };
 template <>
 struct ArgsCopy<cgame::CgameFw> {
-  static constexpr uint32_t report = 0x12030720;  // the event objects' routine
+  static constexpr uint32_t report = 0x12030720;
   static constexpr uint32_t console_slot = 1, report_format = 0x12049cf4;
   static constexpr uint32_t vector_assign = 0x12004930;
   static constexpr const char* report_channel = "console";

@@ -311,11 +311,11 @@ TEST(CgameEvents, HandlesEventNamedReadsTheClassHandlerTable) {
 
 TEST(CgameEvents, ArgumentErrorsNameTheEventAndCutTheMessage) {
   EventGuest<cgame::CgameFw> g;
-  constexpr const EventsProfile& E = cgame::CgameFw::kEvents;
+  constexpr uint32_t kReport = cgame::CgameFw::kArgs.report_argument_error;
   const uint32_t event = g.define("Hit");
-  g.call_c(E.report_argument_error, event, g.put_text("bad %s %d"), g.put_text("value"), 7);
+  g.call_c(kReport, event, g.put_text("bad %s %d"), g.put_text("value"), 7);
   const uint32_t nameless = g.zeroed(Event::kSize);
-  g.call_c(E.report_argument_error, nameless, g.put_text("%s"), g.put_text(std::string(2000, 'x')));
+  g.call_c(kReport, nameless, g.put_text("%s"), g.put_text(std::string(2000, 'x')));
   ASSERT_EQ(g.printed.size(), 2u);
   EXPECT_EQ(g.printed[0], (Printed{"console", "Hit: bad value 7"}));
   EXPECT_EQ(g.printed[1].text, ": " + std::string(1023, 'x'));
