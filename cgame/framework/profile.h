@@ -300,8 +300,8 @@ struct CgameFw {
       .string_destroy = 0x12007180,
       .argument_ctor = 0x1200cba0,
       .print_class_message = 0x1202bb30,
-      .report_error = {.slot = 6},
-      .unknown_name_print = {.slot = 1},  // PrintMessage
+      .report_error = fw::table_slot(kServiceTable, 6),
+      .unknown_name_print = fw::table_slot(kServiceTable, 1),  // PrintMessage
       .name_table = kEventNames,
       .flag_table = kEventFlags,
       .sorted_numbers = kSortedEventNumbers,

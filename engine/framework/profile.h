@@ -155,8 +155,8 @@ struct EngineFw {
       .string_reserve = 0x441d00,
       .string_assign = 0x406cc0,
       .argument_ctor = 0x4079a0,
-      .report_error = {.address = 0x42d340},
-      .unknown_name_print = {.address = 0x42d110},  // PrintMessage: shown in every mode
+      .report_error = fw::routine_at(0x42d340),        // ReportError
+      .unknown_name_print = fw::routine_at(0x42d110),  // PrintMessage: shown in every mode
       .name_table = kEventNameTable,
       .flag_table = kEventFlagTable,
       .sorted_numbers = kEventSortedNumbers,

@@ -46,12 +46,6 @@ struct Event {
 
 // Where one module keeps its copy (P::kEvents). A routine address of 0: this copy has none here.
 struct EventsProfile {
-  // A service: the engine calls it by address, the game and the client game through a slot of
-  // their service table.
-  struct Route {
-    uint32_t address = 0;
-    uint32_t slot = 0;
-  };
   // The Event class's registration, the three-routine form of a static class record.
   struct ClassRow {
     uint32_t initialiser = 0, registration = 0, exit = 0;
@@ -81,6 +75,8 @@ struct EventsProfile {
   uint32_t argument_ctor = 0;
   uint32_t print_class_message = 0;
 
+  // Services: the engine calls them by address, the game and the client game through a slot of
+  // their service table.
   Route report_error{}, unknown_name_print{};
 
   // Globals.

@@ -14,16 +14,8 @@ struct Guest {
   static constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
 
-  static uint32_t target(const CpuContext& c, EventsProfile::Route route) {
-    if (route.address != 0) return route.address;
-    if constexpr (requires { P::kServiceTable; })
-      return service_slot(c, P::kServiceTable, route.slot);
-    else
-      stop(std::string(E.label) + " events: a service without an address");
-  }
-
   [[noreturn]] static void report(CpuContext& c, uint32_t text, const char* where) {
-    call_c(c, target(c, E.report_error), 1, text);
+    call_c(c, route_target(c, E.report_error), 1, text);
     returned(P::kName, where);
   }
 
@@ -211,7 +203,7 @@ struct Guest {
     w32(c, self + Event::kNumber, number);
     uint32_t flags = 0;
     if (number == 0) {
-      call_c(c, target(c, E.unknown_name_print), E.unknown_name_format, name);
+      call_c(c, route_target(c, E.unknown_name_print), E.unknown_name_format, name);
       w32(c, self + Event::kName, 0);
     } else {
       w32(c, self + Event::kName, name_text(c, number, "Event by name"));

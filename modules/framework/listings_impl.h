@@ -94,14 +94,8 @@ struct Guest {
   static void print(CpuContext& c, Route route, uint32_t format, const T&... values) {
     call_c(c, route_target(c, route), format, values...);
   }
-  static uint32_t error_target(const CpuContext& c) {
-    if constexpr (E.report_error.address != 0)
-      return E.report_error.address;
-    else
-      return service_slot(c, P::kServiceTable, E.report_error.slot);
-  }
   [[noreturn]] static void list_index_error(CpuContext& c, const char* where) {
-    call_c(c, error_target(c), 1, E.list_index_text);
+    call_c(c, route_target(c, E.report_error), 1, E.list_index_text);
     returned(P::kName, where);
   }
 

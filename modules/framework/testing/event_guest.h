@@ -22,10 +22,10 @@ class EventGuest : public ModuleGuest<P> {
 
   EventGuest() {
     auto& g = *this;
-    if constexpr (E.report_error.address != 0)
-      g.error_at(E.report_error.address);
+    if constexpr (E.report_error.table != 0)
+      g.error_service(E.report_error.at);
     else
-      g.error_service(E.report_error.slot);
+      g.error_at(E.report_error.at);
     route(E.unknown_name_print);  // in the client game also the argument errors' print
 
     if (E.grow_pointers != 0) g.stub_at(E.grow_pointers, [](CpuContext& c) { grow_pointers(c); });
@@ -195,15 +195,15 @@ class EventGuest : public ModuleGuest<P> {
   std::vector<std::pair<uint32_t, uint32_t>> deleted_arguments;
 
  private:
-  void route(EventsProfile::Route r) {
-    const bool developer = P::Crt::kProfile.module == crt::Module::Game && r.slot == 1;
+  void route(Route r) {
+    const bool developer = P::Crt::kProfile.module == crt::Module::Game && r.table != 0 && r.at == 1;
     if constexpr (requires { P::kServiceTable; }) {
-      if (r.address == 0) {
-        this->print_service(r.slot, developer ? "developer" : "console");
+      if (r.table != 0) {
+        this->print_service(r.at, developer ? "developer" : "console");
         return;
       }
     }
-    this->print_at(r.address, developer ? "developer" : "console");
+    this->print_at(r.at, developer ? "developer" : "console");
   }
 
   void construct_argument(CpuContext& c, uint32_t a, uint32_t text) {
