@@ -6,6 +6,7 @@
 
 #include "engine/core/variables/console_variable.h"
 #include "modules/framework/array.h"
+#include "modules/framework/events_impl.h"
 #include "modules/framework/listings.h"
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
@@ -86,17 +87,12 @@ struct Guest {
   static constexpr const ListingsProfile& L = P::kListings;
   static constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
-  using A = ObjectArray;
 
   // ---- services ----
 
   template <class... T>
   static void print(CpuContext& c, Route route, uint32_t format, const T&... values) {
     call_c(c, route_target(c, route), format, values...);
-  }
-  [[noreturn]] static void list_index_error(CpuContext& c, const char* where) {
-    call_c(c, route_target(c, E.report_error), 1, E.list_index_text);
-    returned(P::kName, where);
   }
 
   // Event texts: WriteEventListingText (the client game's PrintToStream with the console).
@@ -135,15 +131,13 @@ struct Guest {
     return variable != 0 && r32(c, variable + engine::ConsoleVariable::kInteger) != 0;
   }
 
-  // ---- arrays ----
+  // ---- arrays: the event tables' own access and list-index test ----
 
-  static int32_t count(const CpuContext& c, uint32_t array) {
-    return array == 0 ? 0 : static_cast<int32_t>(r32(c, array + A::kCount));
-  }
-  // Element i (1-based) of a table of words, with the list-index test.
+  using Tables = events_detail::Guest<P>;
+  static int32_t count(const CpuContext& c, uint32_t array) { return Tables::count(c, array); }
+  // Element i (1-based) of a table of words.
   static uint32_t element(CpuContext& c, uint32_t array, int32_t i, const char* where) {
-    if (i <= 0 || i > count(c, array)) list_index_error(c, where);
-    return r32(c, r32(c, array + A::kElements) + static_cast<uint32_t>(i - 1) * 4);
+    return r32(c, Tables::element(c, array, i, where));
   }
   // ObjectArray::ElementAt where the copy has it, else the same test inline.
   static uint32_t element_at(CpuContext& c, uint32_t array, int32_t i, const char* where) {
@@ -311,7 +305,7 @@ void Listings<P>::WriteDocumentation(CpuContext& c, uint32_t self, uint32_t stre
     // The list and its count are read again for every record: a printer could change them.
     for (int32_t i = 1; i <= G::count(c, r32(c, self + Event::kFormats)); ++i) {
       const uint32_t list = r32(c, self + Event::kFormats);
-      if (i > G::count(c, list)) G::list_index_error(c, "Event::WriteDocumentation");
+      if (i > G::count(c, list)) G::Tables::report(c, G::E.list_index_text, "Event::WriteDocumentation");
       const uint32_t record =
           r32(c, list + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * EventArgumentFormat::kSize;
       call_this(c, L.print_format, record, stream);
