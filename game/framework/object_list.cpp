@@ -31,12 +31,6 @@ uint32_t entry_at(const CpuContext& c, int32_t index) {
   return word(c, kObjectList + ObjectArray::kElements) + static_cast<uint32_t>(index - 1) * ObjectListEntry::kSize;
 }
 
-// The text of a String word, 0 for a destroyed one.
-uint32_t text_of(const CpuContext& c, uint32_t string) {
-  const uint32_t rep = word(c, string);
-  return rep == 0 ? 0 : word(c, rep + StringRep::kData);
-}
-
 // Element i of a pointer array, with the list-index error outside 1..count.
 uint32_t pointer_at(CpuContext& c, uint32_t array, int32_t index, const char* routine) {
   if (index <= 0 || index > count_of(c, array)) {
@@ -125,13 +119,13 @@ void CallForEach(CpuContext& c, uint32_t owner, uint32_t argument) {
 uint32_t ObjectListRoutine(CpuContext& c, Slot<4> name, uint32_t second, uint32_t output, int32_t replace,
                              int32_t no_instances) {
   using namespace object_list_detail;
-  const uint32_t text = text_of(c, name.address);
+  const uint32_t text = fw::string_text(c, name.address);
   int32_t index = 0;
   for (int32_t i = 1; i <= count_of(c, kObjectList) && index == 0; ++i) {
     // An entry whose file a failed allocation left out is passed over; the guest code read its name
     // at guest address 28.
     const uint32_t file = word(c, entry_at(c, i) + ObjectListEntry::kFile);
-    if (file != 0 && Crt::strcmp(c, text_of(c, file + RecordFile::kName), text) == 0) index = i;
+    if (file != 0 && Crt::strcmp(c, fw::string_text(c, file + RecordFile::kName), text) == 0) index = i;
   }
   if (index != 0 && replace != 0) {
     // The old FileRecords stay: ClearObjectList deletes only what the entry holds, and the guest

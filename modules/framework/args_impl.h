@@ -24,11 +24,6 @@ inline void clear_stale(CpuContext& c, uint32_t self, uint16_t bit) {
   w16(c, self + A::kStaleBits, static_cast<uint16_t>(r16(c, self + A::kStaleBits) & ~bit));
 }
 
-// The characters of a String (0 for a destroyed one).
-inline uint32_t string_text(const CpuContext& c, uint32_t string) {
-  const uint32_t rep = r32(c, string);
-  return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-}
 inline uint32_t text_of(const CpuContext& c, uint32_t self) { return string_text(c, self + A::kText); }
 inline uint8_t first_char(const CpuContext& c, uint32_t text) { return text == 0 ? 0 : r8(c, text); }
 

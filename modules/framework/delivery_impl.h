@@ -114,10 +114,6 @@ struct Guest {
   }
 
   // ---- texts ----
-  static uint32_t string_text(const CpuContext& c, uint32_t string) {
-    const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-  }
   static int32_t string_length(const CpuContext& c, uint32_t string) {
     const uint32_t rep = r32(c, string);
     return rep == 0 ? 0 : static_cast<int32_t>(r32(c, rep + StringRep::kLength));
@@ -650,11 +646,11 @@ void Delivery<P>::PrintTraceLine(CpuContext& c, uint32_t event) {
                                                               : D.console_print;
     // The finished line goes out unchanged: the module's one-text format, or a "%s" of our own.
     if constexpr (t.line_format != 0) {
-      call_c(c, G::target(c, route), t.line_format, G::string_text(c, s));
+      call_c(c, G::target(c, route), t.line_format, string_text(c, s));
     } else {
       Local format(c, 4);
       w32(c, format.address(), 0x00007325u);  // "%s"
-      call_c(c, G::target(c, route), format.address(), G::string_text(c, s));
+      call_c(c, G::target(c, route), format.address(), string_text(c, s));
     }
   }
   call_this<void, kStringDestroy<P>>(c, s);

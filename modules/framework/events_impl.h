@@ -45,10 +45,9 @@ struct Guest {
     return r32(c, r32(c, string));
   }
 
+  // The text of a String given by pointer; a null pointer gives 0 too.
   static uint32_t string_text(const CpuContext& c, uint32_t string) {
-    if (string == 0) return 0;
-    const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
+    return string == 0 ? 0 : fw::string_text(c, string);
   }
 
   static void add(CpuContext& c, uint32_t global, int32_t delta) {

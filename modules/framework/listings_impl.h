@@ -158,10 +158,6 @@ struct Guest {
 
   // ---- strings ----
 
-  static uint32_t string_text(const CpuContext& c, uint32_t string) {
-    const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-  }
   static void construct(CpuContext& c, uint32_t string) { call_this<uint32_t, kStringConstruct<P>>(c, string); }
   static void destroy(CpuContext& c, uint32_t string) { call_this<void, kStringDestroy<P>>(c, string); }
   static void assign(CpuContext& c, uint32_t string, uint32_t text) {
@@ -233,16 +229,16 @@ void Listings<P>::ListEvents(CpuContext& c, uint32_t prefix) {
   for (int32_t i = 1; i <= total; ++i) {
     const uint32_t n = G::element(c, r32(c, E.sorted_numbers), i, "EventTables::ListEvents");
     const uint32_t string = G::element(c, r32(c, E.name_table), static_cast<int32_t>(n), "EventTables::ListEvents");
-    G::assign(c, name, string == 0 ? 0 : G::string_text(c, string));
+    G::assign(c, name, string == 0 ? 0 : string_text(c, string));
     const uint32_t flags = G::element(c, r32(c, E.flag_table), static_cast<int32_t>(n), "EventTables::ListEvents");
     if ((flags & 4) != 0) {
       ++hidden;
       continue;
     }
-    if (!G::matches(c, G::string_text(c, name), prefix, length)) continue;
+    if (!G::matches(c, string_text(c, name), prefix, length)) continue;
     ++printed;
     G::build_marks(c, marks, flags);
-    G::print(c, L.print, L.name_line_format, n, G::string_text(c, marks), G::string_text(c, name));
+    G::print(c, L.print, L.name_line_format, n, string_text(c, marks), string_text(c, name));
   }
   G::print(c, L.print, L.summary_format, printed, total - hidden);
   if (G::gate_open(c) && hidden != 0) G::print(c, L.print, L.hidden_format, hidden);
@@ -262,7 +258,7 @@ void Listings<P>::ListPending(CpuContext& c, uint32_t prefix) {
     if (prefix != 0) {
       Local name(c, String::kSize);
       call_this<uint32_t, kEventNameString<P>>(c, e, name.address());
-      const bool match = G::matches(c, G::string_text(c, name.address()), prefix, length);
+      const bool match = G::matches(c, string_text(c, name.address()), prefix, length);
       G::destroy(c, name.address());
       if (!match) continue;
     }
@@ -295,7 +291,7 @@ void Listings<P>::WriteDocumentation(CpuContext& c, uint32_t self, uint32_t stre
     G::build_marks(c, marks.address(), r8(c, self + Event::kTag));
     const uint8_t first = r8(c, call_this<uint32_t, kCharAt<P>>(c, marks.address(), 0));
     G::event_text(c, stream, first == ' ' ? L.plain_header_format : L.plain_header_marked_format,
-                  G::string_text(c, marks.address()), name);
+                  string_text(c, marks.address()), name);
   }
 
   if (r32(c, self + Event::kFormats) == 0) {
@@ -375,7 +371,7 @@ void Listings<P>::WriteAllDocumentation(CpuContext& c, uint32_t prefix, int32_t 
     } else {
       G::assign(c, file.address(), L.default_file_name);
     }
-    stream = crt::api<Crt>::fopen(c, G::string_text(c, file.address()), L.file_mode);
+    stream = crt::api<Crt>::fopen(c, string_text(c, file.address()), L.file_mode);
     if (stream == 0) {
       G::destroy(c, file.address());
       return;
@@ -394,7 +390,7 @@ void Listings<P>::WriteAllDocumentation(CpuContext& c, uint32_t prefix, int32_t 
     call_this<uint32_t, kEventNameString<P>>(c, d, name.address());
     if ((flags & 4) != 0) {
       ++hidden;
-    } else if (G::matches(c, G::string_text(c, name.address()), prefix, length)) {
+    } else if (G::matches(c, string_text(c, name.address()), prefix, length)) {
       ++printed;
       // The documentation listing always uses the plain form.
       call_this<void, kWriteDocumentation<P>>(c, d, stream, 0);
@@ -404,7 +400,7 @@ void Listings<P>::WriteAllDocumentation(CpuContext& c, uint32_t prefix, int32_t 
   G::event_text(c, stream, L.summary_format, printed, total - hidden);
   if (G::gate_open(c) && hidden != 0) G::event_text(c, stream, L.hidden_format, hidden);
   if (stream != 0) {
-    G::print(c, L.print, L.file_written_format, G::string_text(c, file.address()));
+    G::print(c, L.print, L.file_written_format, string_text(c, file.address()));
     crt::api<Crt>::fclose(c, stream);
   }
   G::destroy(c, file.address());
@@ -451,7 +447,7 @@ void Listings<P>::PrintClassEvents(CpuContext& c, uint32_t name, int32_t to_file
   uint32_t stream = 0;
   if (to_file != 0) {
     G::file_name(c, file.address(), name);
-    stream = crt::api<Crt>::fopen(c, G::string_text(c, file.address()), L.file_mode);
+    stream = crt::api<Crt>::fopen(c, string_text(c, file.address()), L.file_mode);
     if (stream == 0) {
       G::destroy(c, file.address());
       return;
@@ -515,7 +511,7 @@ void Listings<P>::PrintClassEvents(CpuContext& c, uint32_t name, int32_t to_file
   }
   if (stream != 0) {
     const TextAt written(c, L.events_written_format, own::kEventsWritten);
-    G::print(c, L.developer_print, written.address(), G::string_text(c, file.address()));
+    G::print(c, L.developer_print, written.address(), string_text(c, file.address()));
     crt::api<Crt>::fclose(c, stream);
   }
   crt::api<Crt>::operator_delete(c, seen);
