@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modules/framework/array.h"
+#include "modules/framework/array_impl.h"
 #include "modules/framework/object.h"
 #include "modules/framework/string.h"
 #include "runtime/src/sys/stop.h"
@@ -19,25 +20,15 @@ constexpr uint32_t kDeletingDestructorSlot = 1;
 constexpr uint32_t kFree = 1;
 
 uint32_t word(const CpuContext& c, uint32_t a) { return r32(c, a); }
-int32_t count_of(const CpuContext& c, uint32_t array) {
-  return static_cast<int32_t>(r32(c, array + ObjectArray::kCount));
-}
-void zero(CpuContext& c, uint32_t array) {
-  w32(c, array + ObjectArray::kElements, 0);
-  w32(c, array + ObjectArray::kCount, 0);
-  w32(c, array + ObjectArray::kCapacity, 0);
-}
+using fw::array_detail::count_of;
+using fw::array_detail::zero;
 uint32_t entry_at(const CpuContext& c, int32_t index) {
   return word(c, kObjectList + ObjectArray::kElements) + static_cast<uint32_t>(index - 1) * ObjectListEntry::kSize;
 }
 
 // Element i of a pointer array, with the list-index error outside 1..count.
 uint32_t pointer_at(CpuContext& c, uint32_t array, int32_t index, const char* routine) {
-  if (index <= 0 || index > count_of(c, array)) {
-    call_c<void>(c, fw::route_target(c, GameFw::kClass.error_report), 1, GameFw::kArray.list_index_text);
-    fw::returned(GameFw::kName, routine);
-  }
-  return word(c, word(c, array + ObjectArray::kElements) + static_cast<uint32_t>(index - 1) * 4);
+  return word(c, fw::array_detail::checked_at<GameFw>(c, array, index, 4, routine));
 }
 
 uint32_t new_record_list(CpuContext& c) {
