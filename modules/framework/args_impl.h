@@ -36,21 +36,9 @@ inline int32_t ftol(const CpuContext& c, double v) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x87_truncate_to_int64(c, v))));
 }
 
-template <class P>
-constexpr bool text_area_formats() {
-  if constexpr (requires { P::kText.format_to_static; })
-    return P::kText.format_to_static != 0 && P::kText.format_to_static == P::kArgs.format_to_static;
-  else
-    return false;
-}
-
-// FormatToStaticBuffer: direct where the text routines of this module are built, else by address.
 template <class P, class... V>
 uint32_t format_static(CpuContext& c, uint32_t format, const V&... values) {
-  if constexpr (text_area_formats<P>())
-    return call_c<uint32_t, kFormatToStaticBuffer<P>>(c, format, values...);
-  else
-    return call_c<uint32_t>(c, P::kArgs.format_to_static, format, values...);
+  return format_to_static<P, P::kArgs.format_to_static>(c, format, values...);
 }
 
 template <class P, class... V>

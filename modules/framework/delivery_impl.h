@@ -120,10 +120,7 @@ struct Guest {
   }
   template <class... A>
   static uint32_t format_static(CpuContext& c, uint32_t format, const A&... args) {
-    if constexpr (requires { P::kText; })
-      return call_c<uint32_t, kFormatToStaticBuffer<P>>(c, format, args...);
-    else
-      return call_c<uint32_t>(c, D.format_to_static, format, args...);
+    return format_to_static<P, D.format_to_static>(c, format, args...);
   }
 
   // Runs f with the event's name text, taken into a temporary String that is released after.
