@@ -2,6 +2,7 @@
 // Bodies of delivery.h, included only where a module instantiates them.
 #include "modules/framework/args.h"
 #include "modules/framework/delivery.h"
+#include "modules/framework/events_impl.h"
 #include "modules/framework/string.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text.h"
@@ -10,11 +11,13 @@ namespace recomp::fw {
 
 namespace delivery_detail {
 
+// Delivery's helpers extend the events area's: the node lists, the counters and the tables' access.
 template <class P>
-struct Guest {
+struct Guest : events_detail::Guest<P> {
+  using Base = events_detail::Guest<P>;
+  using Base::add, Base::E, Base::link_before, Base::next, Base::previous, Base::unlink;
+  using typename Base::Crt;
   static constexpr const DeliveryProfile& D = P::kDelivery;
-  static constexpr const EventsProfile& E = P::kEvents;
-  using Crt = typename P::Crt;
 
   static bool running(const CpuContext& c) { return r8(c, D.running) != 0; }
   static int32_t variable(const CpuContext& c, uint32_t global) {
@@ -33,27 +36,8 @@ struct Guest {
     w32(c, e + Event::kFlags, (flags(c, e) & ~Event::kNestingMask) | (nesting & Event::kNestingMask));
   }
 
-  // ---- lists: circular through +72 / +76, closed by a sentinel a global points at ----
+  // ---- lists ----
   static uint32_t sentinel(const CpuContext& c, uint32_t list_global) { return r32(c, list_global); }
-  static uint32_t next(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kNext); }
-  static uint32_t previous(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kPrevious); }
-  static void unlink(CpuContext& c, uint32_t node) {
-    const uint32_t n = next(c, node), p = previous(c, node);
-    w32(c, p + Event::kNext, n);
-    w32(c, n + Event::kPrevious, p);
-    w32(c, node + Event::kNext, node);
-    w32(c, node + Event::kPrevious, node);
-  }
-  static void link_before(CpuContext& c, uint32_t node, uint32_t at) {
-    const uint32_t p = previous(c, at);
-    w32(c, node + Event::kNext, at);
-    w32(c, node + Event::kPrevious, p);
-    w32(c, p + Event::kNext, node);
-    w32(c, at + Event::kPrevious, node);
-  }
-  static void add(CpuContext& c, uint32_t global, int32_t delta) {
-    w32(c, global, r32(c, global) + static_cast<uint32_t>(delta));
-  }
   static void take_off_queue(CpuContext& c, uint32_t e) {
     unlink(c, e);
     add(c, E.queue_count, -1);
@@ -86,10 +70,6 @@ struct Guest {
   // The limit of the due-event walks, rounded to a float once before any comparison.
   static double due_limit(const CpuContext& c) {
     return static_cast<double>(static_cast<float>(event_time(c) + load<double>(c, D.margin)));
-  }
-
-  static void delete_event(CpuContext& c, uint32_t e) {
-    if (e != 0) call_virtual<uint32_t>(c, e, ClassRoot::kDeletingDestructorSlot, 1u);
   }
 
   // ---- classes ----
@@ -139,13 +119,9 @@ struct Guest {
     call_c(c, target(c, D.error_report), 1, text, string_text(c, name.address()));
     returned(P::kName, where);
   }
-  // Element i of an ObjectArray of words, with the list-index test of ObjectArray::ElementAt.
+  // Element i of an event table, with the tables' list-index test.
   static uint32_t word_element(CpuContext& c, uint32_t array, int32_t i, const char* where) {
-    if (i < 1 || i > static_cast<int32_t>(r32(c, array + ObjectArray::kCount))) {
-      call_c(c, target(c, D.error_report), 1, E.list_index_text);
-      returned(P::kName, where);
-    }
-    return r32(c, r32(c, array + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * 4);
+    return r32(c, Base::element(c, array, i, where));
   }
   // Frees an event table whose elements the table does not own, and clears its global.
   static void free_table(CpuContext& c, uint32_t global) {

@@ -128,7 +128,7 @@ struct Guest {
     w32(c, field, 0);
   }
 
-  // ---- node lists ----
+  // ---- node lists: circular through +72 / +76, closed by a sentinel a global points at ----
 
   static uint32_t next(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kNext); }
   static uint32_t previous(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kPrevious); }
@@ -145,13 +145,20 @@ struct Guest {
     w32(c, node + Event::kNext, node);
     w32(c, node + Event::kPrevious, node);
   }
+  static void link_before(CpuContext& c, uint32_t node, uint32_t at) {
+    const uint32_t p = previous(c, at);
+    w32(c, node + Event::kNext, at);
+    w32(c, node + Event::kPrevious, p);
+    w32(c, p + Event::kNext, node);
+    w32(c, at + Event::kPrevious, node);
+  }
   static void link_tail(CpuContext& c, uint32_t list_global, uint32_t node) {
-    const uint32_t s = r32(c, list_global);
-    const uint32_t last = previous(c, s);
-    w32(c, node + Event::kNext, s);
-    w32(c, node + Event::kPrevious, last);
-    w32(c, last + Event::kNext, node);
-    w32(c, s + Event::kPrevious, node);
+    link_before(c, node, r32(c, list_global));
+  }
+  // Deletes an event (a null pointer: nothing) through its deleting destructor, which returns a
+  // pool node to the free list.
+  static void delete_event(CpuContext& c, uint32_t e) {
+    if (e != 0) call_virtual<uint32_t>(c, e, ClassRoot::kDeletingDestructorSlot, 1u);
   }
   // Deletes every event of a list through its deleting destructor (which moves it to the free
   // list), each successor taken before the call.
@@ -159,7 +166,7 @@ struct Guest {
     uint32_t node = next(c, r32(c, list_global));
     while (node != r32(c, list_global)) {
       const uint32_t after = next(c, node);
-      if (node != 0) call_virtual<uint32_t>(c, node, 1, 1u);
+      delete_event(c, node);
       node = after;
     }
   }
