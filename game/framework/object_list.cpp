@@ -21,7 +21,7 @@ constexpr uint32_t kFree = 1;
 
 uint32_t word(const CpuContext& c, uint32_t a) { return r32(c, a); }
 using fw::array_detail::count_of;
-using fw::array_detail::zero;
+using fw::zero_array;
 uint32_t entry_at(const CpuContext& c, int32_t index) {
   return word(c, kObjectList + ObjectArray::kElements) + static_cast<uint32_t>(index - 1) * ObjectListEntry::kSize;
 }
@@ -33,7 +33,7 @@ uint32_t pointer_at(CpuContext& c, uint32_t array, int32_t index, const char* ro
 
 uint32_t new_record_list(CpuContext& c) {
   const uint32_t list = fw::new_block<GameFw>(c, ObjectArray::kSize, "ObjectListRoutine's record list");
-  zero(c, list);
+  zero_array(c, list);
   return list;
 }
 
@@ -82,7 +82,7 @@ void make_instances(CpuContext& c, int32_t index, uint32_t output) {
 
 // ObjectListRoutine's static initialiser and exit routine.
 uint32_t ZeroObjectList(CpuContext& c) {
-  zero(c, kObjectList);
+  zero_array(c, kObjectList);
   return kObjectList;
 }
 
@@ -94,7 +94,7 @@ void InitialiseObjectList(CpuContext& c) {
 void FreeObjectList(CpuContext& c) {
   const uint32_t storage = word(c, kObjectList + ObjectArray::kElements);
   if (storage != 0) Crt::operator_delete(c, storage);
-  zero(c, kObjectList);
+  zero_array(c, kObjectList);
 }
 
 void CallForEach(CpuContext& c, uint32_t owner, uint32_t argument) {
@@ -170,7 +170,7 @@ void ClearObjectList(CpuContext& c) {
     for (int32_t j = count_of(c, list); j >= 1; --j) delete_object(c, pointer_at(c, list, j, "ClearObjectList"));
     if (const uint32_t storage = word(c, list + ObjectArray::kElements); storage != 0)
       Crt::operator_delete(c, storage);
-    zero(c, list);
+    zero_array(c, list);
     Crt::operator_delete(c, list);
   }
   FreeObjectList(c);

@@ -129,9 +129,7 @@ struct Guest : events_detail::Guest<P> {
     if (table == 0) return;
     const uint32_t elements = r32(c, table + ObjectArray::kElements);
     if (elements != 0) crt::api<Crt>::operator_delete(c, elements);
-    w32(c, table + ObjectArray::kElements, 0);
-    w32(c, table + ObjectArray::kCount, 0);
-    w32(c, table + ObjectArray::kCapacity, 0);
+    zero_array(c, table);
     crt::api<Crt>::operator_delete(c, table);
     w32(c, global, 0);
   }

@@ -56,9 +56,7 @@ struct Guest {
 
   static uint32_t new_array(CpuContext& c) {
     const uint32_t a = block(c, A::kSize, "event tables", "table");
-    w32(c, a + A::kElements, 0);
-    w32(c, a + A::kCount, 0);
-    w32(c, a + A::kCapacity, 0);
+    zero_array(c, a);
     return a;
   }
 
@@ -121,9 +119,7 @@ struct Guest {
     if (list == 0) return;
     const uint32_t elements = r32(c, list + A::kElements);
     if (elements != 0) call_virtual<uint32_t>(c, elements, 1, 3u);
-    w32(c, list + A::kElements, 0);
-    w32(c, list + A::kCount, 0);
-    w32(c, list + A::kCapacity, 0);
+    zero_array(c, list);
     crt::api<Crt>::free(c, list);
     w32(c, field, 0);
   }
@@ -176,9 +172,7 @@ struct Guest {
   // A copy of an argument list, allocated at its final size and filled in order; texts shared.
   static uint32_t copy_arguments(CpuContext& c, uint32_t source) {
     const uint32_t list = block(c, A::kSize, "event copy", "argument list");
-    w32(c, list + A::kElements, 0);
-    w32(c, list + A::kCount, 0);
-    w32(c, list + A::kCapacity, 0);
+    zero_array(c, list);
     const int32_t n = count(c, source);
     if (n <= 0) return list;
     // The guest sized the block in 32 bits; a wrapped size would give a short block.
