@@ -20,16 +20,6 @@ namespace {
 using A = EventArgument;
 using O = ObjectArray;
 
-template <class F>
-std::optional<Reported> report_of(F&& f) {
-  try {
-    f();
-  } catch (const Reported& r) {
-    return r;
-  }
-  return std::nullopt;
-}
-
 template <class P>
 class ArrayGuest : public ClassGuest<P> {
  public:
