@@ -7,6 +7,7 @@
 
 #include "modules/framework/args.h"
 #include "modules/framework/array.h"
+#include "modules/framework/object_impl.h"
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
 #include "runtime/src/cpu/instructions.h"
@@ -669,23 +670,10 @@ uint32_t Args<P>::SourceEntityRecord(CpuContext& c, uint32_t event) {
   return table;
 }
 
+// PrintToStream's body with the argument area's console.
 template <class P>
 void Args<P>::WriteEventListingText(CpuContext& c, uint32_t file, uint32_t format, VaArgs values) {
-  constexpr uint32_t kTextBytes = 1024;
-  Local text(c, kTextBytes);
-  // Unbounded in the module's code; cut at 1,023 characters like the argument reports.
-  const int32_t length = crt::api<typename P::Crt>::format_cut(c, text.address(), kTextBytes, format, values);
-  if (length >= static_cast<int32_t>(kTextBytes))
-    trace_note(std::string(P::kName) + " WriteEventListingText: a " + std::to_string(length) +
-               "-character text cut to 1,023");
-  // The finished text goes out unchanged, never as a format.
-  Local words(c, 8);
-  w32(c, words.address(), 0x00007325u);  // "%s"
-  w32(c, words.address() + 4, text.address());
-  if (file != 0)
-    crt::api<typename P::Crt>::fprintf(c, file, words.address(), VaArgs{words.address() + 4});
-  else
-    call_c(c, route_target(c, P::kArgs.console_print), words.address(), text.address());
+  object_detail::print_to_stream<P>(c, file, format, values, P::kArgs.console_print, "WriteEventListingText");
 }
 
 // ---------------------------------------------------------------- entries
