@@ -15,7 +15,7 @@ namespace delivery_detail {
 template <class P>
 struct Guest : events_detail::Guest<P> {
   using Base = events_detail::Guest<P>;
-  using Base::add, Base::E, Base::link_before, Base::next, Base::previous, Base::unlink;
+  using Base::add, Base::E, Base::event_time, Base::link_before, Base::next, Base::previous, Base::unlink;
   using typename Base::Crt;
   static constexpr const DeliveryProfile& D = P::kDelivery;
 
@@ -60,13 +60,6 @@ struct Guest : events_detail::Guest<P> {
     return x87::cmp(fire_time(c, e), limit) != x87::Order::Greater;
   }
 
-  // The event time: the level time, or the client's milliseconds times the module's factor.
-  static double event_time(const CpuContext& c) {
-    if constexpr (E.level_time != 0)
-      return ldf(c, E.level_time);
-    else
-      return static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor);
-  }
   // The limit of the due-event walks, rounded to a float once before any comparison.
   static double due_limit(const CpuContext& c) {
     return static_cast<double>(static_cast<float>(event_time(c) + load<double>(c, D.margin)));

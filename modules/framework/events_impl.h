@@ -50,6 +50,15 @@ struct Guest {
     return string == 0 ? 0 : fw::string_text(c, string);
   }
 
+  // The event time: the level time, or the client's milliseconds times the module's factor (in
+  // double, not rounded to a float).
+  static double event_time(const CpuContext& c) {
+    if constexpr (E.level_time != 0)
+      return ldf(c, E.level_time);
+    else
+      return static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor);
+  }
+
   static void add(CpuContext& c, uint32_t global, int32_t delta) {
     w32(c, global, r32(c, global) + static_cast<uint32_t>(delta));
   }
@@ -500,12 +509,11 @@ uint32_t Events<P>::allocate_from_pool(CpuContext& c, uint32_t) {
     G::add(c, E.free_count, -1);
   }
   G::link_tail(c, E.live_list, node);
-  if constexpr (E.level_time != 0) {
+  // The level time's word copied; the client's time rounded once at the store.
+  if constexpr (E.level_time != 0)
     w32(c, node + Event::kFireTime, r32(c, E.level_time));
-  } else {
-    // Milliseconds times the factor in double, rounded once at the store.
-    stf(c, node + Event::kFireTime, static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor));
-  }
+  else
+    stf(c, node + Event::kFireTime, G::event_time(c));
   w32(c, node + Event::kTag, 0);
   return node;
 }

@@ -265,13 +265,7 @@ void Listings<P>::ListPending(CpuContext& c, uint32_t prefix) {
     ++listed;
     call_c(c, L.trace_line, e);
   }
-  // The event time: the level time, or the client's milliseconds times the factor.
-  double now;
-  if constexpr (E.level_time != 0)
-    now = ldf(c, E.level_time);
-  else
-    now = static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor);
-  G::print(c, L.print, L.pending_format, listed, now);
+  G::print(c, L.print, L.pending_format, listed, G::Tables::event_time(c));
 }
 
 template <class P>
