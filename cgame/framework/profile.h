@@ -285,7 +285,6 @@ struct CgameFw {
       .construct_from_definition = 0x1202f3d0,
       .construct_by_name = 0x1202fb20,
       .construct_by_name_variant = 0x1202fd70,
-      .report_argument_error = 0x12030720,
       .handles_event_named = 0x12030960,
       .event_class = {.initialiser = 0x1202da20, .registration = 0x1202da30,
                       .exit = 0x1202da70,  // Event::ReleaseClassRecord
@@ -301,9 +300,8 @@ struct CgameFw {
       .string_destroy = 0x12007180,
       .argument_ctor = 0x1200cba0,
       .print_class_message = 0x1202bb30,
-      .report_error = {.slot = 6},
-      .unknown_name_print = {.slot = 1},  // PrintMessage
-      .argument_error_print = {.slot = 1},
+      .report_error = fw::table_slot(kServiceTable, 6),
+      .unknown_name_print = fw::table_slot(kServiceTable, 1),  // PrintMessage
       .name_table = kEventNames,
       .flag_table = kEventFlags,
       .sorted_numbers = kSortedEventNumbers,
@@ -330,7 +328,6 @@ struct CgameFw {
       .list_index_text = 0x12044358,
       .write_index_text = 0x12049a6c,
       .unknown_name_format = 0x12049c60,
-      .argument_error_format = 0x12049cf4,
       .handles_place = 0x12049d08,
       .handles_format = 0x12049d14,
       .documented_by_documentation = true,
@@ -343,8 +340,7 @@ struct CgameFw {
       fw::default_event(0x1202cae0, 0x1202caf0, 0x1202cb10, 0x12192778),
       fw::default_event(0x1202cb20, 0x1202cb30, 0x1202cb50, 0x121927c8),
   }};
-  // Event arguments: text and float constructors and the readers, which take no owner but AsText;
-  // Event::ReportArgumentError is the event objects' (args.h).
+  // Event arguments: text and float constructors and the readers, which take no owner but AsText.
   static constexpr fw::ArgsProfile kArgs{
       .construct_default = 0x1200cba0,
       .construct_from_text = 0x1202cbc0,
@@ -359,6 +355,7 @@ struct CgameFw {
       .argument_as_text = 0x1200d510,
       .format_to_static = 0x12032af0,
       .vector_assign = 0x12004930,  // Vec3Assign
+      .console_print = fw::table_slot(kServiceTable, 1),  // PrintMessage
       .argument_vtable = 0x120412bc,
       .root_vtable = 0x1204141c,
       .empty_text = kEmptyText,
@@ -370,6 +367,7 @@ struct CgameFw {
       .zero_vector = kZeroVector,
       .float_zero = kFloatZero,
       .index_format = 0x12047ba0,
+      .error_line_format = 0x12049cf4,
       .vector_cases = 0x1202d47c,
       .vector_case_text = 0x1202d3c4,
       .vector_case_zero = 0x1202d40d,

@@ -25,10 +25,7 @@ int32_t line_of(const CpuContext& c, uint32_t self) { return static_cast<int32_t
 int32_t char_at(const CpuContext& c, uint32_t a) { return static_cast<int8_t>(r8(c, a)); }
 bool truth(uint32_t word) { return (word & 0xFF) != 0; }
 
-uint32_t name_text(const CpuContext& c, uint32_t self) {
-  const uint32_t rep = r32(c, self + T::kName);
-  return rep == 0 ? 0 : r32(c, rep + fw::StringRep::kData);
-}
+uint32_t name_text(const CpuContext& c, uint32_t self) { return fw::string_text(c, self + T::kName); }
 
 // ClientReportError with code 1; it does not return.
 template <class... A>

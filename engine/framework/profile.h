@@ -158,8 +158,8 @@ struct EngineFw {
       .string_reserve = 0x441d00,
       .string_assign = 0x406cc0,
       .argument_ctor = 0x4079a0,
-      .report_error = {.address = 0x42d340},
-      .unknown_name_print = {.address = 0x42d110},  // PrintMessage: shown in every mode
+      .report_error = fw::routine_at(0x42d340),        // ReportError
+      .unknown_name_print = fw::routine_at(0x42d110),  // PrintMessage: shown in every mode
       .name_table = kEventNameTable,
       .flag_table = kEventFlagTable,
       .sorted_numbers = kEventSortedNumbers,
@@ -209,7 +209,6 @@ struct EngineFw {
       .report_argument_error = 0x436fd0,
       .write_listing_text = 0x433240,
       .readers_take_owner = true,
-      .report_here = true,
       .format_to_static = 0x43d610,
       .console_print = fw::routine_at(0x42d110),  // PrintMessage
       .error_report = fw::routine_at(0x42d340),   // ReportError

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modules/framework/array.h"
+#include "modules/framework/array_impl.h"
 #include "modules/framework/object.h"
 #include "modules/framework/string.h"
 #include "runtime/src/sys/stop.h"
@@ -19,36 +20,20 @@ constexpr uint32_t kDeletingDestructorSlot = 1;
 constexpr uint32_t kFree = 1;
 
 uint32_t word(const CpuContext& c, uint32_t a) { return r32(c, a); }
-int32_t count_of(const CpuContext& c, uint32_t array) {
-  return static_cast<int32_t>(r32(c, array + ObjectArray::kCount));
-}
-void zero(CpuContext& c, uint32_t array) {
-  w32(c, array + ObjectArray::kElements, 0);
-  w32(c, array + ObjectArray::kCount, 0);
-  w32(c, array + ObjectArray::kCapacity, 0);
-}
+using fw::array_detail::count_of;
+using fw::zero_array;
 uint32_t entry_at(const CpuContext& c, int32_t index) {
   return word(c, kObjectList + ObjectArray::kElements) + static_cast<uint32_t>(index - 1) * ObjectListEntry::kSize;
 }
 
-// The text of a String word, 0 for a destroyed one.
-uint32_t text_of(const CpuContext& c, uint32_t string) {
-  const uint32_t rep = word(c, string);
-  return rep == 0 ? 0 : word(c, rep + StringRep::kData);
-}
-
 // Element i of a pointer array, with the list-index error outside 1..count.
 uint32_t pointer_at(CpuContext& c, uint32_t array, int32_t index, const char* routine) {
-  if (index <= 0 || index > count_of(c, array)) {
-    call_c<void>(c, fw::route_target(c, GameFw::kClass.error_report), 1, GameFw::kArray.list_index_text);
-    fw::returned(GameFw::kName, routine);
-  }
-  return word(c, word(c, array + ObjectArray::kElements) + static_cast<uint32_t>(index - 1) * 4);
+  return word(c, fw::array_detail::checked_at<GameFw>(c, array, index, 4, routine));
 }
 
 uint32_t new_record_list(CpuContext& c) {
   const uint32_t list = fw::new_block<GameFw>(c, ObjectArray::kSize, "ObjectListRoutine's record list");
-  zero(c, list);
+  zero_array(c, list);
   return list;
 }
 
@@ -97,7 +82,7 @@ void make_instances(CpuContext& c, int32_t index, uint32_t output) {
 
 // ObjectListRoutine's static initialiser and exit routine.
 uint32_t ZeroObjectList(CpuContext& c) {
-  zero(c, kObjectList);
+  zero_array(c, kObjectList);
   return kObjectList;
 }
 
@@ -109,7 +94,7 @@ void InitialiseObjectList(CpuContext& c) {
 void FreeObjectList(CpuContext& c) {
   const uint32_t storage = word(c, kObjectList + ObjectArray::kElements);
   if (storage != 0) Crt::operator_delete(c, storage);
-  zero(c, kObjectList);
+  zero_array(c, kObjectList);
 }
 
 void CallForEach(CpuContext& c, uint32_t owner, uint32_t argument) {
@@ -125,13 +110,13 @@ void CallForEach(CpuContext& c, uint32_t owner, uint32_t argument) {
 uint32_t ObjectListRoutine(CpuContext& c, Slot<4> name, uint32_t second, uint32_t output, int32_t replace,
                              int32_t no_instances) {
   using namespace object_list_detail;
-  const uint32_t text = text_of(c, name.address);
+  const uint32_t text = fw::string_text(c, name.address);
   int32_t index = 0;
   for (int32_t i = 1; i <= count_of(c, kObjectList) && index == 0; ++i) {
     // An entry whose file a failed allocation left out is passed over; the guest code read its name
     // at guest address 28.
     const uint32_t file = word(c, entry_at(c, i) + ObjectListEntry::kFile);
-    if (file != 0 && Crt::strcmp(c, text_of(c, file + RecordFile::kName), text) == 0) index = i;
+    if (file != 0 && Crt::strcmp(c, fw::string_text(c, file + RecordFile::kName), text) == 0) index = i;
   }
   if (index != 0 && replace != 0) {
     // The old FileRecords stay: ClearObjectList deletes only what the entry holds, and the guest
@@ -185,7 +170,7 @@ void ClearObjectList(CpuContext& c) {
     for (int32_t j = count_of(c, list); j >= 1; --j) delete_object(c, pointer_at(c, list, j, "ClearObjectList"));
     if (const uint32_t storage = word(c, list + ObjectArray::kElements); storage != 0)
       Crt::operator_delete(c, storage);
-    zero(c, list);
+    zero_array(c, list);
     Crt::operator_delete(c, list);
   }
   FreeObjectList(c);

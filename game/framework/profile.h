@@ -259,8 +259,8 @@ struct GameFw {
       .string_reserve = 0x11116d20,
       .string_assign = 0x110021e0,
       .argument_ctor = 0x1100d6a0,
-      .report_error = {.slot = 3},
-      .unknown_name_print = {.slot = 1},  // developer print
+      .report_error = fw::table_slot(kServiceTable, 3),
+      .unknown_name_print = fw::table_slot(kServiceTable, 1),  // developer print
       .name_table = kEventNameTable,
       .flag_table = kEventFlagTable,
       .sorted_numbers = kEventSortedNumbers,
@@ -334,7 +334,6 @@ struct GameFw {
       .entity_arguments = true,
       .reader_reports = true,
       .readers_take_owner = true,
-      .report_here = true,
       .origin_rules = true,
       .format_to_static = 0x110de100,
       .is_variable_reference = 0x110e7820,

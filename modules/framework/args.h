@@ -13,18 +13,12 @@
 
 namespace recomp::fw {
 
-// Layouts of records other areas own, as far as the argument code reads them.
-namespace args_detail {
-// Origins (bits 2-3 of the Event flag word) and the source number above them.
-inline constexpr uint32_t kOriginMask = 0xC;
-inline constexpr uint32_t kConsoleOrigin = 4;
-inline constexpr uint32_t kScriptOrigin = 8;
-inline constexpr uint32_t kSourceShift = 13;
-inline constexpr uint32_t kLowFlags = 0x1FFF;  // bits 0-12: nesting, origin, event flags
-
+// Layouts of records other areas own, as far as the argument code and delivery read them.
 struct EntityFields {  // EntityBase
   static constexpr uint32_t kNumber = 8;
-  static constexpr uint32_t kPosition = 128;  // three floats
+  static constexpr uint32_t kRecord = 12;       // its EntityRecord
+  static constexpr uint32_t kPosition = 128;    // three floats
+  static constexpr uint32_t kScriptName = 332;  // String
 };
 struct EntityRecordFields {  // EntityRecord: the first word is its entity number
   static constexpr uint32_t kNumber = 0;
@@ -32,14 +26,15 @@ struct EntityRecordFields {  // EntityRecord: the first word is its entity numbe
   static constexpr uint32_t kSize = 708;
 };
 struct ScriptValueFields {  // ScriptValue
+  static constexpr uint32_t kName = 8;   // String
   static constexpr uint32_t kReal = 12;  // float
   static constexpr uint32_t kText = 16;  // String
 };
 struct ScriptTaskFields {  // ScriptTask
   static constexpr uint32_t kNumber = 8;
+  static constexpr uint32_t kText = 12;      // String
   static constexpr uint32_t kFileName = 32;  // String
 };
-}  // namespace args_detail
 
 // Where one module keeps its copy (P::kArgs); an address of 0: this copy has no such routine.
 // Other names in use: AsTextResolved = Event::ArgumentAsText (game), AsInt/AsFloat/AsVector/AsEntity
@@ -55,7 +50,7 @@ struct ArgsProfile {
   uint32_t as_text_second = 0;  // a second entry of the same body
   uint32_t as_text_resolved = 0, as_int = 0, as_float = 0, as_vector = 0, as_entity = 0, is_vector = 0;
   // Event
-  uint32_t report_argument_error = 0;  // the module's routine, built here when report_here
+  uint32_t report_argument_error = 0;
   uint32_t argument_is_vector = 0, argument_as_text = 0, get_integer_arg = 0, get_float_arg = 0,
            get_string_arg = 0, get_vector_arg = 0;
   uint32_t set_source_script = 0, get_source_script = 0, set_source_entity = 0, source_entity_record = 0;
@@ -66,7 +61,6 @@ struct ArgsProfile {
   bool entity_arguments = false;  // the entity constructor and reader, '$' and '*' texts
   bool reader_reports = false;    // readers report bad variables and entities
   bool readers_take_owner = false;  // AsInt, AsFloat and AsVector take the owning event
-  bool report_here = false;         // ReportArgumentError is built here (else the event objects')
   bool origin_rules = false;        // the report goes by the event's origin (client, script, developer)
 
   // Routines of other areas, called by address.
@@ -199,10 +193,10 @@ template <class P>
 inline constexpr DispatchEntry kArgumentAsEntity = this_at<P::kArgs.as_entity, &Args<P>::AsEntity, 4>;
 template <class P>
 inline constexpr DispatchEntry kArgumentIsVector = this_at<P::kArgs.is_vector, &Args<P>::IsVector, 4>;
-// Event::ReportArgumentError (event, format, ...), where this area builds it.
+// Event::ReportArgumentError (event, format, ...).
 template <class P>
 inline constexpr DispatchEntry kReportArgumentError =
-    c_at<P::kArgs.report_here ? P::kArgs.report_argument_error : 0, &Args<P>::ReportArgumentError>;
+    c_at<P::kArgs.report_argument_error, &Args<P>::ReportArgumentError>;
 template <class P>
 inline constexpr DispatchEntry kSetSourceScript = this_at<P::kArgs.set_source_script, &Args<P>::SetSourceScript, 4>;
 template <class P>

@@ -7,6 +7,7 @@
 
 #include "modules/framework/args.h"
 #include "modules/framework/array.h"
+#include "modules/framework/object_impl.h"
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
 #include "runtime/src/cpu/instructions.h"
@@ -24,11 +25,6 @@ inline void clear_stale(CpuContext& c, uint32_t self, uint16_t bit) {
   w16(c, self + A::kStaleBits, static_cast<uint16_t>(r16(c, self + A::kStaleBits) & ~bit));
 }
 
-// The characters of a String (0 for a destroyed one).
-inline uint32_t string_text(const CpuContext& c, uint32_t string) {
-  const uint32_t rep = r32(c, string);
-  return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-}
 inline uint32_t text_of(const CpuContext& c, uint32_t self) { return string_text(c, self + A::kText); }
 inline uint8_t first_char(const CpuContext& c, uint32_t text) { return text == 0 ? 0 : r8(c, text); }
 
@@ -41,32 +37,14 @@ inline int32_t ftol(const CpuContext& c, double v) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x87_truncate_to_int64(c, v))));
 }
 
-template <class P>
-constexpr bool text_area_formats() {
-  if constexpr (requires { P::kText.format_to_static; })
-    return P::kText.format_to_static != 0 && P::kText.format_to_static == P::kArgs.format_to_static;
-  else
-    return false;
-}
-
-// FormatToStaticBuffer: direct where the text routines of this module are built, else by address.
 template <class P, class... V>
 uint32_t format_static(CpuContext& c, uint32_t format, const V&... values) {
-  if constexpr (text_area_formats<P>())
-    return call_c<uint32_t, kFormatToStaticBuffer<P>>(c, format, values...);
-  else
-    return call_c<uint32_t>(c, P::kArgs.format_to_static, format, values...);
+  return format_to_static<P, P::kArgs.format_to_static>(c, format, values...);
 }
 
 template <class P, class... V>
 void report(CpuContext& c, uint32_t owner, uint32_t format, const V&... values) {
-  if constexpr (P::kArgs.report_here) {
-    call_c<void, kReportArgumentError<P>>(c, owner, format, values...);
-  } else {
-    static_assert(P::kEvents.report_argument_error == P::kArgs.report_argument_error);
-    call_c<void, c_entry<P::kEvents.report_argument_error, &Events<P>::report_argument_error>>(c, owner, format,
-                                                                                              values...);
-  }
+  call_c<void, kReportArgumentError<P>>(c, owner, format, values...);
 }
 
 // The ScriptValue a variable reference names, or 0.
@@ -103,7 +81,7 @@ uint32_t entity_in_range(CpuContext& c, uint32_t owner, int32_t n) {
 }
 
 inline bool console_origin(const CpuContext& c, uint32_t event) {
-  return (r32(c, event + Event::kFlags) & kOriginMask) == kConsoleOrigin;
+  return (r32(c, event + Event::kFlags) & Event::kOriginMask) == Event::kConsoleOrigin;
 }
 
 // The fields every constructor writes first: ClassRoot's table and no weak references, an empty
@@ -287,7 +265,7 @@ uint32_t Args<P>::ConstructFromEntity(CpuContext& c, uint32_t self, uint32_t ent
   w16(c, self + A::kKind, static_cast<uint16_t>(A::kKindEntity));
   w16(c, self + A::kStaleBits, A::kStaleAll & ~A::kStaleInteger);
   w32(c, self + A::kInteger,
-      entity == 0 ? static_cast<uint32_t>(A::kNoEntity) : r32(c, entity + args_detail::EntityFields::kNumber));
+      entity == 0 ? static_cast<uint32_t>(A::kNoEntity) : r32(c, entity + EntityFields::kNumber));
   return self;
 }
 
@@ -633,8 +611,8 @@ void Args<P>::ReportArgumentError(CpuContext& c, uint32_t event, uint32_t format
   const uint32_t name_text = string_text(c, name.address());
   if constexpr (k.origin_rules) {
     const uint32_t flags = r32(c, event + Event::kFlags);
-    switch (flags & kOriginMask) {
-      case kConsoleOrigin: {
+    switch (flags & Event::kOriginMask) {
+      case Event::kConsoleOrigin: {
         // To the client that sent the command.
         const uint32_t record = call_this<uint32_t, kSourceEntityRecord<P>>(c, event);
         const int32_t client =
@@ -642,11 +620,11 @@ void Args<P>::ReportArgumentError(CpuContext& c, uint32_t event, uint32_t format
         call_c(c, route_target(c, k.client_print), client, k.client_line_format, name_text, message.address());
         break;
       }
-      case kScriptOrigin: {
+      case Event::kScriptOrigin: {
         const uint32_t task = call_this<uint32_t, kGetSourceScript<P>>(c, event);
         const uint32_t file = task != 0 ? string_text(c, task + ScriptTaskFields::kFileName) : k.no_script_text;
-        call_c(c, route_target(c, k.developer_print), k.script_line_format, file, flags >> kSourceShift, name_text,
-               message.address());
+        call_c(c, route_target(c, k.developer_print), k.script_line_format, file, flags >> Event::kSourceShift,
+               name_text, message.address());
         break;
       }
       default:
@@ -675,8 +653,8 @@ uint32_t Args<P>::GetSourceScript(CpuContext& c, uint32_t event) {
 template <class P>
 void Args<P>::SetSourceEntity(CpuContext& c, uint32_t event, uint32_t record) {
   using namespace args_detail;
-  const uint32_t low = r32(c, event + Event::kFlags) & kLowFlags;
-  const uint32_t number = record != 0 ? r32(c, record + EntityRecordFields::kNumber) << kSourceShift : 0;
+  const uint32_t low = r32(c, event + Event::kFlags) & Event::kLowFlags;
+  const uint32_t number = record != 0 ? r32(c, record + EntityRecordFields::kNumber) << Event::kSourceShift : 0;
   w32(c, event + Event::kFlags, number | low);
 }
 
@@ -685,30 +663,17 @@ uint32_t Args<P>::SourceEntityRecord(CpuContext& c, uint32_t event) {
   using namespace args_detail;
   constexpr const ArgsProfile& k = P::kArgs;
   const uint32_t flags = r32(c, event + Event::kFlags);
-  const uint32_t n = flags >> kSourceShift;
+  const uint32_t n = flags >> Event::kSourceShift;
   const uint32_t table = r32(c, k.entity_records);
-  if ((flags & kOriginMask) == kConsoleOrigin && n < r32(c, k.client_count))
+  if ((flags & Event::kOriginMask) == Event::kConsoleOrigin && n < r32(c, k.client_count))
     return table + n * EntityRecordFields::kSize;
   return table;
 }
 
+// PrintToStream's body with the argument area's console.
 template <class P>
 void Args<P>::WriteEventListingText(CpuContext& c, uint32_t file, uint32_t format, VaArgs values) {
-  constexpr uint32_t kTextBytes = 1024;
-  Local text(c, kTextBytes);
-  // Unbounded in the module's code; cut at 1,023 characters like the argument reports.
-  const int32_t length = crt::api<typename P::Crt>::format_cut(c, text.address(), kTextBytes, format, values);
-  if (length >= static_cast<int32_t>(kTextBytes))
-    trace_note(std::string(P::kName) + " WriteEventListingText: a " + std::to_string(length) +
-               "-character text cut to 1,023");
-  // The finished text goes out unchanged, never as a format.
-  Local words(c, 8);
-  w32(c, words.address(), 0x00007325u);  // "%s"
-  w32(c, words.address() + 4, text.address());
-  if (file != 0)
-    crt::api<typename P::Crt>::fprintf(c, file, words.address(), VaArgs{words.address() + 4});
-  else
-    call_c(c, route_target(c, P::kArgs.console_print), words.address(), text.address());
+  object_detail::print_to_stream<P>(c, file, format, values, P::kArgs.console_print, "WriteEventListingText");
 }
 
 // ---------------------------------------------------------------- entries
@@ -736,7 +701,7 @@ std::vector<DispatchEntry> Args<P>::entries() {
   }
   add_this<k.as_entity, &AsEntity, 4>(out);
   add_this<k.is_vector, &IsVector, 4>(out);
-  if constexpr (k.report_here) add_c<k.report_argument_error, &ReportArgumentError>(out);
+  add_c<k.report_argument_error, &ReportArgumentError>(out);
   if constexpr (k.argument_is_vector != 0) add_this<k.argument_is_vector, &ArgumentIsVector, 4>(out);
   add_this<k.argument_as_text, &GetStringArg, 4>(out);
   add_this<k.get_integer_arg, &GetIntegerArg, 4>(out);

@@ -1,7 +1,7 @@
 #pragma once
-// The 36-byte EventArgument record and the 68-byte ArgumentSpec, as far as their layouts go; the
-// routines live with the areas that own them (array.h: assignment and destruction; args.h:
-// construction and the readers).
+// The 36-byte EventArgument record, as far as its layout goes; the routines live with the areas
+// that own them (array.h: assignment and destruction; args.h: construction and the readers). The
+// 68-byte ArgumentSpec is formats.h's EventArgumentFormat.
 #include <cstdint>
 
 namespace recomp::fw {
@@ -41,13 +41,6 @@ struct EventArgument {
   static constexpr uint16_t kStaleAll = 0x7FFF;
 
   static constexpr int32_t kNoEntity = 1023;  // an entity argument built from no entity
-};
-
-// ArgumentSpec: the description of one argument of a documented event; its destructor is
-// EventArgument's body, its String at the same place.
-struct ArgumentSpec {
-  static constexpr uint32_t kText = 12;  // String
-  static constexpr uint32_t kSize = 68;
 };
 
 }  // namespace recomp::fw

@@ -30,6 +30,13 @@ struct ObjectArray {
   static constexpr int32_t kFirstCapacity = 10;
 };
 
+// Leaves an array without storage: elements, count and capacity 0, in that order.
+inline void zero_array(CpuContext& c, uint32_t array) {
+  w32(c, array + ObjectArray::kElements, 0);
+  w32(c, array + ObjectArray::kCount, 0);
+  w32(c, array + ObjectArray::kCapacity, 0);
+}
+
 // The game's pair-list record (NamedPairList): a ClassRoot, a String and an array of 8-byte pairs.
 struct NamedPairList {
   static constexpr uint32_t kText = 8;    // String

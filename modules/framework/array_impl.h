@@ -32,11 +32,6 @@ inline void set_count(CpuContext& c, uint32_t self, int32_t n) {
 inline void set_capacity(CpuContext& c, uint32_t self, int32_t n) {
   w32(c, self + ObjectArray::kCapacity, static_cast<uint32_t>(n));
 }
-inline void zero(CpuContext& c, uint32_t self) {
-  w32(c, self + ObjectArray::kElements, 0);
-  set_count(c, self, 0);
-  set_capacity(c, self, 0);
-}
 
 // An index outside 1..count: the list-index error, which does not return.
 template <class P>
@@ -95,7 +90,7 @@ void grow_plain(CpuContext& c, uint32_t self, int32_t capacity, uint32_t size, c
   const uint32_t old = r32(c, self + ObjectArray::kElements);
   if (capacity <= 0) {
     if (old != 0) Crt<P>::operator_delete(c, old);
-    zero(c, self);
+    zero_array(c, self);
     return;
   }
   const int32_t count = count_of(c, self);
@@ -194,7 +189,7 @@ void Array<P>::Grow(CpuContext& c, uint32_t self, int32_t capacity) {
   const uint32_t old = r32(c, self + ObjectArray::kElements);
   if (capacity < 1) {
     if (old != 0) release_counted(c, old);
-    zero(c, self);
+    zero_array(c, self);
     return;
   }
   set_capacity(c, self, capacity);
@@ -249,7 +244,7 @@ template <class P>
 void Array<P>::ReleaseElements(CpuContext& c, uint32_t self) {
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first != 0) array_detail::release_counted(c, first);
-  array_detail::zero(c, self);
+  zero_array(c, self);
 }
 
 template <class P>
@@ -294,7 +289,7 @@ void Array<P>::GrowWithConstructors(CpuContext& c, uint32_t self, int32_t capaci
   const uint32_t old = r32(c, self + ObjectArray::kElements);
   if (capacity <= 0) {
     if (old != 0) release_string_block<P>(c, old);
-    zero(c, self);
+    zero_array(c, self);
     return;
   }
   set_capacity(c, self, capacity);
@@ -318,7 +313,7 @@ template <class P>
 void Array<P>::DestroyStrings(CpuContext& c, uint32_t self) {
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first != 0) array_detail::release_string_block<P>(c, first);
-  array_detail::zero(c, self);
+  zero_array(c, self);
 }
 
 template <class P>
@@ -394,7 +389,7 @@ template <class P>
 void Array<P>::ClearStorage(CpuContext& c, uint32_t self) {
   const uint32_t first = r32(c, self + ObjectArray::kElements);
   if (first != 0) array_detail::Crt<P>::operator_delete(c, first);
-  array_detail::zero(c, self);
+  zero_array(c, self);
 }
 
 template <class P>
@@ -434,7 +429,7 @@ void Array<P>::ResizeRecords(CpuContext& c, uint32_t self, int32_t capacity) {
   const uint32_t old = r32(c, self + ObjectArray::kElements);
   if (capacity <= 0) {
     if (old != 0) release_counted(c, old);
-    zero(c, self);
+    zero_array(c, self);
     return;
   }
   const int32_t count = count_of(c, self);
@@ -452,7 +447,7 @@ void Array<P>::ResizeRecords(CpuContext& c, uint32_t self, int32_t capacity) {
     share_string<P>(c, to + NamedPairList::kText, r32(c, from + NamedPairList::kText));
     const uint32_t pairs = to + NamedPairList::kPairs, source = from + NamedPairList::kPairs;
     if (const uint32_t storage = r32(c, pairs); storage != 0) Crt<P>::operator_delete(c, storage);
-    zero(c, pairs);
+    zero_array(c, pairs);
     for (int32_t j = 1; j <= count_of(c, source); ++j)
       append_plain<P>(c, pairs, checked_at<P>(c, source, j, 8, kRoutine), 8, kRoutine);
   }

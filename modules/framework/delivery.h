@@ -7,17 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/variables/console_variable.h"
 #include "modules/framework/events.h"
 #include "modules/framework/module.h"
 #include "modules/framework/object.h"
 #include "modules/framework/registry.h"
 
 namespace recomp::fw {
-
-// The engine's console variable, as far as the event system reads it.
-struct ConsoleVariable {
-  static constexpr uint32_t kInteger = 32;  // int32
-};
 
 // Which trace line a copy prints: the full one (receiver part, script origins, entity filter, the
 // developer print) or the reduced one (time, tag, two origins, name, arguments; PrintMessage).

@@ -1,6 +1,8 @@
 #pragma once
 // Bodies of delivery.h, included only where a module instantiates them.
+#include "modules/framework/args.h"
 #include "modules/framework/delivery.h"
+#include "modules/framework/events_impl.h"
 #include "modules/framework/string.h"
 #include "modules/framework/string_impl.h"
 #include "modules/framework/text.h"
@@ -9,58 +11,33 @@ namespace recomp::fw {
 
 namespace delivery_detail {
 
-using Ref = WeakReference;
-using Array = events_detail::Array;
-using Argument = events_detail::Argument;
-
-constexpr uint32_t kNestingMask = 3;  // bits 0-1 of the flag word
-constexpr uint32_t kEntityRecordSize = 708;
-constexpr uint32_t kTaskNumber = 8, kTaskText = 12, kTaskFileName = 32;  // ScriptTask
-constexpr uint32_t kValueName = 8;                                       // ScriptValue
-constexpr uint32_t kEntityNumber = 8, kEntityRecord = 12, kEntityScriptName = 332;  // EntityBase
-
+// Delivery's helpers extend the events area's: the node lists, the counters and the tables' access.
 template <class P>
-struct Guest {
+struct Guest : events_detail::Guest<P> {
+  using Base = events_detail::Guest<P>;
+  using Base::add, Base::E, Base::event_time, Base::link_before, Base::next, Base::previous, Base::unlink;
+  using typename Base::Crt;
   static constexpr const DeliveryProfile& D = P::kDelivery;
-  static constexpr const EventsProfile& E = P::kEvents;
-  using Crt = typename P::Crt;
 
   static bool running(const CpuContext& c) { return r8(c, D.running) != 0; }
   static int32_t variable(const CpuContext& c, uint32_t global) {
-    return static_cast<int32_t>(r32(c, r32(c, global) + ConsoleVariable::kInteger));
+    return static_cast<int32_t>(r32(c, r32(c, global) + engine::ConsoleVariable::kInteger));
   }
   static uint32_t target(const CpuContext& c, Route r) { return route_target(c, r); }
 
   // ---- event fields ----
   static uint32_t flags(const CpuContext& c, uint32_t e) { return r32(c, e + Event::kFlags); }
   static int32_t number(const CpuContext& c, uint32_t e) { return static_cast<int32_t>(r32(c, e + Event::kNumber)); }
-  static uint32_t receiver(const CpuContext& c, uint32_t e) { return r32(c, e + Event::kReceiver + Ref::kTarget); }
+  static uint32_t receiver(const CpuContext& c, uint32_t e) {
+    return r32(c, e + Event::kReceiver + WeakReference::kTarget);
+  }
   static double fire_time(const CpuContext& c, uint32_t e) { return ldf(c, e + Event::kFireTime); }
   static void set_nesting(CpuContext& c, uint32_t e, uint32_t nesting) {
-    w32(c, e + Event::kFlags, (flags(c, e) & ~kNestingMask) | (nesting & kNestingMask));
+    w32(c, e + Event::kFlags, (flags(c, e) & ~Event::kNestingMask) | (nesting & Event::kNestingMask));
   }
 
-  // ---- lists: circular through +72 / +76, closed by a sentinel a global points at ----
+  // ---- lists ----
   static uint32_t sentinel(const CpuContext& c, uint32_t list_global) { return r32(c, list_global); }
-  static uint32_t next(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kNext); }
-  static uint32_t previous(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kPrevious); }
-  static void unlink(CpuContext& c, uint32_t node) {
-    const uint32_t n = next(c, node), p = previous(c, node);
-    w32(c, p + Event::kNext, n);
-    w32(c, n + Event::kPrevious, p);
-    w32(c, node + Event::kNext, node);
-    w32(c, node + Event::kPrevious, node);
-  }
-  static void link_before(CpuContext& c, uint32_t node, uint32_t at) {
-    const uint32_t p = previous(c, at);
-    w32(c, node + Event::kNext, at);
-    w32(c, node + Event::kPrevious, p);
-    w32(c, p + Event::kNext, node);
-    w32(c, at + Event::kPrevious, node);
-  }
-  static void add(CpuContext& c, uint32_t global, int32_t delta) {
-    w32(c, global, r32(c, global) + static_cast<uint32_t>(delta));
-  }
   static void take_off_queue(CpuContext& c, uint32_t e) {
     unlink(c, e);
     add(c, E.queue_count, -1);
@@ -83,20 +60,9 @@ struct Guest {
     return x87::cmp(fire_time(c, e), limit) != x87::Order::Greater;
   }
 
-  // The event time: the level time, or the client's milliseconds times the module's factor.
-  static double event_time(const CpuContext& c) {
-    if constexpr (E.level_time != 0)
-      return ldf(c, E.level_time);
-    else
-      return static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor);
-  }
   // The limit of the due-event walks, rounded to a float once before any comparison.
   static double due_limit(const CpuContext& c) {
     return static_cast<double>(static_cast<float>(event_time(c) + load<double>(c, D.margin)));
-  }
-
-  static void delete_event(CpuContext& c, uint32_t e) {
-    if (e != 0) call_virtual<uint32_t>(c, e, ClassRoot::kDeletingDestructorSlot, 1u);
   }
 
   // ---- classes ----
@@ -121,20 +87,13 @@ struct Guest {
   }
 
   // ---- texts ----
-  static uint32_t string_text(const CpuContext& c, uint32_t string) {
-    const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-  }
   static int32_t string_length(const CpuContext& c, uint32_t string) {
     const uint32_t rep = r32(c, string);
     return rep == 0 ? 0 : static_cast<int32_t>(r32(c, rep + StringRep::kLength));
   }
   template <class... A>
   static uint32_t format_static(CpuContext& c, uint32_t format, const A&... args) {
-    if constexpr (requires { P::kText; })
-      return call_c<uint32_t, kFormatToStaticBuffer<P>>(c, format, args...);
-    else
-      return call_c<uint32_t>(c, D.format_to_static, format, args...);
+    return format_to_static<P, D.format_to_static>(c, format, args...);
   }
 
   // Runs f with the event's name text, taken into a temporary String that is released after.
@@ -153,23 +112,17 @@ struct Guest {
     call_c(c, target(c, D.error_report), 1, text, string_text(c, name.address()));
     returned(P::kName, where);
   }
-  // Element i of an ObjectArray of words, with the list-index test of ObjectArray::ElementAt.
+  // Element i of an event table, with the tables' list-index test.
   static uint32_t word_element(CpuContext& c, uint32_t array, int32_t i, const char* where) {
-    if (i < 1 || i > static_cast<int32_t>(r32(c, array + Array::kCount))) {
-      call_c(c, target(c, D.error_report), 1, E.list_index_text);
-      returned(P::kName, where);
-    }
-    return r32(c, r32(c, array + Array::kElements) + static_cast<uint32_t>(i - 1) * 4);
+    return r32(c, Base::element(c, array, i, where));
   }
   // Frees an event table whose elements the table does not own, and clears its global.
   static void free_table(CpuContext& c, uint32_t global) {
     const uint32_t table = r32(c, global);
     if (table == 0) return;
-    const uint32_t elements = r32(c, table + Array::kElements);
+    const uint32_t elements = r32(c, table + ObjectArray::kElements);
     if (elements != 0) crt::api<Crt>::operator_delete(c, elements);
-    w32(c, table + Array::kElements, 0);
-    w32(c, table + Array::kCount, 0);
-    w32(c, table + Array::kCapacity, 0);
+    zero_array(c, table);
     crt::api<Crt>::operator_delete(c, table);
     w32(c, global, 0);
   }
@@ -178,7 +131,7 @@ struct Guest {
   static void each_documented(CpuContext& c, uint32_t member, const char* where) {
     for (int32_t i = 1;; ++i) {
       const uint32_t list = r32(c, E.documented);
-      if (list == 0 || i > static_cast<int32_t>(r32(c, list + Array::kCount))) return;
+      if (list == 0 || i > static_cast<int32_t>(r32(c, list + ObjectArray::kCount))) return;
       call_this(c, member, word_element(c, list, i, where));
     }
   }
@@ -188,13 +141,13 @@ struct Guest {
   // Tells the receiver's client a text, for entity receivers only.
   static void tell_client(CpuContext& c, uint32_t self, uint32_t record, uint32_t text) {
     if (call_c<int32_t, kIsClassOrSubclass<P>>(c, D.entity_class, record) == 0) return;
-    const auto offset = static_cast<int32_t>(r32(c, self + kEntityRecord) - r32(c, D.entity_records));
-    call_c(c, target(c, D.client_command), offset / static_cast<int32_t>(kEntityRecordSize), text);
+    const auto offset = static_cast<int32_t>(r32(c, self + EntityFields::kRecord) - r32(c, D.entity_records));
+    call_c(c, target(c, D.client_command), offset / static_cast<int32_t>(EntityRecordFields::kSize), text);
   }
   // Whether an event's handler may run: console-origin events need their permission bits.
   static bool permitted(CpuContext& c, uint32_t self, uint32_t record, uint32_t e) {
     const uint32_t f = flags(c, e);
-    if (((f >> 2) & 3) != 1) return true;
+    if ((f & Event::kOriginMask) != Event::kConsoleOrigin) return true;
     const bool bit4 = (f & 0x10) != 0, bit5 = (f & 0x20) != 0;
     if (!bit5) {
       if (bit4) return true;
@@ -209,7 +162,7 @@ struct Guest {
     if constexpr (D.slow_handler_entity_line) {
       if (number(c, e) != number(c, D.deferred_definition) &&
           call_c<int32_t, kIsClassOrSubclass<P>>(c, D.entity_class, record) != 0)
-        call_c(c, target(c, D.debugger_print), D.slow_entity_format, r32(c, self + kEntityNumber));
+        call_c(c, target(c, D.debugger_print), D.slow_entity_format, r32(c, self + EntityFields::kNumber));
     }
     with_name(c, e, [&](uint32_t name) { call_c(c, target(c, D.debugger_print), D.slow_format, name, elapsed); });
   }
@@ -221,30 +174,33 @@ struct Guest {
   static void append_receiver_part(CpuContext& c, uint32_t s, uint32_t r) {
     constexpr const DeliveryProfile::TraceTexts& t = D.texts;
     if (is_a(c, D.entity_class, r)) {
-      append(c, s, format_static(c, t.entity, r32(c, r + kEntityNumber)));
-      if (string_length(c, r + kEntityScriptName) > 0)
-        append(c, s, format_static(c, t.script_name, string_text(c, r + kEntityScriptName)));
+      append(c, s, format_static(c, t.entity, r32(c, r + EntityFields::kNumber)));
+      if (string_length(c, r + EntityFields::kScriptName) > 0)
+        append(c, s, format_static(c, t.script_name, string_text(c, r + EntityFields::kScriptName)));
     } else if (is_a(c, D.task_class, r)) {
-      append(c, s, format_static(c, t.task, r32(c, r + kTaskNumber), string_text(c, r + kTaskText)));
+      const uint32_t text = string_text(c, r + ScriptTaskFields::kText);
+      append(c, s, format_static(c, t.task, r32(c, r + ScriptTaskFields::kNumber), text));
     } else if (is_a(c, D.value_class, r)) {
-      append(c, s, format_static(c, t.value, string_text(c, r + kValueName)));
+      append(c, s, format_static(c, t.value, string_text(c, r + ScriptValueFields::kName)));
     }
   }
   static void append_origin(CpuContext& c, uint32_t s, uint32_t e) {
     constexpr const DeliveryProfile::TraceTexts& t = D.texts;
     const uint32_t f = flags(c, e);
-    const uint32_t origin = (f >> 2) & 3;
-    if (origin == 1) {
+    const uint32_t origin = f & Event::kOriginMask;
+    if (origin == Event::kConsoleOrigin) {
       append(c, s, t.console_origin);
       return;
     }
     if constexpr (D.trace == TraceForm::Full) {
-      if (origin == 2) {
+      if (origin == Event::kScriptOrigin) {
         const uint32_t task = call_this<uint32_t>(c, D.get_source_script, e);
         if (task == 0)
           append(c, s, t.no_task);
         else
-          append(c, s, format_static(c, t.script_origin, string_text(c, task + kTaskFileName), f >> 13));
+          append(c, s,
+                 format_static(c, t.script_origin, string_text(c, task + ScriptTaskFields::kFileName),
+                               f >> Event::kSourceShift));
         return;
       }
     }
@@ -253,7 +209,7 @@ struct Guest {
   }
   static uint32_t argument_text(CpuContext& c, uint32_t e, int32_t i) {
     const uint32_t list = r32(c, e + Event::kArguments);
-    if (list == 0 || i < 1 || i > static_cast<int32_t>(r32(c, list + Array::kCount))) {
+    if (list == 0 || i < 1 || i > static_cast<int32_t>(r32(c, list + ObjectArray::kCount))) {
       call_c(c, D.report_argument_error, e, D.texts.argument_error, i);
       return D.texts.empty;
     }
@@ -262,7 +218,7 @@ struct Guest {
       element = call_this<uint32_t>(c, D.argument_at, list, i);
     } else {
       // The game's element access inline: its index test is the one just passed.
-      element = r32(c, list + Array::kElements) + static_cast<uint32_t>(i - 1) * Argument::kSize;
+      element = r32(c, list + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * EventArgument::kSize;
     }
     return call_this<uint32_t>(c, D.as_text, element, e);
   }
@@ -270,7 +226,7 @@ struct Guest {
   static bool passes_filter(CpuContext& c, uint32_t r) {
     const int32_t only = variable(c, D.entity_filter_variable);
     if (only == 0) return true;
-    return is_a(c, D.entity_class, r) && static_cast<int32_t>(r32(c, r + kEntityNumber)) == only;
+    return is_a(c, D.entity_class, r) && static_cast<int32_t>(r32(c, r + EntityFields::kNumber)) == only;
   }
 };
 
@@ -281,9 +237,9 @@ struct Guest {
 template <class P>
 int32_t Delivery<P>::DeliverNow(CpuContext& c, uint32_t self, uint32_t event) {
   using G = delivery_detail::Guest<P>;
-  using delivery_detail::kNestingMask;
   if (!G::running(c)) return 0;
-  if ((G::flags(c, event) & kNestingMask) != 0) G::fatal(c, D.in_delivery_text, event, "EventReceiver::DeliverNow");
+  if ((G::flags(c, event) & Event::kNestingMask) != 0)
+    G::fatal(c, D.in_delivery_text, event, "EventReceiver::DeliverNow");
 
   if (G::variable(c, D.trace_variable) != 0) {
     if (G::receiver(c, event) == 0) call_this<void, kWeakReferenceSet<P>>(c, event + Event::kReceiver, self);
@@ -299,7 +255,8 @@ int32_t Delivery<P>::DeliverNow(CpuContext& c, uint32_t self, uint32_t event) {
   const uint32_t entry = G::handler_entry(c, record, n);
   if (entry == 0) {
     if constexpr (D.nested_no_handler_report)
-      if ((G::flags(c, event) & kNestingMask) != 0) G::fatal(c, D.nesting_text, event, "EventReceiver::DeliverNow");
+      if ((G::flags(c, event) & Event::kNestingMask) != 0)
+        G::fatal(c, D.nesting_text, event, "EventReceiver::DeliverNow");
     G::delete_event(c, event);
     return 0;
   }
@@ -320,7 +277,7 @@ int32_t Delivery<P>::DeliverNow(CpuContext& c, uint32_t self, uint32_t event) {
   // A report inside the handler unwinds past here and leaves the count at 1, as the module's
   // long jump did.
   G::set_nesting(c, event, G::flags(c, event) - 1);
-  if ((G::flags(c, event) & kNestingMask) != 0) G::fatal(c, D.nesting_text, event, "EventReceiver::DeliverNow");
+  if ((G::flags(c, event) & Event::kNestingMask) != 0) G::fatal(c, D.nesting_text, event, "EventReceiver::DeliverNow");
   G::delete_event(c, event);
   return 1;
 }
@@ -328,11 +285,10 @@ int32_t Delivery<P>::DeliverNow(CpuContext& c, uint32_t self, uint32_t event) {
 template <class P>
 void Delivery<P>::Schedule(CpuContext& c, uint32_t self, uint32_t event, float delay, int32_t tag) {
   using G = delivery_detail::Guest<P>;
-  using Ref = delivery_detail::Ref;
   constexpr const EventsProfile& E = P::kEvents;
   if constexpr (kLevelLoadDiscard) {
     if (r32(c, D.level_load) != 0) {
-      if ((G::flags(c, event) & delivery_detail::kNestingMask) != 0)
+      if ((G::flags(c, event) & Event::kNestingMask) != 0)
         G::fatal(c, D.level_load_text, event, "EventReceiver::Schedule");
       G::delete_event(c, event);
       return;
@@ -352,10 +308,10 @@ void Delivery<P>::Schedule(CpuContext& c, uint32_t self, uint32_t event, float d
   G::unlink(c, event);
 
   const uint32_t ref = event + Event::kReceiver;
-  const uint32_t current = r32(c, ref + Ref::kTarget);
+  const uint32_t current = r32(c, ref + WeakReference::kTarget);
   if (current != self) {
     if (current != 0) weak_unlink(c, ref, current);
-    w32(c, ref + Ref::kTarget, self);
+    w32(c, ref + WeakReference::kTarget, self);
     weak_link(c, ref, self);
   }
 
@@ -598,14 +554,13 @@ void Delivery<P>::HandleDeferredDelete(CpuContext& c, uint32_t self, uint32_t) {
 
 template <class P>
 uint32_t Delivery<P>::CopyConstruct(CpuContext& c, uint32_t self, uint32_t source) {
-  using Ref = delivery_detail::Ref;
-  w32(c, self + Ref::kVtable, P::kClass.weak_vtable_live);
-  w32(c, self + Ref::kPrevious, 0);
-  w32(c, self + Ref::kNext, 0);
-  w32(c, self + Ref::kTarget, 0);
-  const uint32_t target = r32(c, source + Ref::kTarget);
+  w32(c, self + WeakReference::kVtable, P::kClass.weak_vtable_live);
+  w32(c, self + WeakReference::kPrevious, 0);
+  w32(c, self + WeakReference::kNext, 0);
+  w32(c, self + WeakReference::kTarget, 0);
+  const uint32_t target = r32(c, source + WeakReference::kTarget);
   if (target != 0) {
-    w32(c, self + Ref::kTarget, target);
+    w32(c, self + WeakReference::kTarget, target);
     weak_link(c, self, target);
   }
   return self;
@@ -643,7 +598,7 @@ void Delivery<P>::PrintTraceLine(CpuContext& c, uint32_t event) {
   G::with_name(c, event, [&](uint32_t name) { G::append(c, s, name); });
 
   const uint32_t list = r32(c, event + Event::kArguments);
-  const int32_t count = list == 0 ? 0 : static_cast<int32_t>(r32(c, list + delivery_detail::Array::kCount));
+  const int32_t count = list == 0 ? 0 : static_cast<int32_t>(r32(c, list + ObjectArray::kCount));
   for (int32_t i = 1; i <= count; ++i) G::append(c, s, G::format_static(c, t.argument, G::argument_text(c, event, i)));
   G::append(c, s, t.closing);
 
@@ -655,11 +610,11 @@ void Delivery<P>::PrintTraceLine(CpuContext& c, uint32_t event) {
                                                               : D.console_print;
     // The finished line goes out unchanged: the module's one-text format, or a "%s" of our own.
     if constexpr (t.line_format != 0) {
-      call_c(c, G::target(c, route), t.line_format, G::string_text(c, s));
+      call_c(c, G::target(c, route), t.line_format, string_text(c, s));
     } else {
       Local format(c, 4);
       w32(c, format.address(), 0x00007325u);  // "%s"
-      call_c(c, G::target(c, route), format.address(), G::string_text(c, s));
+      call_c(c, G::target(c, route), format.address(), string_text(c, s));
     }
   }
   call_this<void, kStringDestroy<P>>(c, s);
@@ -689,7 +644,7 @@ void Delivery<P>::InitialiseEventSystem(CpuContext& c) {
 template <class P>
 void Delivery<P>::ShutdownEventSystem(CpuContext& c) {
   using G = delivery_detail::Guest<P>;
-  using A = delivery_detail::Array;
+  using A = ObjectArray;
   constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
   if (!G::running(c)) return;

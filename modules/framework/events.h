@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "modules/framework/argument.h"
+#include "modules/framework/array.h"
 #include "modules/framework/module.h"
+#include "modules/framework/object.h"
+#include "modules/framework/string.h"
 
 namespace recomp::fw {
 
@@ -32,37 +36,18 @@ struct Event {
   static constexpr uint32_t kPrevious = 76;
   static constexpr uint32_t kSize = 80;
 
-  static constexpr uint32_t kFlagBits = 0x1FF0;  // bits 4-12 of the flag word
+  // The flag word.
+  static constexpr uint32_t kNestingMask = 3;    // bits 0-1: delivery nesting
+  static constexpr uint32_t kOriginMask = 0xC;   // bits 2-3: origin
+  static constexpr uint32_t kConsoleOrigin = 4;  // a console or client command
+  static constexpr uint32_t kScriptOrigin = 8;
+  static constexpr uint32_t kFlagBits = 0x1FF0;  // bits 4-12: the event's flags
+  static constexpr uint32_t kLowFlags = 0x1FFF;  // bits 0-12: nesting, origin, event flags
+  static constexpr uint32_t kSourceShift = 13;   // bits 13-31: the source number
 };
-
-// Layouts of types other areas own, as far as events read them.
-namespace events_detail {
-struct Array {  // ObjectArray {elements, count, capacity}, 1-based
-  static constexpr uint32_t kElements = 0, kCount = 4, kCapacity = 8, kSize = 12;
-};
-struct Ref {  // WeakReference
-  static constexpr uint32_t kVtable = 0, kPrevious = 4, kNext = 8, kTarget = 12;
-};
-struct Rep {  // StringRep
-  static constexpr uint32_t kData = 0, kOwners = 4, kCapacity = 8, kLength = 12;
-};
-struct Argument {  // EventArgument
-  static constexpr uint32_t kRefs = 4, kKind = 8, kStale = 10, kText = 12, kX = 16, kY = 20, kZ = 24,
-                            kInteger = 28, kReal = 32, kSize = 36;
-};
-struct Record {  // ClassRecord
-  static constexpr uint32_t kName = 0, kHandlerCount = 24, kHandlers = 28;
-};
-}  // namespace events_detail
 
 // Where one module keeps its copy (P::kEvents). A routine address of 0: this copy has none here.
 struct EventsProfile {
-  // A service: the engine calls it by address, the game and the client game through a slot of
-  // their service table.
-  struct Route {
-    uint32_t address = 0;
-    uint32_t slot = 0;
-  };
   // The Event class's registration, the three-routine form of a static class record.
   struct ClassRow {
     uint32_t initialiser = 0, registration = 0, exit = 0;
@@ -78,8 +63,7 @@ struct EventsProfile {
            number_at_sorted = 0, find_by_name = 0, element_at = 0, append_pointer = 0, get_name_string = 0,
            allocate_from_pool = 0, allocate_node = 0, return_to_pool = 0, pool_initialise = 0,
            pool_release = 0, free_node = 0, construct_from_definition = 0, construct_variant = 0,
-           construct_by_name = 0, construct_by_name_variant = 0, report_argument_error = 0,
-           handles_event_named = 0;
+           construct_by_name = 0, construct_by_name_variant = 0, handles_event_named = 0;
   ClassRow event_class{};
 
   // Routines of other areas, called by address.
@@ -93,7 +77,9 @@ struct EventsProfile {
   uint32_t argument_ctor = 0;
   uint32_t print_class_message = 0;
 
-  Route report_error{}, unknown_name_print{}, argument_error_print{};
+  // Services: the engine calls them by address, the game and the client game through a slot of
+  // their service table.
+  Route report_error{}, unknown_name_print{};
 
   // Globals.
   uint32_t name_table = 0, flag_table = 0, sorted_numbers = 0, documented = 0, unsorted = 0;
@@ -107,19 +93,19 @@ struct EventsProfile {
   // Module data.
   uint32_t event_vtable = 0, root_vtable = 0, live_ref_vtable = 0, dead_ref_vtable = 0;
   uint32_t placeholder_text = 0, list_index_text = 0, write_index_text = 0, null_source_text = 0,
-           unknown_name_format = 0, argument_error_format = 0, handles_place = 0, handles_format = 0;
+           unknown_name_format = 0, handles_place = 0, handles_format = 0;
   uint32_t empty_name_text = 0;  // the text of a nameless event's name string; 0: a null text
 
   // A definition with documentation enters DocumentedEvents unless this text begins with '_':
   // the name (game, engine) or the documentation (client game).
   bool documented_by_documentation = false;
 
-  constexpr std::array<uint32_t, 30> routines() const {
+  constexpr std::array<uint32_t, 29> routines() const {
     return {define, construct_default, destroy, deleting_destructor, get_class_record, create_instance,
             create_tables, count_defined, sort_names, compare_names, number_at_sorted, find_by_name, element_at,
             append_pointer, get_name_string, allocate_from_pool, allocate_node, return_to_pool,
             pool_initialise, pool_release, free_node, construct_from_definition, construct_variant,
-            construct_by_name, construct_by_name_variant, report_argument_error, handles_event_named,
+            construct_by_name, construct_by_name_variant, handles_event_named,
             event_class.initialiser, event_class.registration, event_class.exit};
   }
 };
@@ -161,7 +147,6 @@ struct Events {
   static uint32_t construct_by_name(CpuContext& c, uint32_t self, uint32_t name);
   static uint32_t construct_by_name_variant(CpuContext& c, uint32_t self, uint32_t string);
 
-  static void report_argument_error(CpuContext& c, uint32_t event, uint32_t format, VaArgs values);
   static int32_t handles_event_named(CpuContext& c, uint32_t self, uint32_t name);
 
   // The lookup of a name's number with the cache and the three counters, as the constructors

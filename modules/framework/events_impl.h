@@ -10,20 +10,12 @@ namespace events_detail {
 
 template <class P>
 struct Guest {
-  using A = Array;
+  using A = ObjectArray;
   static constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
 
-  static uint32_t target(const CpuContext& c, EventsProfile::Route route) {
-    if (route.address != 0) return route.address;
-    if constexpr (requires { P::kServiceTable; })
-      return service_slot(c, P::kServiceTable, route.slot);
-    else
-      stop(std::string(E.label) + " events: a service without an address");
-  }
-
   [[noreturn]] static void report(CpuContext& c, uint32_t text, const char* where) {
-    call_c(c, target(c, E.report_error), 1, text);
+    call_c(c, route_target(c, E.report_error), 1, text);
     returned(P::kName, where);
   }
 
@@ -53,10 +45,18 @@ struct Guest {
     return r32(c, r32(c, string));
   }
 
+  // The text of a String given by pointer; a null pointer gives 0 too.
   static uint32_t string_text(const CpuContext& c, uint32_t string) {
-    if (string == 0) return 0;
-    const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + Rep::kData);
+    return string == 0 ? 0 : fw::string_text(c, string);
+  }
+
+  // The event time: the level time, or the client's milliseconds times the module's factor (in
+  // double, not rounded to a float).
+  static double event_time(const CpuContext& c) {
+    if constexpr (E.level_time != 0)
+      return ldf(c, E.level_time);
+    else
+      return static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor);
   }
 
   static void add(CpuContext& c, uint32_t global, int32_t delta) {
@@ -65,9 +65,7 @@ struct Guest {
 
   static uint32_t new_array(CpuContext& c) {
     const uint32_t a = block(c, A::kSize, "event tables", "table");
-    w32(c, a + A::kElements, 0);
-    w32(c, a + A::kCount, 0);
-    w32(c, a + A::kCapacity, 0);
+    zero_array(c, a);
     return a;
   }
 
@@ -80,10 +78,10 @@ struct Guest {
       w32(c, s, 0);
       call_this(c, E.string_reserve, s, static_cast<int32_t>(length + 1), 1u);
       const uint32_t rep = r32(c, s);
-      const uint32_t data = r32(c, rep + Rep::kData);
+      const uint32_t data = r32(c, rep + StringRep::kData);
       if (length != 0) crt::api<Crt>::memmove(c, data, text, length);
       w8(c, data + length, 0);
-      w32(c, rep + Rep::kLength, length);
+      w32(c, rep + StringRep::kLength, length);
     }
   }
 
@@ -115,10 +113,10 @@ struct Guest {
     w32(c, self + Event::kVtable, E.root_vtable);
     w32(c, self + Event::kWeakRefs, 0);
     const uint32_t ref = self + Event::kReceiver;
-    w32(c, ref + Ref::kPrevious, 0);
-    w32(c, ref + Ref::kNext, 0);
-    w32(c, ref + Ref::kTarget, 0);
-    w32(c, ref + Ref::kVtable, E.live_ref_vtable);
+    w32(c, ref + WeakReference::kPrevious, 0);
+    w32(c, ref + WeakReference::kNext, 0);
+    w32(c, ref + WeakReference::kTarget, 0);
+    w32(c, ref + WeakReference::kVtable, E.live_ref_vtable);
     if (set_receiver) call_this(c, E.weak_set, ref, 0u);
     w32(c, self + Event::kVtable, E.event_vtable);
   }
@@ -130,26 +128,12 @@ struct Guest {
     if (list == 0) return;
     const uint32_t elements = r32(c, list + A::kElements);
     if (elements != 0) call_virtual<uint32_t>(c, elements, 1, 3u);
-    w32(c, list + A::kElements, 0);
-    w32(c, list + A::kCount, 0);
-    w32(c, list + A::kCapacity, 0);
+    zero_array(c, list);
     crt::api<Crt>::free(c, list);
     w32(c, field, 0);
   }
 
-  // Takes a WeakReference out of its target's ring and leaves it linked to itself.
-  static void unlink_reference(CpuContext& c, uint32_t ref) {
-    const uint32_t target = r32(c, ref + Ref::kTarget);
-    const uint32_t previous = r32(c, ref + Ref::kPrevious);
-    const uint32_t next = r32(c, ref + Ref::kNext);
-    if (r32(c, target + Event::kWeakRefs) == ref) w32(c, target + Event::kWeakRefs, next == ref ? 0 : next);
-    w32(c, next + Ref::kPrevious, previous);
-    w32(c, previous + Ref::kNext, next);
-    w32(c, ref + Ref::kPrevious, ref);
-    w32(c, ref + Ref::kNext, ref);
-  }
-
-  // ---- node lists ----
+  // ---- node lists: circular through +72 / +76, closed by a sentinel a global points at ----
 
   static uint32_t next(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kNext); }
   static uint32_t previous(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kPrevious); }
@@ -166,13 +150,20 @@ struct Guest {
     w32(c, node + Event::kNext, node);
     w32(c, node + Event::kPrevious, node);
   }
+  static void link_before(CpuContext& c, uint32_t node, uint32_t at) {
+    const uint32_t p = previous(c, at);
+    w32(c, node + Event::kNext, at);
+    w32(c, node + Event::kPrevious, p);
+    w32(c, p + Event::kNext, node);
+    w32(c, at + Event::kPrevious, node);
+  }
   static void link_tail(CpuContext& c, uint32_t list_global, uint32_t node) {
-    const uint32_t s = r32(c, list_global);
-    const uint32_t last = previous(c, s);
-    w32(c, node + Event::kNext, s);
-    w32(c, node + Event::kPrevious, last);
-    w32(c, last + Event::kNext, node);
-    w32(c, s + Event::kPrevious, node);
+    link_before(c, node, r32(c, list_global));
+  }
+  // Deletes an event (a null pointer: nothing) through its deleting destructor, which returns a
+  // pool node to the free list.
+  static void delete_event(CpuContext& c, uint32_t e) {
+    if (e != 0) call_virtual<uint32_t>(c, e, ClassRoot::kDeletingDestructorSlot, 1u);
   }
   // Deletes every event of a list through its deleting destructor (which moves it to the free
   // list), each successor taken before the call.
@@ -180,7 +171,7 @@ struct Guest {
     uint32_t node = next(c, r32(c, list_global));
     while (node != r32(c, list_global)) {
       const uint32_t after = next(c, node);
-      if (node != 0) call_virtual<uint32_t>(c, node, 1, 1u);
+      delete_event(c, node);
       node = after;
     }
   }
@@ -190,27 +181,27 @@ struct Guest {
   // A copy of an argument list, allocated at its final size and filled in order; texts shared.
   static uint32_t copy_arguments(CpuContext& c, uint32_t source) {
     const uint32_t list = block(c, A::kSize, "event copy", "argument list");
-    w32(c, list + A::kElements, 0);
-    w32(c, list + A::kCount, 0);
-    w32(c, list + A::kCapacity, 0);
+    zero_array(c, list);
     const int32_t n = count(c, source);
     if (n <= 0) return list;
     // The guest sized the block in 32 bits; a wrapped size would give a short block.
-    const uint32_t first = block(c, uint64_t{static_cast<uint32_t>(n)} * Argument::kSize + 4, "event copy", "argument block") + 4;
+    const uint32_t first =
+        block(c, uint64_t{static_cast<uint32_t>(n)} * EventArgument::kSize + 4, "event copy", "argument block") + 4;
     w32(c, first - 4, static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n; ++i) call_this<uint32_t>(c, E.argument_ctor, first + static_cast<uint32_t>(i) * Argument::kSize);
+    for (int32_t i = 0; i < n; ++i)
+      call_this<uint32_t>(c, E.argument_ctor, first + static_cast<uint32_t>(i) * EventArgument::kSize);
     w32(c, list + A::kElements, first);
     w32(c, list + A::kCapacity, static_cast<uint32_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
       if (i > count(c, source)) report(c, E.list_index_text, "Event copy");
-      const uint32_t from = r32(c, source + A::kElements) + static_cast<uint32_t>(i - 1) * Argument::kSize;
+      const uint32_t from = r32(c, source + A::kElements) + static_cast<uint32_t>(i - 1) * EventArgument::kSize;
       const uint32_t at = r32(c, list + A::kCount);
-      const uint32_t to = first + at * Argument::kSize;
-      w32(c, to + Argument::kRefs, r32(c, from + Argument::kRefs));
-      w16(c, to + Argument::kKind, r16(c, from + Argument::kKind));
-      w16(c, to + Argument::kStale, r16(c, from + Argument::kStale));
-      call_this<uint32_t>(c, E.string_assign, to + Argument::kText, from + Argument::kText);
-      for (uint32_t off = Argument::kX; off < Argument::kSize; off += 4) w32(c, to + off, r32(c, from + off));
+      const uint32_t to = first + at * EventArgument::kSize;
+      w32(c, to + EventArgument::kWeakReferences, r32(c, from + EventArgument::kWeakReferences));
+      w16(c, to + EventArgument::kKind, r16(c, from + EventArgument::kKind));
+      w16(c, to + EventArgument::kStaleBits, r16(c, from + EventArgument::kStaleBits));
+      call_this<uint32_t>(c, E.string_assign, to + EventArgument::kText, from + EventArgument::kText);
+      for (uint32_t off = EventArgument::kX; off < EventArgument::kSize; off += 4) w32(c, to + off, r32(c, from + off));
       w32(c, list + A::kCount, at + 1);
     }
     return list;
@@ -221,7 +212,7 @@ struct Guest {
     w32(c, self + Event::kNumber, number);
     uint32_t flags = 0;
     if (number == 0) {
-      call_c(c, target(c, E.unknown_name_print), E.unknown_name_format, name);
+      call_c(c, route_target(c, E.unknown_name_print), E.unknown_name_format, name);
       w32(c, self + Event::kName, 0);
     } else {
       w32(c, self + Event::kName, name_text(c, number, "Event by name"));
@@ -244,7 +235,7 @@ struct Guest {
     w32(c, self + Event::kFormats, 0);
     w32(c, self + Event::kDocumentation, 0);
     w32(c, self + Event::kName, name_text(c, number, "Event copy"));
-    w32(c, self + Event::kFlags, r32(c, source + Event::kFlags) & ~3u);
+    w32(c, self + Event::kFlags, r32(c, source + Event::kFlags) & ~Event::kNestingMask);
     w32(c, self + Event::kSource, r32(c, source + Event::kSource));
     const uint32_t arguments = r32(c, source + Event::kArguments);
     if (arguments != 0) w32(c, self + Event::kArguments, copy_arguments(c, arguments));
@@ -301,7 +292,7 @@ uint32_t Events<P>::define(CpuContext& c, uint32_t self, uint32_t name, int32_t 
     // A new name (every null name is one): the next number, an empty name for null.
     const uint32_t names = r32(c, E.name_table);
     G::append(c, names, G::new_string(c, name));
-    number = r32(c, names + events_detail::Array::kCount);
+    number = r32(c, names + ObjectArray::kCount);
     w32(c, self + Event::kNumber, number);
     if (flags == -1) flags = 0;
     G::append(c, r32(c, E.flag_table), static_cast<uint32_t>(flags));
@@ -351,17 +342,12 @@ uint32_t Events<P>::construct_default(CpuContext& c, uint32_t self) {
 template <class P>
 void Events<P>::destroy(CpuContext& c, uint32_t self) {
   using G = events_detail::Guest<P>;
-  using Ref = events_detail::Ref;
   constexpr const EventsProfile& E = P::kEvents;
   w32(c, self + Event::kVtable, E.event_vtable);
   G::release_list(c, self + Event::kArguments);
   G::release_list(c, self + Event::kFormats);
-  const uint32_t ref = self + Event::kReceiver;
-  w32(c, ref + Ref::kVtable, E.dead_ref_vtable);
-  if (r32(c, ref + Ref::kTarget) != 0) {
-    G::unlink_reference(c, ref);
-    w32(c, ref + Ref::kTarget, 0);
-  }
+  // The receiver's ~WeakReference, inline, joining the neighbours in the order this copy stores them.
+  weak_release<UnlinkOrder::NextFirst>(c, self + Event::kReceiver, E.dead_ref_vtable);
   // The tables keep a destroyed definition's number and name.
   w32(c, self + Event::kVtable, E.root_vtable);
   call_this(c, E.class_root_dtor, self);
@@ -415,7 +401,7 @@ void Events<P>::create_tables(CpuContext& c) {
   const uint32_t names = G::new_array(c);
   w32(c, E.name_table, names);
   G::append(c, names, G::new_string(c, E.placeholder_text));
-  const uint32_t placeholder = r32(c, names + events_detail::Array::kCount);
+  const uint32_t placeholder = r32(c, names + ObjectArray::kCount);
   if constexpr (E.placeholder_number != 0) w32(c, E.placeholder_number, placeholder);
   const uint32_t flags = G::new_array(c);
   w32(c, E.flag_table, flags);
@@ -436,7 +422,7 @@ int32_t Events<P>::count_defined(CpuContext& c) {
 template <class P>
 void Events<P>::sort_names(CpuContext& c) {
   using G = events_detail::Guest<P>;
-  using A = events_detail::Array;
+  using A = ObjectArray;
   constexpr const EventsProfile& E = P::kEvents;
   w32(c, E.unsorted, 0);
   const uint32_t sorted = r32(c, E.sorted_numbers);
@@ -478,7 +464,7 @@ uint32_t Events<P>::element_at(CpuContext& c, uint32_t self, int32_t index) {
 template <class P>
 void Events<P>::append_pointer(CpuContext& c, uint32_t self, uint32_t value) {
   using G = events_detail::Guest<P>;
-  using A = events_detail::Array;
+  using A = ObjectArray;
   // Read first: a value inside the array's own storage would be freed by the growth below.
   const uint32_t word = r32(c, value);
   const uint32_t elements = r32(c, self + A::kElements);
@@ -523,12 +509,11 @@ uint32_t Events<P>::allocate_from_pool(CpuContext& c, uint32_t) {
     G::add(c, E.free_count, -1);
   }
   G::link_tail(c, E.live_list, node);
-  if constexpr (E.level_time != 0) {
+  // The level time's word copied; the client's time rounded once at the store.
+  if constexpr (E.level_time != 0)
     w32(c, node + Event::kFireTime, r32(c, E.level_time));
-  } else {
-    // Milliseconds times the factor in double, rounded once at the store.
-    stf(c, node + Event::kFireTime, static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor));
-  }
+  else
+    stf(c, node + Event::kFireTime, G::event_time(c));
   w32(c, node + Event::kTag, 0);
   return node;
 }
@@ -618,23 +603,8 @@ uint32_t Events<P>::construct_by_name_variant(CpuContext& c, uint32_t self, uint
 }
 
 template <class P>
-void Events<P>::report_argument_error(CpuContext& c, uint32_t event, uint32_t format, VaArgs values) {
-  using G = events_detail::Guest<P>;
-  constexpr const EventsProfile& E = P::kEvents;
-  // The guest formatted without a bound into 1,024 bytes; cut at 1,023 characters.
-  Local message(c, 1024);
-  if (crt::api<typename P::Crt>::format_cut(c, message.address(), 1024, format, values) >= 1024)
-    trace_note("  event argument error: message cut at 1,023 characters");
-  Local name(c, 4);
-  call_this<uint32_t, kEventNameString<P>>(c, event, name.address());
-  call_c(c, G::target(c, E.argument_error_print), E.argument_error_format, G::string_text(c, name.address()),
-         message.address());
-  call_this(c, E.string_destroy, name.address());
-}
-
-template <class P>
 int32_t Events<P>::handles_event_named(CpuContext& c, uint32_t self, uint32_t name) {
-  using R = events_detail::Record;
+  using R = ClassRecord;
   constexpr const EventsProfile& E = P::kEvents;
   const auto number = static_cast<int32_t>(lookup(c, name));
   const uint32_t record = call_virtual<uint32_t>(c, self, 0);
@@ -677,7 +647,6 @@ std::vector<DispatchEntry> Events<P>::entries() {
   add_this<E.construct_variant, &construct_variant, 4>(out);
   add_this<E.construct_by_name, &construct_by_name, 4>(out);
   add_this<E.construct_by_name_variant, &construct_by_name_variant, 4>(out);
-  add_c<E.report_argument_error, &report_argument_error>(out);
   add_this<E.handles_event_named, &handles_event_named, 4>(out);
   return out;
 }

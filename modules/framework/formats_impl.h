@@ -25,12 +25,6 @@ struct Guest {
 
   static uint32_t text_of(const CpuContext& c, uint32_t string) { return r32(c, r32(c, string) + StringRep::kData); }
 
-  static void zero_list(CpuContext& c, uint32_t list) {
-    w32(c, list + List::kElements, 0);
-    w32(c, list + List::kCount, 0);
-    w32(c, list + List::kCapacity, 0);
-  }
-
   // Counted storage of n constructed records; the first record's address.
   static uint32_t new_records(CpuContext& c, int32_t n) {
     // 68 × n + 4 wrapped in 32 bits for large n and gave a short block.
@@ -93,7 +87,7 @@ void Formats<P>::ParseFormatSpecs(CpuContext& c, uint32_t self) {
   Local scratch(c, formats_detail::Record::kSize);
   call_this<uint32_t, kConstructFormat<P>>(c, scratch.address());
   Local words(c, List::kSize);
-  G::zero_list(c, words.address());
+  zero_array(c, words.address());
 
   // The runtime's tokenizer keeps one position per module: nothing between these calls uses it.
   {
@@ -106,7 +100,7 @@ void Formats<P>::ParseFormatSpecs(CpuContext& c, uint32_t self) {
   const auto count = static_cast<int32_t>(r32(c, words.address() + List::kCount));
 
   const uint32_t list = new_block<P>(c, List::kSize, "an argument format list");
-  G::zero_list(c, list);
+  zero_array(c, list);
   w32(c, self + Event::kFormats, list);
   if (count > 0) {
     // Room for every name: the appends below never grow it.
@@ -162,7 +156,7 @@ void Formats<P>::ReleaseFormatSpecs(CpuContext& c, uint32_t self) {
   if (list == 0) return;
   const uint32_t elements = r32(c, list + List::kElements);
   if (elements != 0) call_virtual<uint32_t>(c, elements, 1, 3u);
-  formats_detail::Guest<P>::zero_list(c, list);
+  zero_array(c, list);
   crt::api<typename P::Crt>::free(c, list);
   w32(c, self + Event::kFormats, 0);
 }
@@ -357,7 +351,7 @@ void Formats<P>::Resize(CpuContext& c, uint32_t self, int32_t capacity) {
   const uint32_t old = r32(c, self + List::kElements);
   if (capacity <= 0) {
     if (old != 0) call_virtual<uint32_t>(c, old, 1, 3u);
-    G::zero_list(c, self);
+    zero_array(c, self);
     return;
   }
   if (old == 0) {
@@ -386,7 +380,7 @@ void Formats<P>::DestroyStrings(CpuContext& c, uint32_t self) {
       call_this<void, kStringDestroy<P>>(c, elements + i * String::kSize);
     crt::api<typename P::Crt>::operator_delete(c, elements - 4);
   }
-  formats_detail::Guest<P>::zero_list(c, self);
+  zero_array(c, self);
 }
 
 template <class P>

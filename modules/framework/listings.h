@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "modules/framework/events.h"
+#include "modules/framework/formats.h"
 #include "modules/framework/module.h"
 #include "modules/framework/object.h"
 #include "modules/framework/registry.h"
 
 namespace recomp::fw {
-
-// The parsed argument formats of a definition (Event::kFormats) are an ObjectArray of these records;
-// their printer belongs to the format area.
-struct ArgumentFormatRecord {
-  static constexpr uint32_t kSize = 68;
-};
 
 // Where one module keeps its copy (P::kListings); an address of 0: this copy has no such routine.
 // A text of 0 in the class listings is one whose place in the image is unknown: the routine then

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/variables/console_variable.h"
 #include "modules/framework/array.h"
+#include "modules/framework/events_impl.h"
 #include "modules/framework/listings.h"
 #include "modules/framework/string.h"
 #include "modules/framework/text.h"
@@ -13,10 +15,6 @@
 namespace recomp::fw {
 
 namespace listings_detail {
-
-struct ConsoleVariable {
-  static constexpr uint32_t kInteger = 32;  // int32
-};
 
 constexpr uint32_t kTextBytes = 1024;      // the expanded documentation text
 constexpr int32_t kChainLevels = 64;       // class names PrintClassEvents keeps
@@ -89,23 +87,12 @@ struct Guest {
   static constexpr const ListingsProfile& L = P::kListings;
   static constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
-  using A = ObjectArray;
 
   // ---- services ----
 
   template <class... T>
   static void print(CpuContext& c, Route route, uint32_t format, const T&... values) {
     call_c(c, route_target(c, route), format, values...);
-  }
-  static uint32_t error_target(const CpuContext& c) {
-    if constexpr (E.report_error.address != 0)
-      return E.report_error.address;
-    else
-      return service_slot(c, P::kServiceTable, E.report_error.slot);
-  }
-  [[noreturn]] static void list_index_error(CpuContext& c, const char* where) {
-    call_c(c, error_target(c), 1, E.list_index_text);
-    returned(P::kName, where);
   }
 
   // Event texts: WriteEventListingText (the client game's PrintToStream with the console).
@@ -141,18 +128,16 @@ struct Guest {
   // The hidden-count line's switch. A variable that was never obtained counts as 0.
   static bool gate_open(const CpuContext& c) {
     const uint32_t variable = r32(c, L.hidden_gate);
-    return variable != 0 && r32(c, variable + ConsoleVariable::kInteger) != 0;
+    return variable != 0 && r32(c, variable + engine::ConsoleVariable::kInteger) != 0;
   }
 
-  // ---- arrays ----
+  // ---- arrays: the event tables' own access and list-index test ----
 
-  static int32_t count(const CpuContext& c, uint32_t array) {
-    return array == 0 ? 0 : static_cast<int32_t>(r32(c, array + A::kCount));
-  }
-  // Element i (1-based) of a table of words, with the list-index test.
+  using Tables = events_detail::Guest<P>;
+  static int32_t count(const CpuContext& c, uint32_t array) { return Tables::count(c, array); }
+  // Element i (1-based) of a table of words.
   static uint32_t element(CpuContext& c, uint32_t array, int32_t i, const char* where) {
-    if (i <= 0 || i > count(c, array)) list_index_error(c, where);
-    return r32(c, r32(c, array + A::kElements) + static_cast<uint32_t>(i - 1) * 4);
+    return r32(c, Tables::element(c, array, i, where));
   }
   // ObjectArray::ElementAt where the copy has it, else the same test inline.
   static uint32_t element_at(CpuContext& c, uint32_t array, int32_t i, const char* where) {
@@ -173,10 +158,6 @@ struct Guest {
 
   // ---- strings ----
 
-  static uint32_t string_text(const CpuContext& c, uint32_t string) {
-    const uint32_t rep = r32(c, string);
-    return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-  }
   static void construct(CpuContext& c, uint32_t string) { call_this<uint32_t, kStringConstruct<P>>(c, string); }
   static void destroy(CpuContext& c, uint32_t string) { call_this<void, kStringDestroy<P>>(c, string); }
   static void assign(CpuContext& c, uint32_t string, uint32_t text) {
@@ -214,7 +195,7 @@ struct Guest {
   // The event number of a response pair's definition, or -1 (noted) for one outside the tables,
   // which the listings' per-number tables could not hold.
   static int32_t pair_number(CpuContext& c, uint32_t definition, int32_t n, const char* where) {
-    const auto k = static_cast<int32_t>(r32(c, definition + ResponsePair::kEventNumber));
+    const auto k = static_cast<int32_t>(r32(c, definition + Event::kNumber));
     if (k >= 0 && k < n) return k;
     trace_note(std::string("  ") + P::kName + " " + where + ": event number " + std::to_string(k) +
                " of a response table lies outside the " + std::to_string(n) + " defined events, left out");
@@ -248,16 +229,16 @@ void Listings<P>::ListEvents(CpuContext& c, uint32_t prefix) {
   for (int32_t i = 1; i <= total; ++i) {
     const uint32_t n = G::element(c, r32(c, E.sorted_numbers), i, "EventTables::ListEvents");
     const uint32_t string = G::element(c, r32(c, E.name_table), static_cast<int32_t>(n), "EventTables::ListEvents");
-    G::assign(c, name, string == 0 ? 0 : G::string_text(c, string));
+    G::assign(c, name, string == 0 ? 0 : string_text(c, string));
     const uint32_t flags = G::element(c, r32(c, E.flag_table), static_cast<int32_t>(n), "EventTables::ListEvents");
     if ((flags & 4) != 0) {
       ++hidden;
       continue;
     }
-    if (!G::matches(c, G::string_text(c, name), prefix, length)) continue;
+    if (!G::matches(c, string_text(c, name), prefix, length)) continue;
     ++printed;
     G::build_marks(c, marks, flags);
-    G::print(c, L.print, L.name_line_format, n, G::string_text(c, marks), G::string_text(c, name));
+    G::print(c, L.print, L.name_line_format, n, string_text(c, marks), string_text(c, name));
   }
   G::print(c, L.print, L.summary_format, printed, total - hidden);
   if (G::gate_open(c) && hidden != 0) G::print(c, L.print, L.hidden_format, hidden);
@@ -277,20 +258,14 @@ void Listings<P>::ListPending(CpuContext& c, uint32_t prefix) {
     if (prefix != 0) {
       Local name(c, String::kSize);
       call_this<uint32_t, kEventNameString<P>>(c, e, name.address());
-      const bool match = G::matches(c, G::string_text(c, name.address()), prefix, length);
+      const bool match = G::matches(c, string_text(c, name.address()), prefix, length);
       G::destroy(c, name.address());
       if (!match) continue;
     }
     ++listed;
     call_c(c, L.trace_line, e);
   }
-  // The event time: the level time, or the client's milliseconds times the factor.
-  double now;
-  if constexpr (E.level_time != 0)
-    now = ldf(c, E.level_time);
-  else
-    now = static_cast<double>(static_cast<int32_t>(r32(c, E.clock_ms))) * ldf(c, E.clock_factor);
-  G::print(c, L.print, L.pending_format, listed, now);
+  G::print(c, L.print, L.pending_format, listed, G::Tables::event_time(c));
 }
 
 template <class P>
@@ -310,7 +285,7 @@ void Listings<P>::WriteDocumentation(CpuContext& c, uint32_t self, uint32_t stre
     G::build_marks(c, marks.address(), r8(c, self + Event::kTag));
     const uint8_t first = r8(c, call_this<uint32_t, kCharAt<P>>(c, marks.address(), 0));
     G::event_text(c, stream, first == ' ' ? L.plain_header_format : L.plain_header_marked_format,
-                  G::string_text(c, marks.address()), name);
+                  string_text(c, marks.address()), name);
   }
 
   if (r32(c, self + Event::kFormats) == 0) {
@@ -320,9 +295,9 @@ void Listings<P>::WriteDocumentation(CpuContext& c, uint32_t self, uint32_t stre
     // The list and its count are read again for every record: a printer could change them.
     for (int32_t i = 1; i <= G::count(c, r32(c, self + Event::kFormats)); ++i) {
       const uint32_t list = r32(c, self + Event::kFormats);
-      if (i > G::count(c, list)) G::list_index_error(c, "Event::WriteDocumentation");
+      if (i > G::count(c, list)) G::Tables::report(c, G::E.list_index_text, "Event::WriteDocumentation");
       const uint32_t record =
-          r32(c, list + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * ArgumentFormatRecord::kSize;
+          r32(c, list + ObjectArray::kElements) + static_cast<uint32_t>(i - 1) * EventArgumentFormat::kSize;
       call_this(c, L.print_format, record, stream);
       if (i < G::count(c, r32(c, self + Event::kFormats))) G::event_text(c, stream, L.formats_separator);
     }
@@ -390,7 +365,7 @@ void Listings<P>::WriteAllDocumentation(CpuContext& c, uint32_t prefix, int32_t 
     } else {
       G::assign(c, file.address(), L.default_file_name);
     }
-    stream = crt::api<Crt>::fopen(c, G::string_text(c, file.address()), L.file_mode);
+    stream = crt::api<Crt>::fopen(c, string_text(c, file.address()), L.file_mode);
     if (stream == 0) {
       G::destroy(c, file.address());
       return;
@@ -409,7 +384,7 @@ void Listings<P>::WriteAllDocumentation(CpuContext& c, uint32_t prefix, int32_t 
     call_this<uint32_t, kEventNameString<P>>(c, d, name.address());
     if ((flags & 4) != 0) {
       ++hidden;
-    } else if (G::matches(c, G::string_text(c, name.address()), prefix, length)) {
+    } else if (G::matches(c, string_text(c, name.address()), prefix, length)) {
       ++printed;
       // The documentation listing always uses the plain form.
       call_this<void, kWriteDocumentation<P>>(c, d, stream, 0);
@@ -419,7 +394,7 @@ void Listings<P>::WriteAllDocumentation(CpuContext& c, uint32_t prefix, int32_t 
   G::event_text(c, stream, L.summary_format, printed, total - hidden);
   if (G::gate_open(c) && hidden != 0) G::event_text(c, stream, L.hidden_format, hidden);
   if (stream != 0) {
-    G::print(c, L.print, L.file_written_format, G::string_text(c, file.address()));
+    G::print(c, L.print, L.file_written_format, string_text(c, file.address()));
     crt::api<Crt>::fclose(c, stream);
   }
   G::destroy(c, file.address());
@@ -466,7 +441,7 @@ void Listings<P>::PrintClassEvents(CpuContext& c, uint32_t name, int32_t to_file
   uint32_t stream = 0;
   if (to_file != 0) {
     G::file_name(c, file.address(), name);
-    stream = crt::api<Crt>::fopen(c, G::string_text(c, file.address()), L.file_mode);
+    stream = crt::api<Crt>::fopen(c, string_text(c, file.address()), L.file_mode);
     if (stream == 0) {
       G::destroy(c, file.address());
       return;
@@ -530,7 +505,7 @@ void Listings<P>::PrintClassEvents(CpuContext& c, uint32_t name, int32_t to_file
   }
   if (stream != 0) {
     const TextAt written(c, L.events_written_format, own::kEventsWritten);
-    G::print(c, L.developer_print, written.address(), G::string_text(c, file.address()));
+    G::print(c, L.developer_print, written.address(), string_text(c, file.address()));
     crt::api<Crt>::fclose(c, stream);
   }
   crt::api<Crt>::operator_delete(c, seen);

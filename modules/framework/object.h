@@ -33,18 +33,32 @@ struct WeakReference {
 // The one ring implementation behind WeakReference::Set, ~WeakReference, ClassRoot's clearing loop
 // and the destructors that carry the unlink inline.
 
+// The order of the stores that take a node out of its ring. Set, ~WeakReference and ClassRoot's
+// clearing loop store the previous node's next first, then the node's next before its previous; the
+// Event destructor's inline copy stores the next node's previous first, then the node's previous
+// before its next. Both leave the same ring.
+enum class UnlinkOrder : uint8_t { PreviousFirst, NextFirst };
+
 // Takes node out of target's ring: the target's first node moves on to the node's next, or to 0
 // when the node was alone; the node is left lone. Its target word is not touched.
-inline void weak_unlink(CpuContext& c, uint32_t node, uint32_t target) {
+template <UnlinkOrder Order = UnlinkOrder::PreviousFirst>
+void weak_unlink(CpuContext& c, uint32_t node, uint32_t target) {
   using W = WeakReference;
   const uint32_t next = r32(c, node + W::kNext);
   if (r32(c, target + ClassRoot::kWeakReferences) == node)
     w32(c, target + ClassRoot::kWeakReferences, next == node ? 0 : next);
   const uint32_t previous = r32(c, node + W::kPrevious);
-  w32(c, previous + W::kNext, next);
-  w32(c, next + W::kPrevious, previous);
-  w32(c, node + W::kNext, node);
-  w32(c, node + W::kPrevious, node);
+  if constexpr (Order == UnlinkOrder::PreviousFirst) {
+    w32(c, previous + W::kNext, next);
+    w32(c, next + W::kPrevious, previous);
+    w32(c, node + W::kNext, node);
+    w32(c, node + W::kPrevious, node);
+  } else {
+    w32(c, next + W::kPrevious, previous);
+    w32(c, previous + W::kNext, next);
+    w32(c, node + W::kPrevious, node);
+    w32(c, node + W::kNext, node);
+  }
 }
 
 // Puts node into target's ring: the first node of a target without nodes, else at the tail (just
@@ -67,10 +81,11 @@ inline void weak_link(CpuContext& c, uint32_t node, uint32_t target) {
 
 // The body of ~WeakReference, which the destructors of objects holding a reference (an Event's
 // receiver) carry inline: the base table, out of the target's ring, target 0.
-inline void weak_release(CpuContext& c, uint32_t node, uint32_t dead_vtable) {
+template <UnlinkOrder Order = UnlinkOrder::PreviousFirst>
+void weak_release(CpuContext& c, uint32_t node, uint32_t dead_vtable) {
   w32(c, node + WeakReference::kVtable, dead_vtable);
   const uint32_t target = r32(c, node + WeakReference::kTarget);
-  if (target != 0) weak_unlink(c, node, target);
+  if (target != 0) weak_unlink<Order>(c, node, target);
   w32(c, node + WeakReference::kTarget, 0);
 }
 

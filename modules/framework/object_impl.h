@@ -36,6 +36,26 @@ uint32_t message_name(CpuContext& c, uint32_t object) {
                     : call_this<uint32_t, kGetClassName<P>>(c, object);
 }
 
+// PrintToStream's body, which the argument area's WriteEventListingText shares: the text formatted
+// (unbounded in the module's code; cut at 1,023 characters like the class messages), then written
+// unchanged, never as a format, to the stream, or to the console route when the stream is 0.
+template <class P>
+void print_to_stream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args, Route console,
+                     const char* routine) {
+  Local text(c, kMessageBytes);
+  const int32_t length = crt::api<typename P::Crt>::format_cut(c, text.address(), kMessageBytes, format, args);
+  if (length >= static_cast<int32_t>(kMessageBytes))
+    trace_note(std::string(P::kName) + " " + routine + ": a " + std::to_string(length) +
+               "-character text cut to 1,023");
+  Local words(c, 8);
+  put_percent_s(c, words.address());
+  w32(c, words.address() + 4, text.address());
+  if (stream != 0)
+    crt::api<typename P::Crt>::fprintf(c, stream, words.address(), VaArgs{words.address() + 4});
+  else
+    call_c(c, route_target(c, console), words.address(), text.address());
+}
+
 }  // namespace object_detail
 
 template <class P>
@@ -170,20 +190,7 @@ uint32_t Objects<P>::GetSecondName(CpuContext& c, uint32_t self) {
 template <class P>
 template <Route Console>
 void Objects<P>::PrintToStream(CpuContext& c, uint32_t stream, uint32_t format, VaArgs args) {
-  Local text(c, object_detail::kMessageBytes);
-  // Unbounded in the module's code; cut at 1,023 characters like the class messages.
-  const int32_t length =
-      crt::api<typename P::Crt>::format_cut(c, text.address(), object_detail::kMessageBytes, format, args);
-  if (length >= static_cast<int32_t>(object_detail::kMessageBytes))
-    trace_note(std::string(P::kName) + " PrintToStream: a " + std::to_string(length) + "-character text cut to 1,023");
-  // The finished text goes out unchanged, never as a format.
-  Local words(c, 8);
-  object_detail::put_percent_s(c, words.address());
-  w32(c, words.address() + 4, text.address());
-  if (stream != 0)
-    crt::api<typename P::Crt>::fprintf(c, stream, words.address(), VaArgs{words.address() + 4});
-  else
-    call_c(c, route_target(c, Console), words.address(), text.address());
+  object_detail::print_to_stream<P>(c, stream, format, args, Console, "PrintToStream");
 }
 
 template <class P>

@@ -29,10 +29,9 @@ struct ClassRecord {
 
 // A ResponseTable is a run of these pairs, ended by one whose definition is 0.
 struct ResponsePair {
-  static constexpr uint32_t kDefinition = 0;  // static Event definition
+  static constexpr uint32_t kDefinition = 0;  // static Event definition: the registry reads its number
   static constexpr uint32_t kHandler = 4;     // method, or 0: the class answers nothing for that event
   static constexpr uint32_t kSize = 8;
-  static constexpr uint32_t kEventNumber = 8;  // the word of the definition the registry reads
 };
 
 // How a copy reaches a service of the engine: slot `at` of the module's service table (read at

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "modules/framework/events.h"
 #include "modules/framework/registry.h"
 
 namespace recomp::fw {
@@ -132,7 +133,7 @@ void Registry<P>::BuildHandlerTable(CpuContext& c, uint32_t self) {
     if (responses == 0) continue;
     for (uint32_t pair = responses; r32(c, pair + ResponsePair::kDefinition) != 0; pair += ResponsePair::kSize) {
       const uint32_t definition = r32(c, pair + ResponsePair::kDefinition);
-      const auto number = static_cast<int32_t>(r32(c, definition + ResponsePair::kEventNumber));
+      const auto number = static_cast<int32_t>(r32(c, definition + Event::kNumber));
       // Every definition exists before the tables are built; a number beyond them would be written
       // outside both blocks.
       if (number < 0 || number >= n)

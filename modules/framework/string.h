@@ -41,6 +41,13 @@ struct StringRep {
   };
 };
 
+// The characters of a String, as the routines that hold one read them inline: 0 for a String
+// without a representation (destroyed).
+inline uint32_t string_text(const CpuContext& c, uint32_t string) {
+  const uint32_t rep = r32(c, string + String::kRep);
+  return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
+}
+
 // Where one module keeps its copy (P::kString); an address of 0: this copy has no such routine.
 // Other names in use: ToLowerText = ConvertTextCase, ToUpperText = ConvertTextToUpperCase,
 // Truncate = WritableText, AppendNumber = AppendInteger = ConcatNumber, AppendNumberVariantB =

@@ -118,4 +118,16 @@ inline constexpr DispatchEntry kFindNamedTableIndex = c_at<P::kText.find_named_i
 template <class P>
 inline constexpr DispatchEntry kNamedTableEntry = c_at<P::kText.named_table_entry, &Text<P>::NamedTableEntry>;
 
+// FormatToStaticBuffer (format, values...) as the other areas call it: directly where this copy's
+// text area builds it, else at Address, the calling area's profile field (the engine's routine).
+template <class P, uint32_t Address, class... V>
+uint32_t format_to_static(CpuContext& c, uint32_t format, const V&... values) {
+  if constexpr (requires { P::kText.format_to_static; }) {
+    static_assert(Address == 0 || Address == P::kText.format_to_static, "two FormatToStaticBuffer addresses");
+    return call_c<uint32_t, kFormatToStaticBuffer<P>>(c, format, values...);
+  } else {
+    return call_c<uint32_t>(c, Address, format, values...);
+  }
+}
+
 }  // namespace recomp::fw

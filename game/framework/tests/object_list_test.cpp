@@ -19,18 +19,9 @@ using fw::ObjectArray;
 using fw::StringRep;
 using fw::testing::ClassGuest;
 using fw::testing::Reported;
+using fw::testing::report_of;
 using O = ObjectArray;
 constexpr const fw::ArrayProfile& a = GameFw::kArray;
-
-template <class F>
-std::optional<Reported> report_of(F&& f) {
-  try {
-    f();
-  } catch (const Reported& r) {
-    return r;
-  }
-  return std::nullopt;
-}
 
 class ListGuest : public ClassGuest<GameFw> {
  public:

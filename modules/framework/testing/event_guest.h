@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/crt/api.h"
+#include "modules/framework/args.h"
 #include "modules/framework/events.h"
 #include "modules/framework/testing/module_guest.h"
 
@@ -18,17 +19,14 @@ template <class P>
 class EventGuest : public ModuleGuest<P> {
  public:
   static constexpr const EventsProfile& E = P::kEvents;
-  using A = events_detail::Array;
-  using Arg = events_detail::Argument;
 
   EventGuest() {
     auto& g = *this;
-    if constexpr (E.report_error.address != 0)
-      g.error_at(E.report_error.address);
+    if constexpr (E.report_error.table != 0)
+      g.error_service(E.report_error.at);
     else
-      g.error_service(E.report_error.slot);
-    route(E.unknown_name_print);
-    if (E.argument_error_print.address != 0 || E.report_argument_error != 0) route(E.argument_error_print);
+      g.error_at(E.report_error.at);
+    route(E.unknown_name_print);  // in the client game also the argument errors' print
 
     if (E.grow_pointers != 0) g.stub_at(E.grow_pointers, [](CpuContext& c) { grow_pointers(c); });
     if (E.string_reserve != 0) g.stub_at(E.string_reserve, [](CpuContext& c) { reserve(c); });
@@ -69,7 +67,7 @@ class EventGuest : public ModuleGuest<P> {
                                 if (arg(c, 1) & 2) {
                                   result = c.ecx - 4;
                                   for (uint32_t i = r32(c, result); i-- > 0;)
-                                    release(c, r32(c, c.ecx + i * Arg::kSize + Arg::kText));
+                                    release(c, r32(c, c.ecx + i * EventArgument::kSize + EventArgument::kText));
                                   if (arg(c, 1) & 1) crt::body::free(c, result);
                                 }
                                 c.eax = result;
@@ -77,8 +75,8 @@ class EventGuest : public ModuleGuest<P> {
                               })});
     g.stub_at(E.argument_ctor, [this](CpuContext& c) {
       construct_argument(c, c.ecx, 0);
-      w16(c, c.ecx + Arg::kKind, 3);
-      w16(c, c.ecx + Arg::kStale, 0x7FFF);
+      w16(c, c.ecx + EventArgument::kKind, 3);
+      w16(c, c.ecx + EventArgument::kStaleBits, 0x7FFF);
       c.eax = c.ecx;
       ret(c);
     });
@@ -95,7 +93,9 @@ class EventGuest : public ModuleGuest<P> {
     if (E.write_index_text != 0) g.text(E.write_index_text, "element beyond the capacity");
     if (E.null_source_text != 0) g.text(E.null_source_text, "null copy");  // 12 bytes before the next text
     g.text(E.unknown_name_format, "unknown event '%s'");
-    if (E.argument_error_format != 0) g.text(E.argument_error_format, "%s: %s");
+    // The argument-error line of a copy whose report goes by no origin.
+    if constexpr (!P::kArgs.origin_rules && P::kArgs.error_line_format != 0)
+      g.text(P::kArgs.error_line_format, "%s: %s");
     if (E.handles_format != 0) {
       g.text(E.handles_place, "HandlesEventNamed");
       g.text(E.handles_format, "%s is beyond the handler table of %s");
@@ -142,7 +142,7 @@ class EventGuest : public ModuleGuest<P> {
   uint32_t table(uint32_t global) { return r32(this->c, global); }
   int32_t count(uint32_t global) {
     const uint32_t t = table(global);
-    return t == 0 ? 0 : static_cast<int32_t>(r32(this->c, t + A::kCount));
+    return t == 0 ? 0 : static_cast<int32_t>(r32(this->c, t + ObjectArray::kCount));
   }
   uint32_t element(uint32_t global, int32_t i) {
     return r32(this->c, r32(this->c, table(global)) + static_cast<uint32_t>(i - 1) * 4);
@@ -174,16 +174,16 @@ class EventGuest : public ModuleGuest<P> {
   uint32_t owners(uint32_t string) { return r32(this->c, r32(this->c, string) + 4); }
   // An argument list of text arguments in counted storage with capacity = count.
   uint32_t argument_list(const std::vector<std::string>& texts) {
-    const uint32_t list = zeroed(A::kSize);
+    const uint32_t list = zeroed(ObjectArray::kSize);
     if (texts.empty()) return list;
     const auto n = static_cast<uint32_t>(texts.size());
-    const uint32_t block = this->alloc(4 + n * Arg::kSize);
+    const uint32_t block = this->alloc(4 + n * EventArgument::kSize);
     w32(this->c, block, n);
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t a = block + 4 + i * Arg::kSize;
+      const uint32_t a = block + 4 + i * EventArgument::kSize;
       construct_argument(this->c, a, this->put_text(texts[i]));
-      w16(this->c, a + Arg::kStale, static_cast<uint16_t>(0x100 + i));
-      w32(this->c, a + Arg::kInteger, 7 * i + 1);
+      w16(this->c, a + EventArgument::kStaleBits, static_cast<uint16_t>(0x100 + i));
+      w32(this->c, a + EventArgument::kInteger, 7 * i + 1);
     }
     this->words(list, {block + 4, n, n});
     return list;
@@ -195,24 +195,24 @@ class EventGuest : public ModuleGuest<P> {
   std::vector<std::pair<uint32_t, uint32_t>> deleted_arguments;
 
  private:
-  void route(EventsProfile::Route r) {
-    const bool developer = P::Crt::kProfile.module == crt::Module::Game && r.slot == 1;
+  void route(Route r) {
+    const bool developer = P::Crt::kProfile.module == crt::Module::Game && r.table != 0 && r.at == 1;
     if constexpr (requires { P::kServiceTable; }) {
-      if (r.address == 0) {
-        this->print_service(r.slot, developer ? "developer" : "console");
+      if (r.table != 0) {
+        this->print_service(r.at, developer ? "developer" : "console");
         return;
       }
     }
-    this->print_at(r.address, developer ? "developer" : "console");
+    this->print_at(r.at, developer ? "developer" : "console");
   }
 
   void construct_argument(CpuContext& c, uint32_t a, uint32_t text) {
     w32(c, a, argument_vtable);
-    w32(c, a + Arg::kRefs, 0);
-    w16(c, a + Arg::kKind, 0);
-    w16(c, a + Arg::kStale, 0);
-    w32(c, a + Arg::kText, new_rep(c, text));
-    for (uint32_t off = Arg::kX; off < Arg::kSize; off += 4) w32(c, a + off, 0);
+    w32(c, a + EventArgument::kWeakReferences, 0);
+    w16(c, a + EventArgument::kKind, 0);
+    w16(c, a + EventArgument::kStaleBits, 0);
+    w32(c, a + EventArgument::kText, new_rep(c, text));
+    for (uint32_t off = EventArgument::kX; off < EventArgument::kSize; off += 4) w32(c, a + off, 0);
   }
 
   // A StringRep holding a copy of the text (null: empty).

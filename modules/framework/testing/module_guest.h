@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,17 @@ struct Reported {
   int32_t code;
   std::string text;
 };
+
+// The report a call ends in (an error stub's unwind), or none when it returns.
+template <class F>
+std::optional<Reported> report_of(F&& call) {
+  try {
+    call();
+  } catch (const Reported& r) {
+    return r;
+  }
+  return std::nullopt;
+}
 
 // One text a print stub received, formatted.
 struct Printed {

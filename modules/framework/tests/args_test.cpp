@@ -18,6 +18,7 @@
 #include "modules/crt/api.h"
 #include "modules/framework/args.h"
 #include "modules/framework/testing/module_guest.h"
+#include "modules/framework/tests/copies.h"
 #include "runtime/testing/temp_folder.h"
 
 namespace recomp::fw::testing {
@@ -25,30 +26,6 @@ namespace {
 
 using A = EventArgument;
 using Vec = std::array<float, 3>;
-
-// Each copy's service routes and shapes, written out here rather than read from the profile, so that
-// a wrong profile field shows.
-template <class P>
-struct ArgsCopy;
-template <>
-struct ArgsCopy<game::GameFw> {
-  static constexpr uint32_t console_slot = 0, developer_slot = 1, error_slot = 3, client_slot = 28;
-  static constexpr uint32_t report = 0x110a18f0;
-  static constexpr const char* report_channel = "developer";
-};
-template <>
-struct ArgsCopy<engine::EngineFw> {
-  static constexpr uint32_t console = 0x42d110, error = 0x42d340, format_to_static = 0x43d610;
-  static constexpr uint32_t report = 0x436fd0;
-  static constexpr const char* report_channel = "console";
-};
-template <>
-struct ArgsCopy<cgame::CgameFw> {
-  static constexpr uint32_t report = 0x12030720;  // the event objects' routine
-  static constexpr uint32_t console_slot = 1, report_format = 0x12049cf4;
-  static constexpr uint32_t vector_assign = 0x12004930;
-  static constexpr const char* report_channel = "console";
-};
 
 template <class P>
 class ArgsGuest : public ModuleGuest<P> {
@@ -59,10 +36,10 @@ class ArgsGuest : public ModuleGuest<P> {
 
   ArgsGuest() {
     if constexpr (std::is_same_v<P, game::GameFw>) {
-      this->print_service(ArgsCopy<P>::console_slot, "console");
-      this->print_service(ArgsCopy<P>::developer_slot, "developer");
-      this->error_service(ArgsCopy<P>::error_slot);
-      this->service(ArgsCopy<P>::client_slot, [this](CpuContext& g) {
+      this->print_service(Copy<P>::console.at, "console");
+      this->print_service(Copy<P>::developer.at, "developer");
+      this->error_service(Copy<P>::error.at);
+      this->service(Copy<P>::client.at, [this](CpuContext& g) {
         const uint32_t buffer = this->alloc(4096);
         crt::body::format_cut(g, buffer, 4096, r32(g, g.esp + 8), VaArgs{g.esp + 12});
         this->printed.push_back({"client " + std::to_string(r32(g, g.esp + 4)), this->text_at(buffer)});
@@ -70,20 +47,20 @@ class ArgsGuest : public ModuleGuest<P> {
       });
       game_stand_ins();
     } else if constexpr (std::is_same_v<P, engine::EngineFw>) {
-      this->print_at(ArgsCopy<P>::console, "console");
-      this->error_at(ArgsCopy<P>::error);
+      this->print_at(Copy<P>::console.at, "console");
+      this->error_at(Copy<P>::error.at);
       // FormatToStaticBuffer is another area's in the engine.
       const uint32_t buffers = this->alloc(2 * 16384);
-      this->stub_at(ArgsCopy<P>::format_to_static, [this, buffers](CpuContext& g) {
+      this->stub_at(Copy<P>::format_to_static, [this, buffers](CpuContext& g) {
         const uint32_t buffer = buffers + 16384 * (engine_formats++ & 1);
         crt::body::format_cut(g, buffer, 16384, r32(g, g.esp + 4), VaArgs{g.esp + 8});
         g.eax = buffer;
         ret(g);
       });
     } else {
-      this->print_service(ArgsCopy<P>::console_slot, "console");
-      this->text(ArgsCopy<P>::report_format, "%s: %s");
-      this->stub_at(ArgsCopy<P>::vector_assign, [this](CpuContext& g) {
+      this->print_service(Copy<P>::console.at, "console");
+      this->text(Copy<P>::report_line, "%s: %s");
+      this->stub_at(Copy<P>::vector_assign, [this](CpuContext& g) {
         ++vector_assigns;
         for (uint32_t i = 0; i < 12; i += 4) w32(g, g.ecx + i, r32(g, g.esp + 4 + i));
         ret(g, 12);
@@ -200,7 +177,7 @@ class ArgsGuest : public ModuleGuest<P> {
   }
 
   // The report line of this copy for a message about event "ev".
-  static Printed report_line(const std::string& message) { return {ArgsCopy<P>::report_channel, "ev: " + message}; }
+  static Printed report_line(const std::string& message) { return {Copy<P>::notes_channel, "ev: " + message}; }
 
   // Calls of FormatToStaticBuffer so far.
   uint32_t formats() {
@@ -446,7 +423,7 @@ TYPED_TEST(ArgsTest, BadIndexesReportOnceAndGiveTheNeutralValue) {
   using P = TypeParam;
   auto& g = this->g;
   const auto& k = this->k;
-  EXPECT_EQ(k.report_argument_error, ArgsCopy<P>::report);
+  EXPECT_EQ(k.report_argument_error, Copy<P>::report_argument_error);
   const std::vector<std::string> texts{"5", "last"};
   const uint32_t e = g.event(&texts);
   const uint32_t bare = g.event(nullptr);

@@ -11,6 +11,7 @@
 
 #include "modules/framework/argument.h"
 #include "modules/framework/array.h"
+#include "modules/framework/formats.h"
 #include "modules/framework/tests/class_fixture.h"
 
 namespace recomp::fw::testing::array_test {
@@ -18,26 +19,6 @@ namespace {
 
 using A = EventArgument;
 using O = ObjectArray;
-
-// The EventArgument vtable each copy's constructor stores.
-template <class P>
-constexpr uint32_t kArgumentVtable = 0;
-template <>
-constexpr uint32_t kArgumentVtable<game::GameFw> = 0x11153254;
-template <>
-constexpr uint32_t kArgumentVtable<engine::EngineFw> = 0x4d533c;
-template <>
-constexpr uint32_t kArgumentVtable<cgame::CgameFw> = 0x120412bc;
-
-template <class F>
-std::optional<Reported> report_of(F&& f) {
-  try {
-    f();
-  } catch (const Reported& r) {
-    return r;
-  }
-  return std::nullopt;
-}
 
 template <class P>
 class ArrayGuest : public ClassGuest<P> {
@@ -50,7 +31,7 @@ class ArrayGuest : public ClassGuest<P> {
     // The default constructor: an integer argument 0 with an empty text.
     this->stub_at(a.argument_construct, [](CpuContext& g) {
       const uint32_t self = g.ecx;
-      w32(g, self + A::kVtable, kArgumentVtable<P>);
+      w32(g, self + A::kVtable, Copy<P>::argument_vtable);
       w32(g, self + A::kWeakReferences, 0);
       w16(g, self + A::kKind, 3);
       w16(g, self + A::kStaleBits, 0x7FFF);
@@ -66,7 +47,7 @@ class ArrayGuest : public ClassGuest<P> {
         g.eax = Array<P>::DeletingDestructor(g, g.ecx, arg(g, 1));
         ret(g, 4);
       });
-    this->words(kArgumentVtable<P>, {0, deleting});
+    this->words(Copy<P>::argument_vtable, {0, deleting});
   }
 
   uint32_t array() {
@@ -145,7 +126,7 @@ TYPED_TEST(ArrayTest, GrowBuildsCountedArgumentsAndNeverDropsBelowTheCount) {
   EXPECT_EQ(g.capacity(list), 5);
   EXPECT_EQ(g.count_word(list), 5u);
   for (uint32_t i = 0; i < 5; ++i) {  // every element built, those beyond the count too
-    EXPECT_EQ(g.word(first + i * A::kSize), kArgumentVtable<TypeParam>);
+    EXPECT_EQ(g.word(first + i * A::kSize), Copy<TypeParam>::argument_vtable);
     EXPECT_EQ(r16(g.c, first + i * A::kSize + A::kKind), 3u);
   }
 
@@ -245,7 +226,7 @@ TYPED_TEST(ArrayTest, AssignmentSharesTheTextAndSelfAssignmentChangesNothing) {
   const uint32_t rep = g.rep_of(source + A::kText);
 
   EXPECT_EQ(g.template call_this<uint32_t>(this->a.assign_argument, target, source), target);
-  EXPECT_EQ(g.word(target + A::kVtable), kArgumentVtable<TypeParam>);
+  EXPECT_EQ(g.word(target + A::kVtable), Copy<TypeParam>::argument_vtable);
   for (uint32_t at = A::kWeakReferences; at < A::kSize; at += 4) {
     if (at == A::kText) continue;
     EXPECT_EQ(g.word(target + at), g.word(source + at)) << at;
@@ -312,13 +293,13 @@ TYPED_TEST(ArrayTest, TheDeletingDestructorFreesOneArgumentAsAnObjectAndABlockWi
 TYPED_TEST(ArrayTest, TheArgumentSpecDestructorIsTheArgumentDestructor) {
   SKIP_WITHOUT(destroy_argument_spec);
   auto& g = this->g;
-  const uint32_t spec = g.alloc(ArgumentSpec::kSize);
+  const uint32_t spec = g.alloc(EventArgumentFormat::kSize);
   const uint32_t text = g.string("x");
   const uint32_t rep = g.rep_of(text);
-  w32(g.c, spec + ArgumentSpec::kText, rep);
+  w32(g.c, spec + EventArgumentFormat::kName, rep);
   g.template call_this<void>(this->a.destroy_argument_spec, spec);
   EXPECT_TRUE(g.freed(rep));
-  EXPECT_EQ(g.word(spec + ArgumentSpec::kText), 0u);
+  EXPECT_EQ(g.word(spec + EventArgumentFormat::kName), 0u);
   EXPECT_EQ(g.word(spec), TypeParam::kClass.root_vtable);
 }
 

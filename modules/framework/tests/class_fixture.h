@@ -14,45 +14,13 @@
 #include "cgame/framework/profile.h"
 #include "engine/framework/profile.h"
 #include "game/framework/profile.h"
+#include "modules/framework/events.h"
 #include "modules/framework/object.h"
 #include "modules/framework/registry.h"
 #include "modules/framework/testing/module_guest.h"
+#include "modules/framework/tests/copies.h"
 
 namespace recomp::fw::testing {
-
-// How each copy reaches its services, written out here rather than read from the profile, so that a
-// wrong profile field shows.
-struct Where {
-  bool slot;  // of the module's service table; else an engine address
-  uint32_t at;
-};
-template <class P>
-struct Copy;
-template <>
-struct Copy<game::GameFw> {
-  static constexpr Where alloc{true, 5}, release{true, 6}, developer{true, 1}, console{true, 0}, error{true, 3};
-  static constexpr uint32_t tag = 4;  // the slot's own tag
-  static constexpr uint32_t bytes = 0x11192ad0, count = 0x11192ad4;
-  static constexpr bool counted = true;
-  static constexpr bool empty_second_name_shown = true;  // a class without one shows ""
-};
-template <>
-struct Copy<engine::EngineFw> {
-  static constexpr Where alloc{false, 0x438eb0}, release{false, 0x438de0}, developer{false, 0x42d2a0},
-      console{false, 0x42d110}, error{false, 0x42d340};
-  static constexpr uint32_t tag = 6;  // passed as the second argument
-  static constexpr uint32_t bytes = 0x504240, count = 0x504244;
-  static constexpr bool counted = false;
-  static constexpr bool empty_second_name_shown = false;
-};
-template <>
-struct Copy<cgame::CgameFw> {
-  static constexpr Where alloc{true, 4}, release{true, 5}, developer{true, 2}, console{true, 1}, error{true, 6};
-  static constexpr uint32_t tag = 5;
-  static constexpr uint32_t bytes = 0x12192758, count = 0x1219275c;
-  static constexpr bool counted = true;
-  static constexpr bool empty_second_name_shown = true;
-};
 
 struct Allocation {
   uint32_t size;
@@ -150,8 +118,8 @@ class ClassGuest : public ModuleGuest<P> {
 
   // A static Event definition: only its number is read here.
   uint32_t definition(int32_t number) {
-    const uint32_t d = this->alloc(80);
-    w32(c, d + ResponsePair::kEventNumber, static_cast<uint32_t>(number));
+    const uint32_t d = this->alloc(Event::kSize);
+    w32(c, d + Event::kNumber, static_cast<uint32_t>(number));
     return d;
   }
   // A ResponseTable of {definition, handler} pairs and the end pair.

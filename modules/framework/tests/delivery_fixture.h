@@ -21,18 +21,18 @@
 #include "game/framework/profile.h"
 #include "modules/framework/delivery.h"
 #include "modules/framework/testing/event_guest.h"
+#include "modules/framework/tests/copies.h"
 
 namespace recomp::fw::testing {
 
-// What each copy is expected to use, written out here rather than read from the profile, so that
-// a wrong profile field shows.
+// What each copy's delivery is expected to use besides the routes of copies.h, written out here
+// rather than read from the profile, so that a wrong profile field shows.
 template <class P>
 struct DeliveryCopy;
 template <>
 struct DeliveryCopy<game::GameFw> {
   static constexpr uint32_t in_delivery = 0x1117a364, nesting = 0x1117a234;
   static constexpr uint32_t pool_nodes = 4500;
-  static constexpr const char* trace_channel = "developer";
   static constexpr std::array<std::array<uint32_t, 3>, 5> variables{{{0x1117a4d4, 0x11178670, 0x111a8880},
                                                                      {0x1117a4bc, 0x1117a4cc, 0x111a887c},
                                                                      {0x1117a4ac, 0x11178670, 0x111a888c},
@@ -43,7 +43,6 @@ template <>
 struct DeliveryCopy<engine::EngineFw> {
   static constexpr uint32_t in_delivery = 0x4e5d88, nesting = 0x4e5ce0;
   static constexpr uint32_t pool_nodes = 192;
-  static constexpr const char* trace_channel = "console";
   static constexpr std::array<std::array<uint32_t, 3>, 4> variables{{{0x4e5eb4, 0x4df958, 0x6630c0},
                                                                      {0x4e5ea0, 0x4e5eb0, 0x6630bc},
                                                                      {0x4e5e90, 0x4df958, 0x6630d0},
@@ -53,7 +52,6 @@ template <>
 struct DeliveryCopy<cgame::CgameFw> {
   static constexpr uint32_t in_delivery = 0x12049e1c, nesting = 0x12049d74;
   static constexpr uint32_t pool_nodes = 512;
-  static constexpr const char* trace_channel = "console";
   static constexpr std::array<std::array<uint32_t, 3>, 4> variables{{{0x12049e84, 0x120481b8, 0x121929d0},
                                                                      {0x12049e70, 0x12049e80, 0x121929cc},
                                                                      {0x12049e60, 0x120481b8, 0x121929e0},
@@ -122,12 +120,12 @@ class DeliveryGuest : public EventGuest<P> {
     // EventArgument's text reader: the text of its String; the owner is the event.
     g.stub_at(D.as_text, [this](CpuContext& x) {
       readers_owners.push_back(arg(x, 1));
-      x.eax = r32(x, r32(x, x.ecx + events_detail::Argument::kText));
+      x.eax = r32(x, r32(x, x.ecx + EventArgument::kText));
       ret(x, 4);
     });
     if (D.argument_at != 0)
       g.stub_at(D.argument_at, [](CpuContext& x) {
-        x.eax = r32(x, x.ecx) + (arg(x, 1) - 1) * events_detail::Argument::kSize;
+        x.eax = r32(x, x.ecx) + (arg(x, 1) - 1) * EventArgument::kSize;
         ret(x, 4);
       });
     if (D.format_to_static != 0) {
@@ -209,7 +207,9 @@ class DeliveryGuest : public EventGuest<P> {
   // ---- the system ----
 
   void start() { w8(c, D.running, 1); }
-  void set(uint32_t global, int32_t value) { w32(c, r32(c, global) + ConsoleVariable::kInteger, static_cast<uint32_t>(value)); }
+  void set(uint32_t global, int32_t value) {
+    w32(c, r32(c, global) + engine::ConsoleVariable::kInteger, static_cast<uint32_t>(value));
+  }
   void set_time(double t) {
     if constexpr (E.level_time != 0) {
       this->f32(E.level_time, static_cast<float>(t));

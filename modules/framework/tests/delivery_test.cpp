@@ -175,7 +175,7 @@ TYPED_TEST(DeliveryTest, TraceFillsAnEmptyReferenceAndPrintsOneLine) {
   g.deliver(s.probe, g.make(s.hit));
 
   EXPECT_EQ(targets, (std::vector<uint32_t>{s.probe, stranger, s.probe}));
-  const std::string channel = DeliveryCopy<TypeParam>::trace_channel;
+  const std::string channel = Copy<TypeParam>::notes_channel;
   if (kFull) {
     EXPECT_EQ(g.channel(channel), (std::vector<std::string>{"[0.00 0 Probe] code:Hit.", "[0.00 0 Stranger] code:Other."}));
     EXPECT_EQ(g.channel("debugger"), std::vector<std::string>{"[0.00 0 Probe] code:Hit."});
@@ -201,14 +201,14 @@ TYPED_TEST(DeliveryTest, TraceLineShowsArgumentsAndTheConsoleOrigin) {
   // The reader of the first argument takes the second away: its turn finds it missing.
   g.stub_at(D.as_text, [&](CpuContext& c) {
     g.readers_owners.push_back(arg(c, 1));
-    c.eax = r32(c, r32(c, c.ecx + events_detail::Argument::kText));
+    c.eax = r32(c, r32(c, c.ecx + EventArgument::kText));
     w32(c, list + 4, 1);
     ret(c, 4);
   });
   g.template call_c(D.print_trace_line, e);
   const std::string expected = D.trace == TraceForm::Full ? "[1.50 6 Probe] console:Hit a%s ."
                                                           : "[1.50 6] console:Hit a%s .";
-  EXPECT_EQ(g.channel(DeliveryCopy<TypeParam>::trace_channel), std::vector<std::string>{expected});
+  EXPECT_EQ(g.channel(Copy<TypeParam>::notes_channel), std::vector<std::string>{expected});
   EXPECT_EQ(g.readers_owners, std::vector<uint32_t>{e});
   ASSERT_EQ(g.argument_errors.size(), 1u);
   EXPECT_EQ(g.argument_errors[0].event, e);

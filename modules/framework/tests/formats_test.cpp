@@ -15,35 +15,12 @@
 #include "modules/framework/events.h"
 #include "modules/framework/formats.h"
 #include "modules/framework/testing/module_guest.h"
+#include "modules/framework/tests/copies.h"
 
 namespace recomp::fw::testing {
 namespace {
 
 using Rec = fw::EventArgumentFormat;
-
-// Where each copy sends what it prints, written out here rather than read from the profile.
-struct Where {
-  bool slot;  // of the module's service table; else an engine address
-  uint32_t at;
-  const char* channel;
-};
-template <class P>
-struct Copy;
-template <>
-struct Copy<game::GameFw> {
-  static constexpr Where unclosed{true, 1, "developer"};
-  static constexpr uint32_t report = 0x110a18f0, listing = 0x1109d210;
-};
-template <>
-struct Copy<engine::EngineFw> {
-  static constexpr Where unclosed{false, 0x42d110, "console"};
-  static constexpr uint32_t report = 0x436fd0, listing = 0x433240;
-};
-template <>
-struct Copy<cgame::CgameFw> {
-  static constexpr Where unclosed{true, 1, "console"};
-  static constexpr uint32_t report = 0x12030720, listing = 0x1202cb60;
-};
 
 struct Call {
   uint32_t first;  // the event of a report, the file of a listing text
@@ -61,18 +38,18 @@ class FormatGuest : public ModuleGuest<P> {
   FormatGuest() {
     auto& g = *this;
     scratch_ = g.alloc(4096);
-    g.stub_at(Copy<P>::report, [this](CpuContext& x) {
+    g.stub_at(Copy<P>::report_argument_error, [this](CpuContext& x) {
       reports.push_back({arg(x, 1), format(x, 2)});
       ret(x);
     });
-    g.stub_at(Copy<P>::listing, [this](CpuContext& x) {
+    g.stub_at(Copy<P>::write_listing_text, [this](CpuContext& x) {
       listing.push_back({arg(x, 1), format(x, 2)});
       ret(x);
     });
-    if constexpr (Copy<P>::unclosed.slot)
-      g.print_service(Copy<P>::unclosed.at, Copy<P>::unclosed.channel);
+    if constexpr (Copy<P>::notes.slot)
+      g.print_service(Copy<P>::notes.at, Copy<P>::notes_channel);
     else
-      g.print_at(Copy<P>::unclosed.at, Copy<P>::unclosed.channel);
+      g.print_at(Copy<P>::notes.at, Copy<P>::notes_channel);
 
     g.stub_at(F.string_array_resize, [](CpuContext& x) { resize_strings(x); });
     if (F.string_array_free != F.destroy_strings)
@@ -341,7 +318,7 @@ TYPED_TEST(FormatsTest, AnUnclosedGroupIsReportedAndTheRecordKept) {
   const uint32_t d = g.definition("v[1,2][3,4", "pos");
   g.parse(d);
   EXPECT_EQ(g.records(d), (std::vector<typename FormatGuest<TypeParam>::Seen>{{1, "pos", 0, "1:2 _ _"}}));
-  EXPECT_EQ(g.printed, (std::vector<Printed>{{Copy<TypeParam>::unclosed.channel, "group not closed for pos in ev"}}));
+  EXPECT_EQ(g.printed, (std::vector<Printed>{{Copy<TypeParam>::notes_channel, "group not closed for pos in ev"}}));
   EXPECT_TRUE(g.reports.empty());
 }
 

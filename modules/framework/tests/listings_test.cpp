@@ -171,8 +171,8 @@ class ListingGuest : public EventGuest<P> {
   // A list of parsed formats whose records carry only their name, for the printer stand-in.
   void give_formats(uint32_t definition, const std::vector<std::string>& names) {
     const auto n = static_cast<uint32_t>(names.size());
-    const uint32_t records = this->zeroed(n * ArgumentFormatRecord::kSize + 4);
-    for (uint32_t i = 0; i < n; ++i) w32(c, records + i * ArgumentFormatRecord::kSize, text(names[i]));
+    const uint32_t records = this->zeroed(n * EventArgumentFormat::kSize + 4);
+    for (uint32_t i = 0; i < n; ++i) w32(c, records + i * EventArgumentFormat::kSize, text(names[i]));
     const uint32_t list = this->zeroed(12);
     this->words(list, {records, n, n});
     w32(c, definition + Event::kFormats, list);

@@ -151,7 +151,7 @@ TYPED_TEST(EventPoolTest, DeletingDestructorReturnsTheNodeOnlyWithBitZero) {
 TYPED_TEST(EventPoolTest, CopiesShareTextsInAListOfTheirOwn) {
   EventGuest<TypeParam> g;
   constexpr const EventsProfile& E = TypeParam::kEvents;
-  using Arg = events_detail::Argument;
+  using Arg = EventArgument;
   const uint32_t source = g.define("Spawn", 4);
   g.words(source + Event::kFlags, {g.word(source + Event::kFlags) | 3u | (2u << 2) | (77u << 13)});
   g.words(source + Event::kSource, {5});
@@ -179,7 +179,7 @@ TYPED_TEST(EventPoolTest, CopiesShareTextsInAListOfTheirOwn) {
     const uint32_t a = from + i * Arg::kSize, b = to + i * Arg::kSize;
     EXPECT_EQ(g.word(b + Arg::kText), g.word(a + Arg::kText)) << i;
     EXPECT_EQ(g.owners(a + Arg::kText), 1u) << i;
-    EXPECT_EQ(r16(g.c, b + Arg::kStale), 0x100 + i);
+    EXPECT_EQ(r16(g.c, b + Arg::kStaleBits), 0x100 + i);
     EXPECT_EQ(g.word(b + Arg::kInteger), 7 * i + 1);
     EXPECT_EQ(g.word(b), g.argument_vtable);  // made by the argument constructor
   }
@@ -311,11 +311,11 @@ TEST(CgameEvents, HandlesEventNamedReadsTheClassHandlerTable) {
 
 TEST(CgameEvents, ArgumentErrorsNameTheEventAndCutTheMessage) {
   EventGuest<cgame::CgameFw> g;
-  constexpr const EventsProfile& E = cgame::CgameFw::kEvents;
+  constexpr uint32_t kReport = cgame::CgameFw::kArgs.report_argument_error;
   const uint32_t event = g.define("Hit");
-  g.call_c(E.report_argument_error, event, g.put_text("bad %s %d"), g.put_text("value"), 7);
+  g.call_c(kReport, event, g.put_text("bad %s %d"), g.put_text("value"), 7);
   const uint32_t nameless = g.zeroed(Event::kSize);
-  g.call_c(E.report_argument_error, nameless, g.put_text("%s"), g.put_text(std::string(2000, 'x')));
+  g.call_c(kReport, nameless, g.put_text("%s"), g.put_text(std::string(2000, 'x')));
   ASSERT_EQ(g.printed.size(), 2u);
   EXPECT_EQ(g.printed[0], (Printed{"console", "Hit: bad value 7"}));
   EXPECT_EQ(g.printed[1].text, ": " + std::string(1023, 'x'));
