@@ -24,7 +24,7 @@ using fw::StringRep;
 using fw::WeakReference;
 
 inline constexpr DispatchEntry kConstructByNameVariant =
-    fw::this_at<GameFw::kEvents.construct_by_name_variant, &fw::Events<GameFw>::construct_by_name_variant, 4>;
+    fw::this_at<GameFw::kEvents.construct_by_name_variant, &fw::Events<GameFw>::ConstructByNameVariant, 4>;
 
 // The most one block of the heap can ever hold.
 constexpr uint64_t kLargestBlock = uint64_t{kHeapEnd} - kHeapStart;

@@ -634,7 +634,7 @@ void Delivery<P>::InitialiseEventSystem(CpuContext& c) {
     w32(c, v.global, call_c<uint32_t>(c, G::target(c, D.console_variable), v.name, v.default_text, 0u));
   }
   call_c<void, c_at<P::kClass.build_all_handler_tables, &Registry<P>::BuildAllHandlerTables>>(c);
-  call_c<void, c_at<E.pool_initialise, &Events<P>::pool_initialise>>(c);
+  call_c<void, c_at<E.pool_initialise, &Events<P>::InitialisePool>>(c);
   call_c<void, kClearAllEvents<P>>(c);
   call_c<void, kParseAllFormatSpecs<P>>(c);
   call_c<void, kSortEventNames<P>>(c);
@@ -648,7 +648,7 @@ void Delivery<P>::ShutdownEventSystem(CpuContext& c) {
   constexpr const EventsProfile& E = P::kEvents;
   using Crt = typename P::Crt;
   if (!G::running(c)) return;
-  call_c<void, c_at<E.pool_release, &Events<P>::pool_release>>(c);
+  call_c<void, c_at<E.pool_release, &Events<P>::ReleasePool>>(c);
   call_c<void, kReleaseAllFormatSpecs<P>>(c);
 
   const uint32_t names = r32(c, E.name_table);

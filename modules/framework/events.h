@@ -115,39 +115,39 @@ struct Events {
   static_assert(all_in_code<typename P::Crt>(P::kEvents), "a routine address lies outside the module's code");
 
   // Event definitions and the tables.
-  static uint32_t define(CpuContext& c, uint32_t self, uint32_t name, int32_t flags, uint32_t format,
+  static uint32_t Define(CpuContext& c, uint32_t self, uint32_t name, int32_t flags, uint32_t format,
                          uint32_t argument_names, uint32_t documentation);
-  static uint32_t construct_default(CpuContext& c, uint32_t self);
-  static void destroy(CpuContext& c, uint32_t self);
-  static uint32_t deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags);
-  static uint32_t get_class_record(CpuContext& c, uint32_t self);
-  static uint32_t create_instance(CpuContext& c);
-  static void class_initialiser(CpuContext& c);
-  static void register_class(CpuContext& c);
-  static void unregister_class(CpuContext& c);
-  static void create_tables(CpuContext& c);
-  static int32_t count_defined(CpuContext& c);
-  static void sort_names(CpuContext& c);
-  static int32_t compare_names(CpuContext& c, uint32_t a, uint32_t b);
-  static uint32_t number_at_sorted(CpuContext& c, int32_t position);
-  static uint32_t find_by_name(CpuContext& c, uint32_t string);
-  static uint32_t element_at(CpuContext& c, uint32_t self, int32_t index);
-  static void append_pointer(CpuContext& c, uint32_t self, uint32_t value);
-  static uint32_t get_name_string(CpuContext& c, uint32_t self, uint32_t result);
+  static uint32_t ConstructDefault(CpuContext& c, uint32_t self);
+  static void EventDestructor(CpuContext& c, uint32_t self);
+  static uint32_t DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags);
+  static uint32_t GetClassRecord(CpuContext& c, uint32_t self);
+  static uint32_t CreateInstance(CpuContext& c);
+  static void InitialiseClass(CpuContext& c);
+  static void RegisterClass(CpuContext& c);
+  static void UnregisterClass(CpuContext& c);
+  static void CreateTables(CpuContext& c);
+  static int32_t CountDefinedEvents(CpuContext& c);
+  static void SortNames(CpuContext& c);
+  static int32_t CompareNames(CpuContext& c, uint32_t a, uint32_t b);
+  static uint32_t NumberAtSortedPosition(CpuContext& c, int32_t position);
+  static uint32_t FindByName(CpuContext& c, uint32_t string);
+  static uint32_t ElementAt(CpuContext& c, uint32_t self, int32_t index);
+  static void AppendPointer(CpuContext& c, uint32_t self, uint32_t value);
+  static uint32_t GetNameString(CpuContext& c, uint32_t self, uint32_t result);
 
   // The pool and dynamic events.
-  static uint32_t allocate_from_pool(CpuContext& c, uint32_t size);
-  static uint32_t allocate_node(CpuContext& c);
-  static void return_to_pool(CpuContext& c, uint32_t node);
-  static void pool_initialise(CpuContext& c);
-  static void pool_release(CpuContext& c);
-  static void free_node(CpuContext& c, uint32_t node);
-  static uint32_t construct_from_definition(CpuContext& c, uint32_t self, uint32_t source);
-  static uint32_t construct_variant(CpuContext& c, uint32_t self, uint32_t source);
-  static uint32_t construct_by_name(CpuContext& c, uint32_t self, uint32_t name);
-  static uint32_t construct_by_name_variant(CpuContext& c, uint32_t self, uint32_t string);
+  static uint32_t AllocateFromPool(CpuContext& c, uint32_t size);
+  static uint32_t AllocateNode(CpuContext& c);
+  static void ReturnToPool(CpuContext& c, uint32_t node);
+  static void InitialisePool(CpuContext& c);
+  static void ReleasePool(CpuContext& c);
+  static void FreeNode(CpuContext& c, uint32_t node);
+  static uint32_t ConstructFromDefinition(CpuContext& c, uint32_t self, uint32_t source);
+  static uint32_t ConstructVariant(CpuContext& c, uint32_t self, uint32_t source);
+  static uint32_t ConstructByName(CpuContext& c, uint32_t self, uint32_t name);
+  static uint32_t ConstructByNameVariant(CpuContext& c, uint32_t self, uint32_t string);
 
-  static int32_t handles_event_named(CpuContext& c, uint32_t self, uint32_t name);
+  static int32_t HandlesEventNamed(CpuContext& c, uint32_t self, uint32_t name);
 
   // The lookup of a name's number with the cache and the three counters, as the constructors
   // and FindByName do it inline; 0 for a null text, before the tables exist and when not found.
@@ -158,40 +158,40 @@ struct Events {
 
 // Direct calls.
 template <class P>
-inline constexpr DispatchEntry kDefineEvent = this_at<P::kEvents.define, &Events<P>::define, 20>;
+inline constexpr DispatchEntry kDefineEvent = this_at<P::kEvents.define, &Events<P>::Define, 20>;
 template <class P>
 inline constexpr DispatchEntry kConstructDefaultEvent =
-    this_at<P::kEvents.construct_default, &Events<P>::construct_default, 0>;
+    this_at<P::kEvents.construct_default, &Events<P>::ConstructDefault, 0>;
 template <class P>
-inline constexpr DispatchEntry kDestroyEvent = this_at<P::kEvents.destroy, &Events<P>::destroy, 0>;
+inline constexpr DispatchEntry kDestroyEvent = this_at<P::kEvents.destroy, &Events<P>::EventDestructor, 0>;
 template <class P>
-inline constexpr DispatchEntry kRegisterEventClass = c_at<P::kEvents.event_class.registration, &Events<P>::register_class>;
+inline constexpr DispatchEntry kRegisterEventClass = c_at<P::kEvents.event_class.registration, &Events<P>::RegisterClass>;
 template <class P>
-inline constexpr DispatchEntry kCreateEventTables = c_at<P::kEvents.create_tables, &Events<P>::create_tables>;
+inline constexpr DispatchEntry kCreateEventTables = c_at<P::kEvents.create_tables, &Events<P>::CreateTables>;
 template <class P>
-inline constexpr DispatchEntry kSortEventNames = c_at<P::kEvents.sort_names, &Events<P>::sort_names>;
+inline constexpr DispatchEntry kSortEventNames = c_at<P::kEvents.sort_names, &Events<P>::SortNames>;
 template <class P>
-inline constexpr DispatchEntry kFindEventByName = c_at<P::kEvents.find_by_name, &Events<P>::find_by_name>;
+inline constexpr DispatchEntry kFindEventByName = c_at<P::kEvents.find_by_name, &Events<P>::FindByName>;
 template <class P>
-inline constexpr DispatchEntry kEventElementAt = this_at<P::kEvents.element_at, &Events<P>::element_at, 4>;
+inline constexpr DispatchEntry kEventElementAt = this_at<P::kEvents.element_at, &Events<P>::ElementAt, 4>;
 template <class P>
-inline constexpr DispatchEntry kEventAppendPointer = this_at<P::kEvents.append_pointer, &Events<P>::append_pointer, 4>;
+inline constexpr DispatchEntry kEventAppendPointer = this_at<P::kEvents.append_pointer, &Events<P>::AppendPointer, 4>;
 template <class P>
-inline constexpr DispatchEntry kEventNameString = this_at<P::kEvents.get_name_string, &Events<P>::get_name_string, 4>;
+inline constexpr DispatchEntry kEventNameString = this_at<P::kEvents.get_name_string, &Events<P>::GetNameString, 4>;
 template <class P>
-inline constexpr DispatchEntry kAllocateEvent = c_at<P::kEvents.allocate_from_pool, &Events<P>::allocate_from_pool>;
+inline constexpr DispatchEntry kAllocateEvent = c_at<P::kEvents.allocate_from_pool, &Events<P>::AllocateFromPool>;
 template <class P>
-inline constexpr DispatchEntry kAllocateEventNode = c_at<P::kEvents.allocate_node, &Events<P>::allocate_node>;
+inline constexpr DispatchEntry kAllocateEventNode = c_at<P::kEvents.allocate_node, &Events<P>::AllocateNode>;
 template <class P>
-inline constexpr DispatchEntry kReturnEventToPool = c_at<P::kEvents.return_to_pool, &Events<P>::return_to_pool>;
+inline constexpr DispatchEntry kReturnEventToPool = c_at<P::kEvents.return_to_pool, &Events<P>::ReturnToPool>;
 template <class P>
-inline constexpr DispatchEntry kFreeEventNode = c_at<P::kEvents.free_node, &Events<P>::free_node>;
+inline constexpr DispatchEntry kFreeEventNode = c_at<P::kEvents.free_node, &Events<P>::FreeNode>;
 template <class P>
 inline constexpr DispatchEntry kConstructEventFromDefinition =
-    this_at<P::kEvents.construct_from_definition, &Events<P>::construct_from_definition, 4>;
+    this_at<P::kEvents.construct_from_definition, &Events<P>::ConstructFromDefinition, 4>;
 template <class P>
 inline constexpr DispatchEntry kConstructEventByName =
-    this_at<P::kEvents.construct_by_name, &Events<P>::construct_by_name, 4>;
+    this_at<P::kEvents.construct_by_name, &Events<P>::ConstructByName, 4>;
 
 // ---- static events ----
 

@@ -280,7 +280,7 @@ uint32_t Events<P>::lookup(CpuContext& c, uint32_t text) {
 }
 
 template <class P>
-uint32_t Events<P>::define(CpuContext& c, uint32_t self, uint32_t name, int32_t flags, uint32_t format,
+uint32_t Events<P>::Define(CpuContext& c, uint32_t self, uint32_t name, int32_t flags, uint32_t format,
                            uint32_t argument_names, uint32_t documentation) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
@@ -330,7 +330,7 @@ uint32_t Events<P>::define(CpuContext& c, uint32_t self, uint32_t name, int32_t 
 }
 
 template <class P>
-uint32_t Events<P>::construct_default(CpuContext& c, uint32_t self) {
+uint32_t Events<P>::ConstructDefault(CpuContext& c, uint32_t self) {
   events_detail::Guest<P>::construct_base(c, self, false);
   for (uint32_t field : {Event::kFlags, Event::kNumber, Event::kArguments, Event::kFormats, Event::kName,
                          Event::kDocumentation})
@@ -340,7 +340,7 @@ uint32_t Events<P>::construct_default(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-void Events<P>::destroy(CpuContext& c, uint32_t self) {
+void Events<P>::EventDestructor(CpuContext& c, uint32_t self) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
   w32(c, self + Event::kVtable, E.event_vtable);
@@ -354,39 +354,39 @@ void Events<P>::destroy(CpuContext& c, uint32_t self) {
 }
 
 template <class P>
-uint32_t Events<P>::deleting_destructor(CpuContext& c, uint32_t self, uint32_t flags) {
+uint32_t Events<P>::DeletingDestructor(CpuContext& c, uint32_t self, uint32_t flags) {
   call_this<void, kDestroyEvent<P>>(c, self);
   if (flags & 1) call_c<void, kReturnEventToPool<P>>(c, self);
   return self;
 }
 
 template <class P>
-uint32_t Events<P>::get_class_record(CpuContext&, uint32_t) {
+uint32_t Events<P>::GetClassRecord(CpuContext&, uint32_t) {
   return P::kEvents.event_class.record;
 }
 
 template <class P>
-uint32_t Events<P>::create_instance(CpuContext& c) {
+uint32_t Events<P>::CreateInstance(CpuContext& c) {
   const uint32_t node = call_c<uint32_t, kAllocateEvent<P>>(c, Event::kSize);
   if (node == 0) return 0;
   return call_this<uint32_t, kConstructDefaultEvent<P>>(c, node);
 }
 
 template <class P>
-void Events<P>::class_initialiser(CpuContext& c) {
+void Events<P>::InitialiseClass(CpuContext& c) {
   call_c<void, kRegisterEventClass<P>>(c);
   crt::api<typename P::Crt>::atexit(c, P::kEvents.event_class.exit);
 }
 
 template <class P>
-void Events<P>::register_class(CpuContext& c) {
+void Events<P>::RegisterClass(CpuContext& c) {
   constexpr const EventsProfile::ClassRow& R = P::kEvents.event_class;
   call_this<uint32_t>(c, P::kEvents.class_record_ctor, R.record, R.name, R.second_name, R.super_name, R.responses,
                       P::kEvents.create_instance, Event::kSize);
 }
 
 template <class P>
-void Events<P>::unregister_class(CpuContext& c) {
+void Events<P>::UnregisterClass(CpuContext& c) {
   constexpr const EventsProfile::ClassRow& R = P::kEvents.event_class;
   const uint8_t guard = r8(c, R.guard);
   if (guard & 1) return;
@@ -395,7 +395,7 @@ void Events<P>::unregister_class(CpuContext& c) {
 }
 
 template <class P>
-void Events<P>::create_tables(CpuContext& c) {
+void Events<P>::CreateTables(CpuContext& c) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
   const uint32_t names = G::new_array(c);
@@ -414,13 +414,13 @@ void Events<P>::create_tables(CpuContext& c) {
 }
 
 template <class P>
-int32_t Events<P>::count_defined(CpuContext& c) {
+int32_t Events<P>::CountDefinedEvents(CpuContext& c) {
   const uint32_t names = r32(c, P::kEvents.name_table);
   return names == 0 ? 0 : events_detail::Guest<P>::count(c, names) + 1;
 }
 
 template <class P>
-void Events<P>::sort_names(CpuContext& c) {
+void Events<P>::SortNames(CpuContext& c) {
   using G = events_detail::Guest<P>;
   using A = ObjectArray;
   constexpr const EventsProfile& E = P::kEvents;
@@ -438,7 +438,7 @@ void Events<P>::sort_names(CpuContext& c) {
 }
 
 template <class P>
-int32_t Events<P>::compare_names(CpuContext& c, uint32_t a, uint32_t b) {
+int32_t Events<P>::CompareNames(CpuContext& c, uint32_t a, uint32_t b) {
   using G = events_detail::Guest<P>;
   const uint32_t text_b = G::name_text(c, r32(c, b), "EventTables::CompareNames");
   const uint32_t text_a = G::name_text(c, r32(c, a), "EventTables::CompareNames");
@@ -446,23 +446,23 @@ int32_t Events<P>::compare_names(CpuContext& c, uint32_t a, uint32_t b) {
 }
 
 template <class P>
-uint32_t Events<P>::number_at_sorted(CpuContext& c, int32_t position) {
+uint32_t Events<P>::NumberAtSortedPosition(CpuContext& c, int32_t position) {
   using G = events_detail::Guest<P>;
   return r32(c, G::element(c, r32(c, P::kEvents.sorted_numbers), position, "EventTables::NumberAtSortedPosition"));
 }
 
 template <class P>
-uint32_t Events<P>::find_by_name(CpuContext& c, uint32_t string) {
+uint32_t Events<P>::FindByName(CpuContext& c, uint32_t string) {
   return lookup(c, events_detail::Guest<P>::string_text(c, string));
 }
 
 template <class P>
-uint32_t Events<P>::element_at(CpuContext& c, uint32_t self, int32_t index) {
+uint32_t Events<P>::ElementAt(CpuContext& c, uint32_t self, int32_t index) {
   return events_detail::Guest<P>::element(c, self, index, "ObjectArray::ElementAt");
 }
 
 template <class P>
-void Events<P>::append_pointer(CpuContext& c, uint32_t self, uint32_t value) {
+void Events<P>::AppendPointer(CpuContext& c, uint32_t self, uint32_t value) {
   using G = events_detail::Guest<P>;
   using A = ObjectArray;
   // Read first: a value inside the array's own storage would be freed by the growth below.
@@ -488,7 +488,7 @@ void Events<P>::append_pointer(CpuContext& c, uint32_t self, uint32_t value) {
 }
 
 template <class P>
-uint32_t Events<P>::get_name_string(CpuContext& c, uint32_t self, uint32_t result) {
+uint32_t Events<P>::GetNameString(CpuContext& c, uint32_t self, uint32_t result) {
   const uint32_t name = r32(c, self + Event::kName);
   events_detail::Guest<P>::fill_string(c, result, name != 0 ? name : P::kEvents.empty_name_text);
   return result;
@@ -497,7 +497,7 @@ uint32_t Events<P>::get_name_string(CpuContext& c, uint32_t self, uint32_t resul
 // ---- the pool and dynamic events ----
 
 template <class P>
-uint32_t Events<P>::allocate_from_pool(CpuContext& c, uint32_t) {
+uint32_t Events<P>::AllocateFromPool(CpuContext& c, uint32_t) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
   const uint32_t free_list = r32(c, E.free_list);
@@ -519,14 +519,14 @@ uint32_t Events<P>::allocate_from_pool(CpuContext& c, uint32_t) {
 }
 
 template <class P>
-uint32_t Events<P>::allocate_node(CpuContext& c) {
+uint32_t Events<P>::AllocateNode(CpuContext& c) {
   const uint32_t node = events_detail::Guest<P>::block(c, Event::kSize, "event pool", "node");
   if constexpr (P::kEvents.pool_bytes != 0) events_detail::Guest<P>::add(c, P::kEvents.pool_bytes, Event::kSize);
   return node;
 }
 
 template <class P>
-void Events<P>::return_to_pool(CpuContext& c, uint32_t node) {
+void Events<P>::ReturnToPool(CpuContext& c, uint32_t node) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
   call_this(c, E.class_root_dtor, node);
@@ -536,7 +536,7 @@ void Events<P>::return_to_pool(CpuContext& c, uint32_t node) {
 }
 
 template <class P>
-void Events<P>::pool_initialise(CpuContext& c) {
+void Events<P>::InitialisePool(CpuContext& c) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
   w32(c, E.queue_count, 0);
@@ -551,7 +551,7 @@ void Events<P>::pool_initialise(CpuContext& c) {
 }
 
 template <class P>
-void Events<P>::pool_release(CpuContext& c) {
+void Events<P>::ReleasePool(CpuContext& c) {
   using G = events_detail::Guest<P>;
   constexpr const EventsProfile& E = P::kEvents;
   G::delete_all(c, E.queue);
@@ -570,23 +570,23 @@ void Events<P>::pool_release(CpuContext& c) {
 }
 
 template <class P>
-void Events<P>::free_node(CpuContext& c, uint32_t node) {
+void Events<P>::FreeNode(CpuContext& c, uint32_t node) {
   crt::api<typename P::Crt>::operator_delete(c, node);
   if constexpr (P::kEvents.pool_bytes != 0) events_detail::Guest<P>::add(c, P::kEvents.pool_bytes, -static_cast<int32_t>(Event::kSize));
 }
 
 template <class P>
-uint32_t Events<P>::construct_from_definition(CpuContext& c, uint32_t self, uint32_t source) {
+uint32_t Events<P>::ConstructFromDefinition(CpuContext& c, uint32_t self, uint32_t source) {
   return events_detail::Guest<P>::copy_from(c, self, source, false);
 }
 
 template <class P>
-uint32_t Events<P>::construct_variant(CpuContext& c, uint32_t self, uint32_t source) {
+uint32_t Events<P>::ConstructVariant(CpuContext& c, uint32_t self, uint32_t source) {
   return events_detail::Guest<P>::copy_from(c, self, source, true);
 }
 
 template <class P>
-uint32_t Events<P>::construct_by_name(CpuContext& c, uint32_t self, uint32_t name) {
+uint32_t Events<P>::ConstructByName(CpuContext& c, uint32_t self, uint32_t name) {
   using G = events_detail::Guest<P>;
   G::construct_base(c, self, false);
   if (r32(c, P::kEvents.name_table) == 0) call_c<void, kCreateEventTables<P>>(c);
@@ -594,7 +594,7 @@ uint32_t Events<P>::construct_by_name(CpuContext& c, uint32_t self, uint32_t nam
 }
 
 template <class P>
-uint32_t Events<P>::construct_by_name_variant(CpuContext& c, uint32_t self, uint32_t string) {
+uint32_t Events<P>::ConstructByNameVariant(CpuContext& c, uint32_t self, uint32_t string) {
   using G = events_detail::Guest<P>;
   G::construct_base(c, self, false);
   if (r32(c, P::kEvents.name_table) == 0) call_c<void, kCreateEventTables<P>>(c);
@@ -603,7 +603,7 @@ uint32_t Events<P>::construct_by_name_variant(CpuContext& c, uint32_t self, uint
 }
 
 template <class P>
-int32_t Events<P>::handles_event_named(CpuContext& c, uint32_t self, uint32_t name) {
+int32_t Events<P>::HandlesEventNamed(CpuContext& c, uint32_t self, uint32_t name) {
   using R = ClassRecord;
   constexpr const EventsProfile& E = P::kEvents;
   const auto number = static_cast<int32_t>(lookup(c, name));
@@ -619,35 +619,35 @@ template <class P>
 std::vector<DispatchEntry> Events<P>::entries() {
   constexpr const EventsProfile& E = P::kEvents;
   std::vector<DispatchEntry> out;
-  add_this<E.define, &define, 20>(out);
-  add_this<E.construct_default, &construct_default, 0>(out);
-  add_this<E.destroy, &destroy, 0>(out);
-  add_this<E.deleting_destructor, &deleting_destructor, 4>(out);
-  add_this<E.get_class_record, &get_class_record, 0>(out);
-  add_c<E.create_instance, &create_instance>(out);
-  add_c<E.event_class.initialiser, &class_initialiser>(out);
-  add_c<E.event_class.registration, &register_class>(out);
-  add_c<E.event_class.exit, &unregister_class>(out);
-  add_c<E.create_tables, &create_tables>(out);
-  add_c<E.count_defined, &count_defined>(out);
-  add_c<E.sort_names, &sort_names>(out);
-  add_c<E.compare_names, &compare_names>(out);
-  add_c<E.number_at_sorted, &number_at_sorted>(out);
-  add_c<E.find_by_name, &find_by_name>(out);
-  add_this<E.element_at, &element_at, 4>(out);
-  add_this<E.append_pointer, &append_pointer, 4>(out);
-  add_this<E.get_name_string, &get_name_string, 4>(out);
-  add_c<E.allocate_from_pool, &allocate_from_pool>(out);
-  add_c<E.allocate_node, &allocate_node>(out);
-  add_c<E.return_to_pool, &return_to_pool>(out);
-  add_c<E.pool_initialise, &pool_initialise>(out);
-  add_c<E.pool_release, &pool_release>(out);
-  add_c<E.free_node, &free_node>(out);
-  add_this<E.construct_from_definition, &construct_from_definition, 4>(out);
-  add_this<E.construct_variant, &construct_variant, 4>(out);
-  add_this<E.construct_by_name, &construct_by_name, 4>(out);
-  add_this<E.construct_by_name_variant, &construct_by_name_variant, 4>(out);
-  add_this<E.handles_event_named, &handles_event_named, 4>(out);
+  add_this<E.define, &Define, 20>(out);
+  add_this<E.construct_default, &ConstructDefault, 0>(out);
+  add_this<E.destroy, &EventDestructor, 0>(out);
+  add_this<E.deleting_destructor, &DeletingDestructor, 4>(out);
+  add_this<E.get_class_record, &GetClassRecord, 0>(out);
+  add_c<E.create_instance, &CreateInstance>(out);
+  add_c<E.event_class.initialiser, &InitialiseClass>(out);
+  add_c<E.event_class.registration, &RegisterClass>(out);
+  add_c<E.event_class.exit, &UnregisterClass>(out);
+  add_c<E.create_tables, &CreateTables>(out);
+  add_c<E.count_defined, &CountDefinedEvents>(out);
+  add_c<E.sort_names, &SortNames>(out);
+  add_c<E.compare_names, &CompareNames>(out);
+  add_c<E.number_at_sorted, &NumberAtSortedPosition>(out);
+  add_c<E.find_by_name, &FindByName>(out);
+  add_this<E.element_at, &ElementAt, 4>(out);
+  add_this<E.append_pointer, &AppendPointer, 4>(out);
+  add_this<E.get_name_string, &GetNameString, 4>(out);
+  add_c<E.allocate_from_pool, &AllocateFromPool>(out);
+  add_c<E.allocate_node, &AllocateNode>(out);
+  add_c<E.return_to_pool, &ReturnToPool>(out);
+  add_c<E.pool_initialise, &InitialisePool>(out);
+  add_c<E.pool_release, &ReleasePool>(out);
+  add_c<E.free_node, &FreeNode>(out);
+  add_this<E.construct_from_definition, &ConstructFromDefinition, 4>(out);
+  add_this<E.construct_variant, &ConstructVariant, 4>(out);
+  add_this<E.construct_by_name, &ConstructByName, 4>(out);
+  add_this<E.construct_by_name_variant, &ConstructByNameVariant, 4>(out);
+  add_this<E.handles_event_named, &HandlesEventNamed, 4>(out);
   return out;
 }
 

@@ -46,7 +46,7 @@ struct Scene {
       ret(x);
     });
     g.call_c(row.initialiser);
-    g.events = fw::Events<GameFw>::count_defined(g.c);
+    g.events = fw::Events<GameFw>::CountDefinedEvents(g.c);
   }
 };
 
