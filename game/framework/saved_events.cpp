@@ -7,6 +7,7 @@
 #include "modules/framework/array.h"
 #include "modules/framework/delivery.h"
 #include "modules/framework/events.h"
+#include "modules/framework/events_impl.h"
 #include "modules/framework/object.h"
 #include "modules/framework/string.h"
 #include "runtime/src/host/mod/guest_heap.h"
@@ -32,17 +33,15 @@ constexpr uint64_t kLargestBlock = uint64_t{kHeapEnd} - kHeapStart;
 bool writing(const CpuContext& c, uint32_t archive) {
   return r32(c, archive + SaveArchive::kMode) == SaveArchive::kWriting;
 }
+// The event lists' unlink and tail link, as the events area does them.
+using EventLists = fw::events_detail::Guest<GameFw>;
+
 bool reading(const CpuContext& c, uint32_t archive) {
   return r32(c, archive + SaveArchive::kMode) == SaveArchive::kReading;
 }
 
 void archive_short(CpuContext& c, uint32_t archive, uint32_t at) { call_this(c, kArchiveShort, archive, at); }
 void archive_integer(CpuContext& c, uint32_t archive, uint32_t at) { call_this(c, kArchiveInteger, archive, at); }
-
-uint32_t text_of(const CpuContext& c, uint32_t string) {
-  const uint32_t rep = r32(c, string);
-  return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
-}
 
 uint32_t next(const CpuContext& c, uint32_t node) { return r32(c, node + Event::kNext); }
 
@@ -91,14 +90,12 @@ void rebuild_from_name(CpuContext& c, uint32_t self, uint32_t name) {
 // appends overran; the size is taken in 64 bits and a count no heap can hold is a stop.
 void new_argument_list(CpuContext& c, uint32_t self, uint32_t name, int32_t n) {
   const uint32_t list = fw::new_block<GameFw>(c, ObjectArray::kSize, "a loaded event's argument list");
-  w32(c, list + ObjectArray::kElements, 0);
-  w32(c, list + ObjectArray::kCount, 0);
-  w32(c, list + ObjectArray::kCapacity, 0);
+  fw::zero_array(c, list);
   w32(c, self + Event::kArguments, list);
   if (n <= 0) return;
   const uint64_t bytes = ObjectArray::kCountWord + uint64_t{static_cast<uint32_t>(n)} * EventArgument::kSize;
   if (bytes > kLargestBlock) {
-    const uint32_t text = text_of(c, name);
+    const uint32_t text = fw::string_text(c, name);
     stop(std::string(GameFw::kName) + ": saved event " + (text == 0 ? std::string() : read_guest_string(c, text)) +
          " has " + std::to_string(n) + " arguments");
   }
@@ -197,23 +194,14 @@ void LoadScheduledEvents(CpuContext& c, uint32_t archive) {
     uint32_t e = call_c<uint32_t, fw::kAllocateEvent<GameFw>>(c, Event::kSize);
     if (e != 0) e = call_this<uint32_t, fw::kConstructDefaultEvent<GameFw>>(c, e);
     // Off the live list the pool put it on, linked to itself.
-    const uint32_t after = next(c, e), before = r32(c, e + Event::kPrevious);
-    w32(c, before + Event::kNext, after);
-    w32(c, after + Event::kPrevious, before);
-    w32(c, e + Event::kNext, e);
-    w32(c, e + Event::kPrevious, e);
+    EventLists::unlink(c, e);
 
     call_this(c, kArchiveEvent, archive, e);
     archive_integer(c, archive, e + Event::kFireTime);
     archive_integer(c, archive, e + Event::kTag);
 
     // At the queue's end: the saved order was the queue's time order.
-    const uint32_t end = r32(c, kEventQueue);
-    const uint32_t last = r32(c, end + Event::kPrevious);
-    w32(c, e + Event::kNext, end);
-    w32(c, e + Event::kPrevious, last);
-    w32(c, last + Event::kNext, e);
-    w32(c, end + Event::kPrevious, e);
+    EventLists::link_tail(c, kEventQueue, e);
     ++loaded;
   }
   // The guest code left a negative count in place, where every later change of the queue would
