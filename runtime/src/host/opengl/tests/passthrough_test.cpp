@@ -200,7 +200,7 @@ TEST_F(GlPassthrough, EveryMemberForwardsItsWordsAndPops) {
   gl.replaced["glAreTexturesResident"] = reinterpret_cast<GlHostFn>(&recomp_test_false_with_junk);
   const std::map<std::string, uint32_t> booleans = {
       {"glIsEnabled", 1}, {"glIsList", 1}, {"glIsTexture", 0}, {"glAreTexturesResident", 0}};
-  // Pops the Parts state outright.
+  // The argument bytes each one pops, from its prototype.
   const std::map<std::string, uint32_t> pops = {{"glClearDepth", 12}, {"glOrtho", 52}, {"glRotated", 36},
                                                 {"glMap2d", 60},      {"glEnd", 4},     {"glGetError", 4},
                                                 {"glTexImage2D", 40}, {"glBitmap", 32}};
