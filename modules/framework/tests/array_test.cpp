@@ -293,14 +293,14 @@ TYPED_TEST(ArrayTest, TheDeletingDestructorFreesOneArgumentAsAnObjectAndABlockWi
 TYPED_TEST(ArrayTest, TheArgumentSpecDestructorIsTheArgumentDestructor) {
   SKIP_WITHOUT(destroy_argument_spec);
   auto& g = this->g;
-  const uint32_t spec = g.alloc(EventArgumentFormat::kSize);
+  const uint32_t format = g.alloc(EventArgumentFormat::kSize);
   const uint32_t text = g.string("x");
   const uint32_t rep = g.rep_of(text);
-  w32(g.c, spec + EventArgumentFormat::kName, rep);
-  g.template call_this<void>(this->a.destroy_argument_spec, spec);
+  w32(g.c, format + EventArgumentFormat::kName, rep);
+  g.template call_this<void>(this->a.destroy_argument_spec, format);
   EXPECT_TRUE(g.freed(rep));
-  EXPECT_EQ(g.word(spec + EventArgumentFormat::kName), 0u);
-  EXPECT_EQ(g.word(spec), TypeParam::kClass.root_vtable);
+  EXPECT_EQ(g.word(format + EventArgumentFormat::kName), 0u);
+  EXPECT_EQ(g.word(format), TypeParam::kClass.root_vtable);
 }
 
 // ---------------------------------------------------------------- String arrays
