@@ -48,6 +48,35 @@ inline uint32_t string_text(const CpuContext& c, uint32_t string) {
   return rep == 0 ? 0 : r32(c, rep + StringRep::kData);
 }
 
+namespace string_detail {
+
+// Signed bytes; Fold raises a-z to A-Z for a pair that differs. A negative count runs down from
+// its value and never reaches 0 before the texts end.
+template <bool Fold, bool Counted>
+int32_t compare_texts(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
+  uint32_t remaining = static_cast<uint32_t>(count);
+  for (uint32_t i = 0;; ++i) {
+    if constexpr (Counted) {
+      if (remaining == 0) return 0;
+      --remaining;
+    }
+    int32_t ca = static_cast<int8_t>(r8(c, a + i));
+    int32_t cb = static_cast<int8_t>(r8(c, b + i));
+    if (ca == cb) {
+      if (ca == 0) return 0;
+      continue;
+    }
+    if constexpr (Fold) {
+      if (ca >= 'a' && ca <= 'z') ca -= 32;
+      if (cb >= 'a' && cb <= 'z') cb -= 32;
+    }
+    if (ca < cb) return -1;
+    if (ca > cb) return 1;
+  }
+}
+
+}  // namespace string_detail
+
 // Where one module keeps its copy (P::kString); an address of 0: this copy has no such routine.
 // Other names in use: ToLowerText = ConvertTextCase, ToUpperText = ConvertTextToUpperCase,
 // Truncate = WritableText, AppendNumber = AppendInteger = ConcatNumber, AppendNumberVariantB =

@@ -140,31 +140,6 @@ uint32_t construct_number(CpuContext& c, uint32_t self, uint32_t format, V value
   return construct_text<P>(c, self, buffer.address());
 }
 
-// Signed bytes; Fold raises a-z to A-Z for a pair that differs. A negative count runs down from
-// its value and never reaches 0 before the texts end.
-template <bool Fold, bool Counted>
-int32_t compare_texts(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
-  uint32_t remaining = static_cast<uint32_t>(count);
-  for (uint32_t i = 0;; ++i) {
-    if constexpr (Counted) {
-      if (remaining == 0) return 0;
-      --remaining;
-    }
-    int32_t ca = static_cast<int8_t>(r8(c, a + i));
-    int32_t cb = static_cast<int8_t>(r8(c, b + i));
-    if (ca == cb) {
-      if (ca == 0) return 0;
-      continue;
-    }
-    if constexpr (Fold) {
-      if (ca >= 'a' && ca <= 'z') ca -= 32;
-      if (cb >= 'a' && cb <= 'z') cb -= 32;
-    }
-    if (ca < cb) return -1;
-    if (ca > cb) return 1;
-  }
-}
-
 }  // namespace string_detail
 
 // ---------------------------------------------------------------- core

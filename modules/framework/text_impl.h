@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "modules/framework/string.h"
 #include "modules/framework/text.h"
 
 namespace recomp::fw {
@@ -53,18 +54,7 @@ inline uint32_t copy_segment(CpuContext& c, uint32_t from, uint32_t area, uint32
 // differs from the runtime's stricmp (lower case, unsigned). A negative count sets no limit.
 template <class P>
 int32_t Text<P>::CompareTextNoCaseN(CpuContext& c, uint32_t a, uint32_t b, int32_t count) {
-  for (;; ++a, ++b) {
-    int32_t c1 = static_cast<int8_t>(r8(c, a));
-    int32_t c2 = static_cast<int8_t>(r8(c, b));
-    if (count == 0) return 0;
-    --count;
-    if (c1 != c2) {
-      if (c1 >= 'a' && c1 <= 'z') c1 -= 32;
-      if (c2 >= 'a' && c2 <= 'z') c2 -= 32;
-      if (c1 != c2) return c1 < c2 ? -1 : 1;
-    }
-    if (c1 == 0) return 0;
-  }
+  return string_detail::compare_texts<true, true>(c, a, b, count);
 }
 
 template <class P>
