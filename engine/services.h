@@ -21,9 +21,6 @@ inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;     // () -> int32, th
 inline constexpr uint32_t kAddCommand = 0x42cd30;             // (name, handler)
 inline constexpr uint32_t kReadWholeFile = 0x430df0;          // (name, out, quiet) -> length: overridden
 inline constexpr uint32_t kFreeFile = 0x431090;               // (buffer)
-inline constexpr uint32_t kCopyStringBounded = 0x43dd10;      // (destination, source, size)
-inline constexpr uint32_t kCompareNoCase = 0x43de00;          // (a, b) -> -1, 0, 1
-inline constexpr uint32_t kFormatString = 0x43de20;           // (destination, size, format, ...)
 inline constexpr uint32_t kGetMilliseconds = 0x45a670;        // () -> int32
 }  // namespace service
 

@@ -12,6 +12,8 @@
 #include "modules/framework/formats_impl.h"
 #include "modules/framework/delivery_impl.h"
 #include "modules/framework/listings_impl.h"
+#include "modules/framework/text_impl.h"
+#include "modules/framework/tokenizer_impl.h"
 
 namespace recomp::fw {
 template struct Strings<engine::EngineFw>;
@@ -26,6 +28,8 @@ template struct Delivery<engine::EngineFw>;
 template struct Listings<engine::EngineFw>;
 template struct Maths<engine::EngineFw>;
 template struct ByteOrder<engine::EngineFw>;
+template struct Text<engine::EngineFw>;
+template struct Tokenizer<engine::EngineFw>;
 }  // namespace recomp::fw
 
 namespace recomp::engine {
@@ -44,6 +48,8 @@ std::vector<DispatchEntry> EngineFw::entries() {
   fw::append(out, fw::Listings<EngineFw>::entries());
   fw::append(out, fw::Maths<EngineFw>::entries());
   fw::append(out, fw::ByteOrder<EngineFw>::entries());
+  fw::append(out, fw::Text<EngineFw>::entries());
+  fw::append(out, fw::Tokenizer<EngineFw>::entries());
   return out;
 }
 

@@ -17,6 +17,8 @@
 #include "modules/framework/formats.h"
 #include "modules/framework/delivery.h"
 #include "modules/framework/listings.h"
+#include "modules/framework/text.h"
+#include "modules/framework/tokenizer.h"
 
 namespace recomp::engine {
 
@@ -54,6 +56,39 @@ struct EngineFw {
       .number_format_b = kStringNumberFormatB,
       .float_format = kStringFloatFormat,
       .spare_char = kStringSpareChar,
+      .empty_text = kEmptyText,
+  };
+
+  // The text routines whose steps the other copies share (text.h and tokenizer.h give their
+  // engine names); the engine's own text routines are in engine/core/text.
+  static constexpr fw::TextProfile kText{
+      .compare_no_case_n = 0x43dd60,
+      .compare_no_case = 0x43de00,
+      .format_to_static = 0x43d610,
+      .format_string = 0x43de20,
+      .copy_bounded = 0x43dd10,
+      .find_value = 0x43dfa0,
+      .empty_text = kEmptyText,
+      .format_buffers = {kStaticFormatBufferA, kStaticFormatBufferB},
+      .format_counter = kStaticFormatCounter,
+      .value_buffers = {kInfoValueBufferA, kInfoValueBufferB},
+      .value_selector = kInfoValueSelector,
+      .report_error = 0x42d340,  // ReportError
+      .report_error_name = "ReportError",
+      .print_warning = 0x42d110,  // PrintMessage
+      .copy_null_source_text = kCopyNullSourceText,
+      .copy_size_below_one_text = kCopySizeBelowOneText,
+      .format_too_long_text = kFormatTooLongText,
+      .key_text_too_long_text = kInfoGetTooLongText,
+      .format_string_answers = true,
+  };
+
+  static constexpr fw::TokenizerProfile kTokenizer{
+      .text_tokenizer = 0x43d660,
+      .read_text_token = 0x43dc50,
+      .parse_text_token = 0x43d990,
+      .skip_text_blanks = 0x43dc00,
+      .token_buffer = kParseTokenBuffer,
       .empty_text = kEmptyText,
   };
 

@@ -1,6 +1,5 @@
 #include "engine/testing/engine_guest.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -11,7 +10,6 @@
 #include "engine/entries.h"
 #include "engine/globals.h"
 #include "mods/video_modes.h"
-#include "modules/crt/api.h"
 #include "src/overrides/runtime_links.h"
 
 namespace recomp::engine::testing {
@@ -26,19 +24,11 @@ constexpr uint32_t kGetCommandArgCount = 0x42cb50;
 constexpr uint32_t kAddCommand = 0x42cd30;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
-constexpr uint32_t kCopyStringBounded = 0x43dd10;
-constexpr uint32_t kCompareNoCase = 0x43de00;
-constexpr uint32_t kFormatString = 0x43de20;
 constexpr uint32_t kGetMilliseconds = 0x45a670;
 // Natives of this image that the stand-ins call as the real routines do.
 constexpr uint32_t kFreeMemory = 0x438de0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
-
-std::string fold(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
 
 }  // namespace
 
@@ -59,6 +49,21 @@ EngineGuest::EngineGuest() {
   f64(kDoubleNearZero, 0.0);
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
+  // The text routines' messages (engine/core/text), each within the room before the next one.
+  text(kAppendFullText, "append: already full");
+  text(kCopySizeBelowOneText, "copy: size below 1");
+  text(kCopyNullSourceText, "copy: no source");
+  text(kFormatTooLongText, "%i chars do not fit in %i bytes");
+  text(kInfoGetTooLongText, "GetInfoValue: text too long");
+  text(kInfoKeyRefusedText, "\\");
+  text(kInfoRemoveRefusedText, "RemoveInfoKey: refused");
+  text(kInfoRemoveTooLongText, "RemoveInfoKey: text too long");
+  text(kInfoSetNoRoomText, "SetInfoValue: no room");
+  text(kInfoPairFormat, "\\%s\\%s");
+  text(kInfoQuoteRefusedText, "SetInfoValue: quote");
+  text(kInfoSemicolonRefusedText, "SetInfoValue: semicolon");
+  text(kInfoBackslashRefusedText, "SetInfoValue: backslash");
+  text(kInfoSetTooLongText, "SetInfoValue: text too long");
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -77,29 +82,6 @@ EngineGuest::EngineGuest() {
   });
   stub_at(kGetCommandArgCount, [this](CpuContext& g) {
     g.eax = static_cast<uint32_t>(arg_count);
-    ret(g);
-  });
-  // (destination, source, size): at most size - 1 characters, always terminated.
-  stub_at(kCopyStringBounded, [this](CpuContext& g) {
-    const uint32_t to = arg(g, 1), from = arg(g, 2);
-    const auto size = static_cast<int32_t>(arg(g, 3));
-    if (from == 0 || size < 1) throw Reported{0, "CopyStringBounded: no source or no room"};
-    std::string s = text_at(from);
-    if (s.size() > static_cast<size_t>(size - 1)) s.resize(static_cast<size_t>(size - 1));
-    text(to, s);
-    ret(g);
-  });
-  stub_at(kCompareNoCase, [this](CpuContext& g) {
-    const std::string a = fold(text_at(arg(g, 1))), b = fold(text_at(arg(g, 2)));
-    g.eax = a == b ? 0u : (a < b ? static_cast<uint32_t>(-1) : 1u);
-    ret(g);
-  });
-  // (destination, size, format, ...): cut to size - 1 characters, with a warning when cut.
-  stub_at(kFormatString, [this](CpuContext& g) {
-    const uint32_t to = arg(g, 1), size = arg(g, 2);
-    const int32_t n = crt::body::format_cut(g, to, size, arg(g, 3), VaArgs{g.esp + 16});
-    if (n >= static_cast<int32_t>(size)) printed.push_back({kConsole, "FormatString: text cut"});
-    g.eax = to;
     ret(g);
   });
   stub_at(kFreeFile, [this](CpuContext& g) {

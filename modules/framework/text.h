@@ -51,6 +51,10 @@ struct TextProfile {
   uint32_t format_too_long_text = 0;  // formats the length and the size
   uint32_t key_text_too_long_text = 0;
 
+  // FormatString leaves its destination in EAX (the engine's callers use it); the other copies
+  // answer nothing.
+  bool format_string_answers = false;
+
   // Every routine address above, checked against the module's code at compile time.
   constexpr std::array<uint32_t, 11> routines() const {
     return {compare_no_case_n, compare_no_case,     format_to_static,      format_string,
@@ -73,6 +77,8 @@ struct Text {
   static int32_t CompareTextNoCase(CpuContext& c, uint32_t a, uint32_t b);
   static uint32_t FormatToStaticBuffer(CpuContext& c, uint32_t format, VaArgs values);
   static void FormatString(CpuContext& c, uint32_t destination, int32_t size, uint32_t format, VaArgs values);
+  static uint32_t FormatStringAnswering(CpuContext& c, uint32_t destination, int32_t size, uint32_t format,
+                                        VaArgs values);
   static void CopyStringBounded(CpuContext& c, uint32_t destination, uint32_t source, int32_t size);
   static void CopyNameWithoutExtension(CpuContext& c, uint32_t in, uint32_t out);
   static uint32_t FindValueInKeyText(CpuContext& c, uint32_t text, uint32_t key);
@@ -90,7 +96,7 @@ struct Text {
 };
 
 // Entries for direct calls. Other names in use: CompareTextNoCaseN is the engine's
-// CompareStringsNoCase; FormatString is also called FormatIntoBuffer, ReportFormattedError and
+// CompareStringsNoCase, CompareTextNoCase its CompareNoCase, FindValueInKeyText its GetInfoValue; FormatString is also called FormatIntoBuffer, ReportFormattedError and
 // FormatBounded; FindShortNameIndex FindNameIndexInTable16, LookupShortName NameInTable16At,
 // FindNamedTableIndex FindNameIndexInTable26.
 template <class P>
@@ -100,7 +106,12 @@ inline constexpr DispatchEntry kCompareTextNoCase = c_at<P::kText.compare_no_cas
 template <class P>
 inline constexpr DispatchEntry kFormatToStaticBuffer = c_at<P::kText.format_to_static, &Text<P>::FormatToStaticBuffer>;
 template <class P>
-inline constexpr DispatchEntry kFormatString = c_at<P::kText.format_string, &Text<P>::FormatString>;
+inline constexpr DispatchEntry kFormatString = [] {
+  if constexpr (P::kText.format_string_answers)
+    return c_at<P::kText.format_string, &Text<P>::FormatStringAnswering>;
+  else
+    return c_at<P::kText.format_string, &Text<P>::FormatString>;
+}();
 template <class P>
 inline constexpr DispatchEntry kCopyStringBounded = c_at<P::kText.copy_bounded, &Text<P>::CopyStringBounded>;
 template <class P>

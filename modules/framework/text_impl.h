@@ -102,6 +102,13 @@ void Text<P>::FormatString(CpuContext& c, uint32_t destination, int32_t size, ui
 }
 
 template <class P>
+uint32_t Text<P>::FormatStringAnswering(CpuContext& c, uint32_t destination, int32_t size, uint32_t format,
+                                        VaArgs values) {
+  FormatString(c, destination, size, format, values);
+  return destination;
+}
+
+template <class P>
 void Text<P>::CopyStringBounded(CpuContext& c, uint32_t destination, uint32_t source, int32_t size) {
   if (source == 0) text_detail::report_error<P>(c, 0, P::kText.copy_null_source_text, "CopyStringBounded: null source");
   if (size < 1) text_detail::report_error<P>(c, 0, P::kText.copy_size_below_one_text, "CopyStringBounded: size < 1");
@@ -188,7 +195,10 @@ std::vector<DispatchEntry> Text<P>::entries() {
   add_c<t.compare_no_case_n, &CompareTextNoCaseN>(out);
   add_c<t.compare_no_case, &CompareTextNoCase>(out);
   add_c<t.format_to_static, &FormatToStaticBuffer>(out);
-  add_c<t.format_string, &FormatString>(out);
+  if constexpr (t.format_string_answers)
+    add_c<t.format_string, &FormatStringAnswering>(out);
+  else
+    add_c<t.format_string, &FormatString>(out);
   add_c<t.copy_bounded, &CopyStringBounded>(out);
   add_c<t.copy_name_without_extension, &CopyNameWithoutExtension>(out);
   add_c<t.find_value, &FindValueInKeyText>(out);

@@ -40,7 +40,8 @@ struct Tokenizer {
 };
 
 // Entries for direct calls. Other names in use: SkipTextBlanks is also SkipTextWhiteSpace,
-// ReadTextToken ParseTokenAcrossLines.
+// ReadTextToken ParseTokenAcrossLines. The engine's names: TextTokenizer is ParseToken,
+// ReadTextToken SkipToken, ParseTextToken ParseTokenWithBraces, SkipTextBlanks SkipWhitespace.
 template <class P>
 inline constexpr DispatchEntry kTextTokenizer = c_at<P::kTokenizer.text_tokenizer, &Tokenizer<P>::TextTokenizer>;
 template <class P>

@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
-constexpr uint32_t kCopyStringBounded = 0x43dd10;
-constexpr uint32_t kCompareNoCase = 0x43de00;
-constexpr uint32_t kFormatString = 0x43de20;
 
 uint32_t file_blocks(EngineGuest& g) {
   const uint32_t head = kMemoryTagLists + 16 * memory_tag::kFile;
@@ -44,19 +41,6 @@ TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
   g.call_c(kFreeFile, block);
   EXPECT_EQ(g.files_freed, std::vector<uint32_t>{block});
   EXPECT_EQ(file_blocks(g), 0u);
-}
-
-TEST(EngineGuest, TextRoutinesBoundTheirOutput) {
-  EngineGuest g;
-  const uint32_t to = g.alloc(16);
-  g.call_c(kCopyStringBounded, to, g.put_text("abcdefgh"), 4);
-  EXPECT_EQ(g.text_at(to), "abc");
-  EXPECT_EQ(g.report_of([&] { g.call_c(kCopyStringBounded, to, 0u, 4); }).code, 0);
-  EXPECT_EQ(g.call_c<uint32_t>(kFormatString, to, 6, g.put_text("%s.%s"), g.put_text("name"), g.put_text("cfg")), to);
-  EXPECT_EQ(g.text_at(to), "name.");
-  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"FormatString: text cut"});
-  EXPECT_EQ(g.call_c<int32_t>(kCompareNoCase, g.put_text("Colour"), g.put_text("cOLOUR")), 0);
-  EXPECT_NE(g.call_c<int32_t>(kCompareNoCase, g.put_text("a"), g.put_text("b")), 0);
 }
 
 TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {

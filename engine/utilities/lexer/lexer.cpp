@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/data/supplied.h"
+#include "engine/framework/profile.h"
 #include "engine/globals.h"
 #include "engine/services.h"
 #include "engine/utilities/lexer/scan.h"
@@ -38,7 +39,7 @@ uint32_t definition(uint32_t self, int32_t i) {
 }
 
 int32_t compare_no_case(CpuContext& c, uint32_t a, uint32_t b) {
-  return call_c<int32_t>(c, service::kCompareNoCase, a, b);
+  return call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, a, b);
 }
 
 // A guest text of at most 255 characters (the rest is cut).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/data/supplied.h"
+#include "engine/framework/profile.h"
 #include "engine/globals.h"
 #include "engine/services.h"
 #include "engine/utilities/message/bit_coder.h"
@@ -145,7 +146,7 @@ void write_message_string(CpuContext& c, uint32_t message, uint32_t text) {
     call_c<void, kWriteMessageData>(c, message, buffer, int32_t{1});
     return;
   }
-  call_c(c, service::kCopyStringBounded, buffer, text, static_cast<int32_t>(kMessageStringMax));
+  call_c<void, fw::kCopyStringBounded<EngineFw>>(c, buffer, text, static_cast<int32_t>(kMessageStringMax));
   uint8_t* bytes = guest_span(c, buffer, length);
   for (uint32_t i = 0; i < length; ++i)
     if (bytes[i] > 127) bytes[i] = '.';

@@ -1,8 +1,8 @@
 #include "engine/utilities/paths/paths.h"
 
 #include "engine/data/supplied.h"
+#include "engine/framework/profile.h"
 #include "engine/globals.h"
-#include "engine/services.h"
 #include "modules/framework/text_impl.h"
 #include "runtime/src/cpu/guest.h"
 
@@ -46,8 +46,8 @@ void append_missing_extension(CpuContext& c, uint32_t path, int32_t size, uint32
     if (ch == '.') return;
   }
   Local name(c, kAppendNameBuffer);
-  call_c(c, service::kCopyStringBounded, name.address(), path, kAppendNameBuffer);
-  call_c(c, service::kFormatString, path, size, supplied(c, Supplied::PathJoinFormat), name.address(), extension);
+  call_c<void, fw::kCopyStringBounded<EngineFw>>(c, name.address(), path, static_cast<int32_t>(kAppendNameBuffer));
+  call_c<uint32_t, fw::kFormatString<EngineFw>>(c, path, size, supplied(c, Supplied::PathJoinFormat), name.address(), extension);
 }
 
 std::vector<DispatchEntry> paths_entries() {

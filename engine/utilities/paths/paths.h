@@ -16,8 +16,7 @@ namespace recomp::engine {
 uint32_t short_name_table(CpuContext& c);
 
 // The framework's text routines that these share with the other copies. A profile of its own:
-// EngineFw has no text area while the engine's other text routines are not built, and the
-// framework's other areas take a text area as the sign that they are.
+// the short-name table's locator (the supplied copy) stays with this folder.
 struct EnginePaths {
   using Crt = crt::EngineCrt;
   static constexpr const char* kName = Crt::kProfile.name;

@@ -89,7 +89,7 @@ TEST(EnginePaths, AppendMissingExtensionLooksAtTheLastComponentOnly) {
     g.call_c(kAppendMissingExtensionAt, path, r.size, extension);
     EXPECT_EQ(g.text_at(path), r.result) << r.path;
   }
-  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"FormatString: text cut"});
+  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"10 chars do not fit in 8 bytes"});
 }
 
 // The walk back from the last character stops at the first: an empty path behind a '.' reads
