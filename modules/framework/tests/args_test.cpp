@@ -49,14 +49,6 @@ class ArgsGuest : public ModuleGuest<P> {
     } else if constexpr (std::is_same_v<P, engine::EngineFw>) {
       this->print_at(Copy<P>::console.at, "console");
       this->error_at(Copy<P>::error.at);
-      // FormatToStaticBuffer is another area's in the engine.
-      const uint32_t buffers = this->alloc(2 * 16384);
-      this->stub_at(Copy<P>::format_to_static, [this, buffers](CpuContext& g) {
-        const uint32_t buffer = buffers + 16384 * (engine_formats++ & 1);
-        crt::body::format_cut(g, buffer, 16384, r32(g, g.esp + 4), VaArgs{g.esp + 8});
-        g.eax = buffer;
-        ret(g);
-      });
     } else {
       this->print_service(Copy<P>::console.at, "console");
       this->text(Copy<P>::report_line, "%s: %s");
@@ -180,12 +172,7 @@ class ArgsGuest : public ModuleGuest<P> {
   static Printed report_line(const std::string& message) { return {Copy<P>::notes_channel, "ev: " + message}; }
 
   // Calls of FormatToStaticBuffer so far.
-  uint32_t formats() {
-    if constexpr (requires { P::kText.format_counter; })
-      return r32(c, P::kText.format_counter);
-    else
-      return engine_formats;
-  }
+  uint32_t formats() { return r32(c, P::kText.format_counter); }
 
   // ---- the game's other subsystems ----
 
@@ -291,8 +278,6 @@ class ArgsGuest : public ModuleGuest<P> {
     this->text(k.developer_line_format, "%s: %s");
     this->text(k.no_script_text, "(ended)");
   }
-
-  uint32_t engine_formats = 0;
 };
 
 template <class P>

@@ -45,7 +45,6 @@ struct Copy<engine::EngineFw> {
   static constexpr uint32_t report_argument_error = 0x436fd0;
   static constexpr uint32_t write_listing_text = 0x433240;
   static constexpr uint32_t argument_vtable = 0x4d533c;
-  static constexpr uint32_t format_to_static = 0x43d610;  // another area's in the engine
   static constexpr uint32_t tag = 6;  // passed as the second argument
   static constexpr uint32_t bytes = 0x504240, count = 0x504244;
   static constexpr bool counted = false;
