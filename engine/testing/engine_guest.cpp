@@ -24,14 +24,18 @@ constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;
 constexpr uint32_t kReportError = 0x42d340;
 constexpr uint32_t kGetCommandArgCount = 0x42cb50;
 constexpr uint32_t kAddCommand = 0x42cd30;
+constexpr uint32_t kCopyString = 0x42d740;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
+constexpr uint32_t kFormatToStaticBuffer = 0x43d610;
 constexpr uint32_t kCopyStringBounded = 0x43dd10;
+constexpr uint32_t kCompareStringsNoCase = 0x43dd60;
 constexpr uint32_t kCompareNoCase = 0x43de00;
 constexpr uint32_t kFormatString = 0x43de20;
 constexpr uint32_t kGetMilliseconds = 0x45a670;
 // Natives of this image that the stand-ins call as the real routines do.
 constexpr uint32_t kFreeMemory = 0x438de0;
+constexpr uint32_t kAllocateMemory = 0x438eb0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
 
@@ -39,6 +43,71 @@ std::string fold(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
 }
+
+uint32_t order(const std::string& a, const std::string& b) {
+  return a == b ? 0u : (a < b ? static_cast<uint32_t>(-1) : 1u);
+}
+
+// The engine texts the console variables read, with the tests' own wording: each shows its
+// arguments, so a test sees what was passed.
+constexpr std::pair<uint32_t, const char*> kVariableTexts[] = {
+    {kVariableMultiplyCommandName, "mul"},
+    {kBlankText, " "},
+    {kZeroText, "0"},
+    {kOneText, "1"},
+    {kStemPrefix, "save/"},
+    {kStemKindB, ".b"},
+    {kStemKindD, ".d"},
+    {kTextFormat, "%s"},
+    {kRestrictedSwitchName, "allow"},
+    {kIntegerFormat, "%i"},
+    {kVariableRestoreCommandName, "restore"},
+    {kVariableSetCommandName, "set"},
+    {kStemFormat, "%s%s-%s%s"},
+    {kStemKindC, ".c"},
+    {kStemKindA, ".a"},
+    {kDeleteStemFilesFormat, "delete stem files: %s\n"},
+    {kVariableStorageFullText, "no room"},
+    {kVariableDefaultDiffersFormat, "%s: default %s, asked %s\n"},
+    {kInvalidVariableName, "badname"},
+    {kInvalidVariableNameFormat, "invalid name: %s\n"},
+    {kVariableNullArgumentText, "null name or default"},
+    {kVariableDelayedFormat, "delayed: %s\n"},
+    {kVariableRestrictedFormat, "restricted: %s\n"},
+    {kVariableProtectedFormat, "protected: %s\n"},
+    {kVariableReadOnlyFormat, "read only: %s\n"},
+    {kVariableSetDeveloperFormat, "set %s %s\n"},
+    {kStringFloatFormat, "%f"},
+    {kVariablePendingLineFormat, "pending %s\n"},
+    {kVariableLineFormat, "%s is %s, default %s\n"},
+    {kToggleUsageText, "usage: toggle\n"},
+    {kSetUsageText, "usage: set\n"},
+    {kSetClientTextUsageText, "usage: set client\n"},
+    {kSetServerTextUsageText, "usage: set server\n"},
+    {kSetSavedUsageText, "usage: set saved\n"},
+    {kResetUsageText, "usage: reset\n"},
+    {kAddUsageText, "usage: add\n"},
+    {kSubtractUsageText, "usage: subtract\n"},
+    {kMultiplyUsageText, "usage: multiply\n"},
+    {kConfigurationLineFormat, "set %s \"%s\"\n"},
+    {kVariableTotalFormat, "%i variables\n"},
+    {kVariableListLineFormat, " %s \"%s\"\n"},
+    {kListColumnRestricted, "R"},
+    {kListColumnDelayed, "L"},
+    {kListColumnSaved, "A"},
+    {kListColumnProtected, "I"},
+    {kListColumnReadOnly, "O"},
+    {kListColumnClientText, "U"},
+    {kListColumnServerText, "S"},
+    {kVariableSubtractCommandName, "sub"},
+    {kVariableAddCommandName, "add"},
+    {kVariableListCommandName, "list"},
+    {kVariableResetCommandName, "reset"},
+    {kVariableSetSavedCommandName, "seta"},
+    {kVariableSetClientTextCommandName, "setu"},
+    {kVariableSetServerTextCommandName, "sets"},
+    {kVariableToggleCommandName, "toggle"},
+};
 
 }  // namespace
 
@@ -59,6 +128,7 @@ EngineGuest::EngineGuest() {
   f64(kDoubleNearZero, 0.0);
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
+  for (const auto& [address, words] : kVariableTexts) text(address, words);
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -90,8 +160,29 @@ EngineGuest::EngineGuest() {
     ret(g);
   });
   stub_at(kCompareNoCase, [this](CpuContext& g) {
-    const std::string a = fold(text_at(arg(g, 1))), b = fold(text_at(arg(g, 2)));
-    g.eax = a == b ? 0u : (a < b ? static_cast<uint32_t>(-1) : 1u);
+    g.eax = order(fold(text_at(arg(g, 1))), fold(text_at(arg(g, 2))));
+    ret(g);
+  });
+  // (a, b, count): the first count characters.
+  stub_at(kCompareStringsNoCase, [this](CpuContext& g) {
+    const auto count = static_cast<size_t>(static_cast<int32_t>(arg(g, 3)));
+    g.eax = order(fold(text_at(arg(g, 1)).substr(0, count)), fold(text_at(arg(g, 2)).substr(0, count)));
+    ret(g);
+  });
+  // (text) -> a copy in tracked memory with tag 8.
+  stub_at(kCopyString, [this](CpuContext& g) {
+    const std::string s = text_at(arg(g, 1));
+    const uint32_t copy = recomp::call_c<uint32_t>(g, kAllocateMemory, static_cast<int32_t>(s.size() + 1), 8);
+    text(copy, s);
+    g.eax = copy;
+    ret(g);
+  });
+  // (format, ...) -> one of two buffers in turn.
+  static_buffers = {alloc(16384), alloc(16384)};
+  stub_at(kFormatToStaticBuffer, [this](CpuContext& g) {
+    const uint32_t to = static_buffers[static_formats++ & 1];
+    crt::body::format_cut(g, to, 16384, arg(g, 1), VaArgs{g.esp + 8});
+    g.eax = to;
     ret(g);
   });
   // (destination, size, format, ...): cut to size - 1 characters, with a warning when cut.

@@ -4,6 +4,7 @@
 // seeded with values of the tests' choosing, the tracked heap started, and recording stand-ins at
 // the addresses of the engine routines that other folders build. When such a routine's native
 // lands, its folder drops the stand-in here. See docs/module-code.md, "The engine".
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,10 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   };
   std::vector<Command> commands;
   int32_t arg_count = 1;
+
+  // FormatToStaticBuffer's two buffers, used in turn.
+  std::array<uint32_t, 2> static_buffers{};
+  uint32_t static_formats = 0;
 
   // The developer variable's record (its pointer is at kDeveloperVariable); 0 at first.
   uint32_t developer_variable = 0;
