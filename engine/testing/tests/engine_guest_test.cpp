@@ -13,9 +13,13 @@
 namespace recomp::engine::testing {
 namespace {
 
+constexpr uint32_t kCopyString = 0x42d740;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
+constexpr uint32_t kFree = 0x438de0;
+constexpr uint32_t kFormatToStaticBuffer = 0x43d610;
 constexpr uint32_t kCopyStringBounded = 0x43dd10;
+constexpr uint32_t kCompareStringsNoCase = 0x43dd60;
 constexpr uint32_t kCompareNoCase = 0x43de00;
 constexpr uint32_t kFormatString = 0x43de20;
 
@@ -57,6 +61,24 @@ TEST(EngineGuest, TextRoutinesBoundTheirOutput) {
   EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"FormatString: text cut"});
   EXPECT_EQ(g.call_c<int32_t>(kCompareNoCase, g.put_text("Colour"), g.put_text("cOLOUR")), 0);
   EXPECT_NE(g.call_c<int32_t>(kCompareNoCase, g.put_text("a"), g.put_text("b")), 0);
+  EXPECT_EQ(g.call_c<int32_t>(kCompareStringsNoCase, g.put_text("COLumn"), g.put_text("colour"), 3), 0);
+  EXPECT_NE(g.call_c<int32_t>(kCompareStringsNoCase, g.put_text("COLumn"), g.put_text("colour"), 4), 0);
+
+  const uint32_t first = g.call_c<uint32_t>(kFormatToStaticBuffer, g.put_text("%s-%i"), g.put_text("a"), 1);
+  const uint32_t second = g.call_c<uint32_t>(kFormatToStaticBuffer, g.put_text("%i"), 2);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(g.text_at(first), "a-1");
+  EXPECT_EQ(g.call_c<uint32_t>(kFormatToStaticBuffer, g.put_text("%i"), 3), first);
+}
+
+TEST(EngineGuest, CopiedTextsAreTrackedBlocksOfTheCommandTag) {
+  EngineGuest g;
+  const uint32_t head = kMemoryTagLists + 16 * memory_tag::kCommands;
+  const uint32_t copy = g.call_c<uint32_t>(kCopyString, g.put_text("name"));
+  EXPECT_EQ(g.text_at(copy), "name");
+  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kNext), copy - MemoryBlockHeader::kSize);
+  g.call_c(kFree, copy);
+  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kNext), head);
 }
 
 TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {
