@@ -1,6 +1,7 @@
 #include "engine/entries.h"
 
 #include "engine/core/text/text.h"
+#include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -21,6 +22,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, paths_entries());
   fw::append(out, maths_entries());
   fw::append(out, text_entries());
+  fw::append(out, variables_entries());
   return out;
 }
 

@@ -18,9 +18,14 @@ inline constexpr uint32_t kPrintMessage = 0x42d110;           // (format, ...)
 inline constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;  // (format, ...): only with developer set
 inline constexpr uint32_t kReportError = 0x42d340;            // (code, format, ...): does not return
 inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;     // () -> int32, the command's name counted
+inline constexpr uint32_t kGetCommandArg = 0x42cb60;          // (index) -> text, the empty text past the end
 inline constexpr uint32_t kAddCommand = 0x42cd30;             // (name, handler)
+inline constexpr uint32_t kCopyString = 0x42d740;             // (text) -> a tracked copy (tag 8)
+inline constexpr uint32_t kMatchWildcard = 0x42d950;          // (filter, name, case sensitive) -> 1 on a match
+inline constexpr uint32_t kPrintToFile = 0x430bc0;            // (file, format, ...)
 inline constexpr uint32_t kReadWholeFile = 0x430df0;          // (name, out, quiet) -> length: overridden
 inline constexpr uint32_t kFreeFile = 0x431090;               // (buffer)
+inline constexpr uint32_t kDeleteGameFile = 0x432d10;         // (name): in the current game folder
 inline constexpr uint32_t kGetMilliseconds = 0x45a670;        // () -> int32
 }  // namespace service
 

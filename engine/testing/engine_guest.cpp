@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -22,13 +24,76 @@ constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;
 constexpr uint32_t kReportError = 0x42d340;
 constexpr uint32_t kGetCommandArgCount = 0x42cb50;
 constexpr uint32_t kAddCommand = 0x42cd30;
+constexpr uint32_t kCopyString = 0x42d740;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
 constexpr uint32_t kGetMilliseconds = 0x45a670;
 // Natives of this image that the stand-ins call as the real routines do.
 constexpr uint32_t kFreeMemory = 0x438de0;
+constexpr uint32_t kAllocateMemory = 0x438eb0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
+
+// The engine texts the console variables read, with the tests' own wording: each shows its
+// arguments, so a test sees what was passed.
+constexpr std::pair<uint32_t, const char*> kVariableTexts[] = {
+    {kVariableMultiplyCommandName, "mul"},
+    {kBlankText, " "},
+    {kZeroText, "0"},
+    {kOneText, "1"},
+    {kStemPrefix, "save/"},
+    {kStemKindB, ".b"},
+    {kStemKindD, ".d"},
+    {kTextFormat, "%s"},
+    {kRestrictedSwitchName, "allow"},
+    {kIntegerFormat, "%i"},
+    {kVariableRestoreCommandName, "restore"},
+    {kVariableSetCommandName, "set"},
+    {kStemFormat, "%s%s-%s%s"},
+    {kStemKindC, ".c"},
+    {kStemKindA, ".a"},
+    {kDeleteStemFilesFormat, "delete stem files: %s\n"},
+    {kVariableStorageFullText, "no room"},
+    {kVariableDefaultDiffersFormat, "%s: default %s, asked %s\n"},
+    {kInvalidVariableName, "badname"},
+    {kInvalidVariableNameFormat, "invalid name: %s\n"},
+    {kVariableNullArgumentText, "null name or default"},
+    {kVariableDelayedFormat, "delayed: %s\n"},
+    {kVariableRestrictedFormat, "restricted: %s\n"},
+    {kVariableProtectedFormat, "protected: %s\n"},
+    {kVariableReadOnlyFormat, "read only: %s\n"},
+    {kVariableSetDeveloperFormat, "set %s %s\n"},
+    {kStringFloatFormat, "%f"},
+    {kVariablePendingLineFormat, "pending %s\n"},
+    {kVariableLineFormat, "%s is %s, default %s\n"},
+    {kToggleUsageText, "usage: toggle\n"},
+    {kSetUsageText, "usage: set\n"},
+    {kSetClientTextUsageText, "usage: set client\n"},
+    {kSetServerTextUsageText, "usage: set server\n"},
+    {kSetSavedUsageText, "usage: set saved\n"},
+    {kResetUsageText, "usage: reset\n"},
+    {kAddUsageText, "usage: add\n"},
+    {kSubtractUsageText, "usage: subtract\n"},
+    {kMultiplyUsageText, "usage: multiply\n"},
+    {kConfigurationLineFormat, "set %s \"%s\"\n"},
+    {kVariableTotalFormat, "%i variables\n"},
+    {kVariableListLineFormat, " %s \"%s\"\n"},
+    {kListColumnRestricted, "R"},
+    {kListColumnDelayed, "L"},
+    {kListColumnSaved, "A"},
+    {kListColumnProtected, "I"},
+    {kListColumnReadOnly, "O"},
+    {kListColumnClientText, "U"},
+    {kListColumnServerText, "S"},
+    {kVariableSubtractCommandName, "sub"},
+    {kVariableAddCommandName, "add"},
+    {kVariableListCommandName, "list"},
+    {kVariableResetCommandName, "reset"},
+    {kVariableSetSavedCommandName, "seta"},
+    {kVariableSetClientTextCommandName, "setu"},
+    {kVariableSetServerTextCommandName, "sets"},
+    {kVariableToggleCommandName, "toggle"},
+};
 
 }  // namespace
 
@@ -37,10 +102,10 @@ EngineGuest::EngineGuest() {
   write_supplied_data(c);
 
   // Engine image data the utilities read where it lies; the values are the tests' own.
-  text(kEmptyText, "");
-  text(kMemoryGuardText, "tracked memory: a trailing guard is damaged");  // 44 bytes here
-  text(kMemoryTouchFormat, "touched %d KB in %d ms\n");
-  text(kMemoryCommandName, "memoryreport");
+  image_text(kEmptyText, "");
+  image_text(kMemoryGuardText, "tracked memory: a trailing guard is damaged");  // 44 bytes here
+  image_text(kMemoryTouchFormat, "touched %d KB in %d ms\n");
+  image_text(kMemoryCommandName, "memoryreport");
   f32(kRandomFractionScale, 1.0f / 65536.0f);
   f32(kColorByteScale, 255.0f);
   f32(kFloatZero, 0.0f);
@@ -50,20 +115,21 @@ EngineGuest::EngineGuest() {
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
   // The text routines' messages (engine/core/text), each within the room before the next one.
-  text(kAppendFullText, "append: already full");
-  text(kCopySizeBelowOneText, "copy: size below 1");
-  text(kCopyNullSourceText, "copy: no source");
-  text(kFormatTooLongText, "%i chars do not fit in %i bytes");
-  text(kInfoGetTooLongText, "GetInfoValue: text too long");
-  text(kInfoKeyRefusedText, "\\");
-  text(kInfoRemoveRefusedText, "RemoveInfoKey: refused");
-  text(kInfoRemoveTooLongText, "RemoveInfoKey: text too long");
-  text(kInfoSetNoRoomText, "SetInfoValue: no room");
-  text(kInfoPairFormat, "\\%s\\%s");
-  text(kInfoQuoteRefusedText, "SetInfoValue: quote");
-  text(kInfoSemicolonRefusedText, "SetInfoValue: semicolon");
-  text(kInfoBackslashRefusedText, "SetInfoValue: backslash");
-  text(kInfoSetTooLongText, "SetInfoValue: text too long");
+  image_text(kAppendFullText, "append: already full");
+  image_text(kCopySizeBelowOneText, "copy: size below 1");
+  image_text(kCopyNullSourceText, "copy: no source");
+  image_text(kFormatTooLongText, "%i chars do not fit in %i bytes");
+  image_text(kInfoGetTooLongText, "GetInfoValue: text too long");
+  image_text(kInfoKeyRefusedText, "\\");
+  image_text(kInfoRemoveRefusedText, "RemoveInfoKey: refused");
+  image_text(kInfoRemoveTooLongText, "RemoveInfoKey: text too long");
+  image_text(kInfoSetNoRoomText, "SetInfoValue: no room");
+  image_text(kInfoPairFormat, "\\%s\\%s");
+  image_text(kInfoQuoteRefusedText, "SetInfoValue: quote");
+  image_text(kInfoSemicolonRefusedText, "SetInfoValue: semicolon");
+  image_text(kInfoBackslashRefusedText, "SetInfoValue: backslash");
+  image_text(kInfoSetTooLongText, "SetInfoValue: text too long");
+  for (const auto& [address, words] : kVariableTexts) image_text(address, words);
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -82,6 +148,14 @@ EngineGuest::EngineGuest() {
   });
   stub_at(kGetCommandArgCount, [this](CpuContext& g) {
     g.eax = static_cast<uint32_t>(arg_count);
+    ret(g);
+  });
+  // (text) -> a copy in tracked memory with tag 8.
+  stub_at(kCopyString, [this](CpuContext& g) {
+    const std::string s = text_at(arg(g, 1));
+    const uint32_t copy = recomp::call_c<uint32_t>(g, kAllocateMemory, static_cast<int32_t>(s.size() + 1), 8);
+    text(copy, s);
+    g.eax = copy;
     ret(g);
   });
   stub_at(kFreeFile, [this](CpuContext& g) {
@@ -122,6 +196,17 @@ EngineGuest::EngineGuest() {
   install(merged.entries);
 
   call_c(kInitMemory);
+}
+
+void EngineGuest::image_text(uint32_t address, std::string_view words) {
+  const uint32_t end = address + static_cast<uint32_t>(words.size()) + 1;
+  const auto next = seeded_.lower_bound(address);
+  if (next != seeded_.end() && next->first < end)
+    throw std::logic_error("engine fixture: a seeded text runs into the one at " + std::to_string(next->first));
+  if (next != seeded_.begin() && std::prev(next)->second > address)
+    throw std::logic_error("engine fixture: a seeded text at " + std::to_string(address) + " lies inside another");
+  seeded_[address] = end;
+  text(address, words);
 }
 
 void EngineGuest::set_developer(int32_t value) {

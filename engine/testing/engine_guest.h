@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/supplied.h"
@@ -71,6 +72,12 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
 
   // What the call leaves under RECOMP_TRACE (the mended faults' notes); a report it makes ends it.
   std::string trace_of(const std::function<void()>& call);
+
+ private:
+  // Seeds an image text the natives read; a text that runs into another seeded one is a fixture
+  // fault (several folders seed neighbouring addresses, some only 4 bytes apart).
+  void image_text(uint32_t address, std::string_view words);
+  std::map<uint32_t, uint32_t> seeded_;  // address -> end
 };
 
 }  // namespace recomp::engine::testing

@@ -13,8 +13,10 @@
 namespace recomp::engine::testing {
 namespace {
 
+constexpr uint32_t kCopyString = 0x42d740;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
+constexpr uint32_t kFree = 0x438de0;
 
 uint32_t file_blocks(EngineGuest& g) {
   const uint32_t head = kMemoryTagLists + 16 * memory_tag::kFile;
@@ -41,6 +43,16 @@ TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
   g.call_c(kFreeFile, block);
   EXPECT_EQ(g.files_freed, std::vector<uint32_t>{block});
   EXPECT_EQ(file_blocks(g), 0u);
+}
+
+TEST(EngineGuest, CopiedTextsAreTrackedBlocksOfTheCommandTag) {
+  EngineGuest g;
+  const uint32_t head = kMemoryTagLists + 16 * memory_tag::kCommands;
+  const uint32_t copy = g.call_c<uint32_t>(kCopyString, g.put_text("name"));
+  EXPECT_EQ(g.text_at(copy), "name");
+  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kNext), copy - MemoryBlockHeader::kSize);
+  g.call_c(kFree, copy);
+  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kNext), head);
 }
 
 TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {
