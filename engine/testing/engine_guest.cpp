@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/core/commands/commands.h"
 #include "engine/core/variables/console_variable.h"
 #include "engine/entries.h"
 #include "engine/globals.h"
@@ -22,8 +23,7 @@ namespace {
 constexpr uint32_t kPrintMessage = 0x42d110;
 constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;
 constexpr uint32_t kReportError = 0x42d340;
-constexpr uint32_t kGetCommandArgCount = 0x42cb50;
-constexpr uint32_t kAddCommand = 0x42cd30;
+constexpr uint32_t kCopyString = 0x42d740;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
 constexpr uint32_t kCopyStringBounded = 0x43dd10;
@@ -32,6 +32,7 @@ constexpr uint32_t kFormatString = 0x43de20;
 constexpr uint32_t kGetMilliseconds = 0x45a670;
 // Natives of this image that the stand-ins call as the real routines do.
 constexpr uint32_t kFreeMemory = 0x438de0;
+constexpr uint32_t kAllocateMemory = 0x438eb0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
 
@@ -59,6 +60,32 @@ EngineGuest::EngineGuest() {
   f64(kDoubleNearZero, 0.0);
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
+  text(kCommandArgSeparator, " ");
+  text(kTextLineFormat, "%s\n");
+  text(kLineEndText, "\n");
+  text(kTextFormat, "%s");
+  text(kCommandBufferFullText, "command buffer full\n");
+  text(kCommandInsertFullText, "no room to insert\n");
+  text(kBadExecutionModeText, "bad execution mode");
+  text(kScriptRunningFormat, "running %s\n");
+  text(kScriptMissingFormat, "cannot run %s\n");
+  text(kScriptExtension, ".cfg");
+  text(kScriptUsageText, "usage: run <file>\n");
+  text(kVariableTextUsageText, "usage: vrun <variable>\n");
+  text(kPrintArgumentFormat, "%s ");
+  text(kAliasNameTooLongText, "alias name too long\n");
+  text(kAliasListFormat, "%s : %s");
+  text(kAliasListHeading, "aliases:\n");
+  text(kAliasLineFormat, "alias %s \"%s\"\n");
+  text(kCommandDefinedFormat, "%s already defined\n");
+  text(kAliasLoopText, "alias loop\n");
+  text(kCommandCountFormat, "%i commands\n");
+  text(kListCommandsName, "commandlist");
+  text(kScriptFileCommandName, "run");
+  text(kVariableTextCommandName, "vrun");
+  text(kPrintArgumentsCommandName, "echo");
+  text(kWaitCommandName, "wait");
+  text(kAliasCommandName, "alias");
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -71,12 +98,12 @@ EngineGuest::EngineGuest() {
     clock += clock_step;
     ret(g);
   });
-  stub_at(kAddCommand, [this](CpuContext& g) {
-    commands.push_back({text_at(arg(g, 1)), arg(g, 2)});
-    ret(g);
-  });
-  stub_at(kGetCommandArgCount, [this](CpuContext& g) {
-    g.eax = static_cast<uint32_t>(arg_count);
+  // (text) -> a copy in the tracked heap, tag 8.
+  stub_at(kCopyString, [this](CpuContext& g) {
+    const std::string s = text_at(arg(g, 1));
+    const uint32_t copy = recomp::call_c<uint32_t>(g, kAllocateMemory, static_cast<int32_t>(s.size() + 1), 8);
+    text(copy, s);
+    g.eax = copy;
     ret(g);
   });
   // (destination, source, size): at most size - 1 characters, always terminated.
@@ -140,6 +167,13 @@ EngineGuest::EngineGuest() {
   install(merged.entries);
 
   call_c(kInitMemory);
+}
+
+std::vector<EngineGuest::Command> EngineGuest::registered_commands() {
+  std::vector<Command> out;
+  for (uint32_t r = r32(c, kCommandList); r != 0 && out.size() < 1000; r = r32(c, r + CommandRecord::kNext))
+    out.push_back({text_at(r32(c, r + CommandRecord::kName)), r32(c, r + CommandRecord::kHandler)});
+  return out;
 }
 
 void EngineGuest::set_developer(int32_t value) {
