@@ -40,7 +40,7 @@ std::string argument_at(const CpuContext& c, uint32_t p) {
 }
 
 // Argument 0 of the current line names this, ignoring letter case.
-bool names(CpuContext& c, uint32_t name) {
+bool is_argument0(CpuContext& c, uint32_t name) {
   return call_c<int32_t>(c, service::kCompareNoCase, call_c<uint32_t, kGetCommandArg>(c, 0), name) == 0;
 }
 
@@ -172,7 +172,7 @@ void execute_command_line(CpuContext& c, uint32_t text) {
 
   for (uint32_t link = kCommandList; r32(c, link) != 0; link = r32(c, link) + R::kNext) {
     const uint32_t r = r32(c, link);
-    if (!names(c, r32(c, r + R::kName))) continue;
+    if (!is_argument0(c, r32(c, r + R::kName))) continue;
     // Found: to the head of the list, so that names in use are met first.
     w32(c, link, r32(c, r + R::kNext));
     w32(c, r + R::kNext, r32(c, kCommandList));
@@ -186,7 +186,7 @@ void execute_command_line(CpuContext& c, uint32_t text) {
   }
 
   for (uint32_t a = r32(c, kAliasList); a != 0; a = r32(c, a + AliasRecord::kNext)) {
-    if (!names(c, a + AliasRecord::kName)) continue;
+    if (!is_argument0(c, a + AliasRecord::kName)) continue;
     const auto expansions = static_cast<int32_t>(r32(c, kAliasExpansionCount)) + 1;
     w32(c, kAliasExpansionCount, static_cast<uint32_t>(expansions));
     if (expansions == kAliasExpansionLimit) {
