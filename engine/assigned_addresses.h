@@ -17,4 +17,8 @@ inline constexpr uint32_t kSwapBytes32Routine = 0xD0000040;
 inline constexpr uint32_t kKeepBytesFloatRoutine = 0xD0000050;
 inline constexpr uint32_t kSwapBytesFloatRoutine = 0xD0000060;
 
+// engine/server (game-module interface): RunGameConsoleCommand, which ExecuteCommandLine
+// (engine/core/commands) calls by address; the image's own address of it is not known.
+inline constexpr uint32_t kRunGameConsoleCommandRoutine = 0xD0000070;
+
 }  // namespace recomp::engine

@@ -1,5 +1,6 @@
 #include "engine/entries.h"
 
+#include "engine/core/commands/commands.h"
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
@@ -23,6 +24,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, maths_entries());
   fw::append(out, text_entries());
   fw::append(out, variables_entries());
+  fw::append(out, commands_entries());
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assigned_addresses.h"
 #include "modules/crt/profile.h"
 #include "modules/framework/module.h"
 #include "runtime/src/cpu/abi.h"
@@ -14,19 +15,27 @@
 namespace recomp::engine {
 
 namespace service {
+inline constexpr uint32_t kRunClientGameConsoleCommand = 0x41d400;  // () -> int32: non-zero when taken
+inline constexpr uint32_t kForwardCommandToServer = 0x4209e0;       // (): reads the argument table
 inline constexpr uint32_t kPrintMessage = 0x42d110;           // (format, ...)
 inline constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;  // (format, ...): only with developer set
 inline constexpr uint32_t kReportError = 0x42d340;            // (code, format, ...): does not return
 inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;     // () -> int32, the command's name counted
 inline constexpr uint32_t kGetCommandArg = 0x42cb60;          // (index) -> text, the empty text past the end
 inline constexpr uint32_t kAddCommand = 0x42cd30;             // (name, handler)
-inline constexpr uint32_t kCopyString = 0x42d740;             // (text) -> a tracked copy (tag 8)
-inline constexpr uint32_t kMatchWildcard = 0x42d950;          // (filter, name, case sensitive) -> 1 on a match
-inline constexpr uint32_t kPrintToFile = 0x430bc0;            // (file, format, ...)
+inline constexpr uint32_t kCopyString = 0x42d740;              // (text) -> a tracked-heap copy, tag 8
+inline constexpr uint32_t kMatchWildcard = 0x42d950;           // (filter, name, case_sensitive) -> 0/1
+inline constexpr uint32_t kGetVariableString = 0x42ed80;       // (name) -> text, the empty text when unknown
+inline constexpr uint32_t kExecuteVariableCommand = 0x42f380;  // () -> 1 when argument 0 names a variable
+inline constexpr uint32_t kPrintToFile = 0x430bc0;             // (file, format, ...)
 inline constexpr uint32_t kReadWholeFile = 0x430df0;          // (name, out, quiet) -> length: overridden
+inline constexpr uint32_t kLoadFile = 0x431060;  // (name, out) -> length, -1 when absent (*out 0)
 inline constexpr uint32_t kFreeFile = 0x431090;               // (buffer)
 inline constexpr uint32_t kDeleteGameFile = 0x432d10;         // (name): in the current game folder
 inline constexpr uint32_t kGetMilliseconds = 0x45a670;        // () -> int32
+// () -> int32, non-zero when the game module took the line. The image's address of it is not
+// known; the server's native is registered at this one.
+inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;
 }  // namespace service
 
 template <class... A>

@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/core/commands/commands.h"
 #include "engine/core/variables/console_variable.h"
 #include "engine/entries.h"
 #include "engine/globals.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr uint32_t kPrintMessage = 0x42d110;
 constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;
 constexpr uint32_t kReportError = 0x42d340;
-constexpr uint32_t kGetCommandArgCount = 0x42cb50;
-constexpr uint32_t kAddCommand = 0x42cd30;
 constexpr uint32_t kCopyString = 0x42d740;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
@@ -130,6 +129,30 @@ EngineGuest::EngineGuest() {
   image_text(kInfoBackslashRefusedText, "SetInfoValue: backslash");
   image_text(kInfoSetTooLongText, "SetInfoValue: text too long");
   for (const auto& [address, words] : kVariableTexts) image_text(address, words);
+  image_text(kTextLineFormat, "%s\n");
+  image_text(kLineEndText, "\n");
+  image_text(kCommandBufferFullText, "command buffer full\n");
+  image_text(kCommandInsertFullText, "no room to insert\n");
+  image_text(kBadExecutionModeText, "bad execution mode");
+  image_text(kScriptRunningFormat, "running %s\n");
+  image_text(kScriptMissingFormat, "cannot run %s\n");
+  image_text(kScriptExtension, ".cfg");
+  image_text(kScriptUsageText, "usage: run <file>\n");
+  image_text(kVariableTextUsageText, "usage: vrun <variable>\n");
+  image_text(kPrintArgumentFormat, "%s ");
+  image_text(kAliasNameTooLongText, "alias name too long\n");
+  image_text(kAliasListFormat, "%s : %s");
+  image_text(kAliasListHeading, "aliases:\n");
+  image_text(kAliasLineFormat, "alias %s \"%s\"\n");
+  image_text(kCommandDefinedFormat, "%s already defined\n");
+  image_text(kAliasLoopText, "alias loop\n");
+  image_text(kCommandCountFormat, "%i commands\n");
+  image_text(kListCommandsName, "commandlist");
+  image_text(kScriptFileCommandName, "run");
+  image_text(kVariableTextCommandName, "vrun");
+  image_text(kPrintArgumentsCommandName, "echo");
+  image_text(kWaitCommandName, "wait");
+  image_text(kAliasCommandName, "alias");
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -142,15 +165,7 @@ EngineGuest::EngineGuest() {
     clock += clock_step;
     ret(g);
   });
-  stub_at(kAddCommand, [this](CpuContext& g) {
-    commands.push_back({text_at(arg(g, 1)), arg(g, 2)});
-    ret(g);
-  });
-  stub_at(kGetCommandArgCount, [this](CpuContext& g) {
-    g.eax = static_cast<uint32_t>(arg_count);
-    ret(g);
-  });
-  // (text) -> a copy in tracked memory with tag 8.
+  // (text) -> a copy in the tracked heap, tag 8.
   stub_at(kCopyString, [this](CpuContext& g) {
     const std::string s = text_at(arg(g, 1));
     const uint32_t copy = recomp::call_c<uint32_t>(g, kAllocateMemory, static_cast<int32_t>(s.size() + 1), 8);
@@ -207,6 +222,13 @@ void EngineGuest::image_text(uint32_t address, std::string_view words) {
     throw std::logic_error("engine fixture: a seeded text at " + std::to_string(address) + " lies inside another");
   seeded_[address] = end;
   text(address, words);
+}
+
+std::vector<EngineGuest::Command> EngineGuest::registered_commands() {
+  std::vector<Command> out;
+  for (uint32_t r = r32(c, kCommandList); r != 0 && out.size() < 1000; r = r32(c, r + CommandRecord::kNext))
+    out.push_back({text_at(r32(c, r + CommandRecord::kName)), r32(c, r + CommandRecord::kHandler)});
+  return out;
 }
 
 void EngineGuest::set_developer(int32_t value) {

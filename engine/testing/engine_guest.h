@@ -38,14 +38,13 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   int32_t clock = 0;
   int32_t clock_step = 0;
 
-  // AddCommand records; GetCommandArgCount answers arg_count (the name counted).
+  // The registered commands, read from the real list (most recently used first).
   struct Command {
     std::string name;
     uint32_t handler;
     bool operator==(const Command&) const = default;
   };
-  std::vector<Command> commands;
-  int32_t arg_count = 1;
+  std::vector<Command> registered_commands();
 
   // The developer variable's record (its pointer is at kDeveloperVariable); 0 at first.
   uint32_t developer_variable = 0;

@@ -2,6 +2,7 @@
 // each handler run on a command line of the test's choosing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,7 +32,12 @@ TEST(VariableCommands, StartingWipesTheStorageCreatesTheSwitchAndRegistersEleven
   EXPECT_EQ(r32(g.c, kVariableStorage + V::kSize), 0u);  // the rest of the storage is zero
   EXPECT_EQ(r32(g.c, kVariableStorage + V::kSize * 1024 - 4), 0u);
   using C = EngineGuest::Command;
-  EXPECT_EQ(g.commands, (std::vector<C>{{"memoryreport", 0x439020},
+  // The list keeps its own order; what counts is each name with its handler.
+  const auto by_name = [](std::vector<C> v) {
+    std::ranges::sort(v, {}, &C::name);
+    return v;
+  };
+  EXPECT_EQ(by_name(g.registered_commands()), by_name({{"memoryreport", 0x439020},
                                         {"toggle", at::kToggle},
                                         {"set", at::kSetCommand},
                                         {"sets", at::kSetServerText},

@@ -26,6 +26,7 @@ constexpr uint32_t kAllocateFile = 0x4392a0;
 constexpr uint32_t kFreeFile = 0x4392b0;
 constexpr uint32_t kDoNothing = 0x4392c0;
 constexpr uint32_t kAllocateGeneral = 0x4392e0;
+constexpr uint32_t kExecuteCommandLine = 0x42cec0;
 
 using H = MemoryBlockHeader;
 
@@ -57,12 +58,14 @@ class Heap : public EngineGuest {
 TEST(TrackedHeap, StartsWithThirteenEmptyListsAndItsReportCommand) {
   Heap g;
   for (int32_t tag = 0; tag < 13; ++tag) {
-    EXPECT_EQ(r32(g.c, head(tag) + H::kNext), head(tag));
-    EXPECT_EQ(r32(g.c, head(tag) + H::kPrevious), head(tag));
     EXPECT_EQ(r32(g.c, head(tag) + H::kTotalSize), 0u);
     EXPECT_EQ(r32(g.c, head(tag) + H::kGuard), 0u);
+    if (tag == 8) continue;  // the report command's registration is already there
+    EXPECT_EQ(r32(g.c, head(tag) + H::kNext), head(tag));
+    EXPECT_EQ(r32(g.c, head(tag) + H::kPrevious), head(tag));
   }
-  EXPECT_EQ(g.commands, (std::vector<EngineGuest::Command>{{"memoryreport", kReport}}));
+  EXPECT_EQ(g.registered_commands(), (std::vector<EngineGuest::Command>{{"memoryreport", kReport}}));
+  EXPECT_EQ(g.blocks(8).size(), 2u);  // its record and its name
 }
 
 TEST(TrackedHeap, BlocksAreRoundedWithTheTrailingGuardLastAndLinkedAtTheTail) {
@@ -82,7 +85,7 @@ TEST(TrackedHeap, BlocksAreRoundedWithTheTrailingGuardLastAndLinkedAtTheTail) {
     EXPECT_EQ(g.blocks(7), expected) << k.size;
   }
   for (int32_t tag = 0; tag < 13; ++tag) {
-    if (tag == 7) continue;
+    if (tag == 7 || tag == 8) continue;  // 8: the report command's record and name
     EXPECT_TRUE(g.blocks(tag).empty()) << tag;
   }
 }
@@ -127,7 +130,7 @@ TEST(TrackedHeap, TagZeroIsFatalAndTagsOutsideTheListsAreRefused) {
 TEST(TrackedHeap, FreeingATagGoesOldestFirstThroughTheGuardChecks) {
   Heap g;
   const uint32_t a = g.allocate(10, 7), b = g.allocate(20, 7), cc = g.allocate(30, 7);
-  const uint32_t other = g.allocate(10, 8);
+  const uint32_t other = g.allocate(10, 9);
   // B's trailer damaged: A is gone when B's check stops the walk, B and C stay.
   const uint32_t b_trailer = b - 16 + r32(g.c, b - 16) - 4;
   w32(g.c, b_trailer, 0);
@@ -139,7 +142,7 @@ TEST(TrackedHeap, FreeingATagGoesOldestFirstThroughTheGuardChecks) {
   w32(g.c, b_trailer, kMemoryGuard);
   g.call_c(kFreeByTag, 7);
   EXPECT_TRUE(g.blocks(7).empty());
-  EXPECT_EQ(g.blocks(8), std::vector<uint32_t>{other - 16});
+  EXPECT_EQ(g.blocks(9), std::vector<uint32_t>{other - 16});
 }
 
 TEST(TrackedHeap, OneBytePastTheEndIsCaughtByEveryGuardCheck) {
@@ -227,6 +230,7 @@ TEST(TrackedHeap, ShutdownFreesEveryTag) {
 
 TEST(TrackedHeap, TouchingEveryWordReportsTheSumAndTheTimeOnlyForDeveloperTwo) {
   Heap g;
+  g.call_c(kFreeByTag, 8);  // the report command's record and name
   // One block in the whole heap: 4 header words, 250 data words of 0x01000000 each, the trailer.
   const uint32_t p = g.call_c<uint32_t>(kAllocateGeneral, 1000);
   for (uint32_t i = 0; i < 250; ++i) w32(g.c, p + 4 * i, 0x01000000);
@@ -257,21 +261,22 @@ TEST(TrackedHeap, TheReportListsEachTagAndWithAnArgumentEachBlock) {
   Heap g;
   const uint32_t a = g.allocate(2000, 7), b = g.allocate(2000, 7);
   g.allocate(1048576 - 20, 9);
-  g.call_c(kReport);
+  // Run as a command line: the report reads the argument count of the current line.
+  g.call_c(kExecuteCommandLine, g.put_text("memoryreport"));
   std::vector<std::string> lines = g.printed_on(kConsole);
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0], g.supplied_text(Supplied::HeapReportHeading));
   EXPECT_EQ(lines[1], "        0 KB in      0 blocks: general\n");
   EXPECT_EQ(lines[7], "        3 KB in      2 blocks: models\n");
+  EXPECT_EQ(lines[8], "        0 KB in      2 blocks: commands\n");  // the report's own record and name
   EXPECT_EQ(lines[9], "     1024 KB in      1 blocks: sound\n");
   EXPECT_EQ(lines[12], "        0 KB in      0 blocks: files\n");
-  EXPECT_EQ(lines[13], "     1.00 MB in      3 blocks altogether\n");
+  EXPECT_EQ(lines[13], "     1.00 MB in      5 blocks altogether\n");
 
   g.printed.clear();
-  g.arg_count = 2;
-  g.call_c(kReport);
+  g.call_c(kExecuteCommandLine, g.put_text("memoryreport blocks"));
   lines = g.printed_on(kConsole);
-  ASSERT_EQ(lines.size(), 17u);
+  ASSERT_EQ(lines.size(), 19u);
   char line[64];
   std::snprintf(line, sizeof line, "  block %8x:      2020 bytes\n", a - 16);
   EXPECT_EQ(lines[7], line);
