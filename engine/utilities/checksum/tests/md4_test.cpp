@@ -33,14 +33,14 @@ struct Md4Guest : EngineGuest {
     text(a, s);
     return a;
   }
-  // The digest of message fed to Md4Update in pieces of the given sizes (the rest in one last piece).
-  std::string digest(const std::string& message, const std::vector<uint32_t>& pieces = {}) {
+  // The digest of message fed to Md4Update in chunks of the given sizes (the rest in one last chunk).
+  std::string digest(const std::string& message, const std::vector<uint32_t>& chunks = {}) {
     const uint32_t context = alloc(Md4Context::kSize);
     const uint32_t out = alloc(kMd4DigestSize);
     const uint32_t data = bytes(message);
     recomp::call_c<void, kMd4Init>(c, context);
     uint32_t at = 0;
-    for (uint32_t n : pieces) {
+    for (uint32_t n : chunks) {
       recomp::call_c<void, kMd4Update>(c, context, data + at, n);
       at += n;
     }
@@ -69,7 +69,7 @@ TEST(EngineMd4, TheRfcTestSuiteDigests) {
   for (const auto& k : cases) EXPECT_EQ(g.digest(k.message), k.digest) << '"' << k.message << '"';
 }
 
-// Pieces that end inside a block, exactly on a block, span several blocks, or are empty.
+// Chunks that end inside a block, exactly on a block, span several blocks, or are empty.
 TEST(EngineMd4, AnySplitIntoUpdatesGivesTheSameDigest) {
   const auto bytes = rt::seeded_bytes(300, 7, true);
   const std::string message(bytes.begin(), bytes.end());
@@ -80,7 +80,7 @@ TEST(EngineMd4, AnySplitIntoUpdatesGivesTheSameDigest) {
   for (const auto& split : splits) {
     std::string label;
     for (uint32_t n : split) label += std::to_string(n) + " ";
-    EXPECT_EQ(g.digest(message, split), whole) << "pieces " << label;
+    EXPECT_EQ(g.digest(message, split), whole) << "chunks " << label;
   }
 }
 
