@@ -48,11 +48,12 @@ TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
 TEST(EngineGuest, CopiedTextsAreTrackedBlocksOfTheCommandTag) {
   EngineGuest g;
   const uint32_t head = kMemoryTagLists + 16 * memory_tag::kCommands;
+  const uint32_t before = r32(g.c, head + MemoryBlockHeader::kPrevious);  // the newest block
   const uint32_t copy = g.call_c<uint32_t>(kCopyString, g.put_text("name"));
   EXPECT_EQ(g.text_at(copy), "name");
-  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kNext), copy - MemoryBlockHeader::kSize);
+  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kPrevious), copy - MemoryBlockHeader::kSize);
   g.call_c(kFree, copy);
-  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kNext), head);
+  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kPrevious), before);
 }
 
 TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {
