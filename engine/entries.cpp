@@ -1,5 +1,6 @@
 #include "engine/entries.h"
 
+#include "engine/core/printing/printing.h"
 #include "engine/framework/profile.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -19,6 +20,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, lexer_entries());
   fw::append(out, paths_entries());
   fw::append(out, maths_entries());
+  fw::append(out, printing_entries());
   return out;
 }
 

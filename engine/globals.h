@@ -4,6 +4,7 @@
 
 namespace recomp::engine {
 
+inline constexpr uint32_t kTimeEndPeriodSlot = 0x4d52c8;  // import slot: winmm timeEndPeriod (stdcall, period)
 inline constexpr uint32_t kFloatZero = 0x4d5338;           // float: 0.0, the zero of the unit-vector tests
 inline constexpr uint32_t kDoubleOne = 0x4d5390;           // double: 1.0
 inline constexpr uint32_t kFloatOne = 0x4d53e8;            // float: 1.0, the unit of the unit-vector scale
@@ -14,6 +15,16 @@ inline constexpr uint32_t kSlerpThreshold = 0x4d57a8;       // double: at or bel
 inline constexpr uint32_t kDegreesToRadians = 0x4d57b0;     // double: pi/180
 inline constexpr uint32_t kStringNumberFormat = 0x4df4d4;   // char[]: String::AppendNumber's format
 inline constexpr uint32_t kStringNumberFormatB = 0x4df4d8;  // char[]: String::AppendNumberVariantB's format
+inline constexpr uint32_t kInfoValueFormat = 0x4df79c;    // char[]: PrintInfoText's value line
+inline constexpr uint32_t kTextFormat = 0x4e0c6c;         // char[]: "%s"
+inline constexpr uint32_t kQuitReason = 0x4e24fc;         // char[]: Quit's reason for the server
+inline constexpr uint32_t kLogOpeningFormat = 0x4e427c;   // char[]: the log's dated first line: asctime text
+inline constexpr uint32_t kLogFileName = 0x4e4294;        // char[]: the log file's name
+inline constexpr uint32_t kFatalReasonFormat = 0x4e42a4;  // char[]: a fatal report's reason: message
+inline constexpr uint32_t kDropReasonFormat = 0x4e42d8;   // char[]: a code-1 report's reason: message
+inline constexpr uint32_t kDropMessageFormat = 0x4e42ec;  // char[]: a code-1 report's printed line: message
+inline constexpr uint32_t kErrorDuringErrorFormat = 0x4e4324;  // char[]: a report during a report: message
+inline constexpr uint32_t kInfoMissingValueText = 0x4e435c;  // char[]: PrintInfoText's line for a key without value
 inline constexpr uint32_t kStringFloatFormat = 0x4e4b70;    // char[]: String::AppendFloat's format
 inline constexpr uint32_t kFreeEventList = 0x4e5810;  // pointer to the free list's sentinel Event
 inline constexpr uint32_t kEventQueue = 0x4e5814;  // pointer to the queue's sentinel Event
@@ -31,6 +42,12 @@ inline constexpr uint32_t kClassRootGuard = 0x50423c;      // uint8: bit 0 once 
 inline constexpr uint32_t kClassRegistryHead = 0x504248;   // ClassRecord*: the registry's head, 0 at first
 inline constexpr uint32_t kClassRootResponses = 0x504250;  // ResponseTable: ClassRoot's (its end pair)
 inline constexpr uint32_t kCommandArgCount = 0x6582c0;  // int32: words of the current command line
+inline constexpr uint32_t kPrintRedirectSize = 0x658fd0;   // int32: the redirect buffer's size
+inline constexpr uint32_t kPrintRedirectBuffer = 0x658fe0;  // char*: 0 while no redirect is active
+inline constexpr uint32_t kLogFileHandle = 0x658fe4;      // int32 file handle: the log, 0 while closed
+inline constexpr uint32_t kErrorRepeatCount = 0x658fe8;   // int32: reports less than 100 ms after the one before
+inline constexpr uint32_t kPrintRedirectFlush = 0x658fec;  // function (buffer): empties the redirect buffer
+inline constexpr uint32_t kLastErrorTime = 0x659080;      // int32: GetMilliseconds of the last report
 inline constexpr uint32_t kEventLookupCount = 0x662e60;  // int32
 inline constexpr uint32_t kEventPlaceholderNumber = 0x662ec0;  // int32: the number word of a static default Event
 inline constexpr uint32_t kQueueStatisticsVariable = 0x662f08;  // ConsoleVariable*
@@ -58,7 +75,13 @@ inline constexpr uint32_t kMessageStringBuffer = 0x6635c8;  // char[1024]: ReadM
 inline constexpr uint32_t kFileExtensionBuffer = 0x66f2ac;  // char[8]: FileExtension's result
 inline constexpr uint32_t kByteOrderTable = 0xa9ff60;       // uint32[8]: the conversions, by ByteOrderSlot
 inline constexpr uint32_t kHostIsBigEndian = 0xaa0380;      // int32: 1 when InitByteOrder found a big-endian host
+inline constexpr uint32_t kServerOnlyVariable = 0xad6550;  // ConsoleVariable*: non-zero runs without the client
 inline constexpr uint32_t kDeveloperVariable = 0xad6558;    // ConsoleVariable*: the developer variable
+inline constexpr uint32_t kErrorRecoveryPoint = 0xad6560;  // jump buffer (64 bytes): reports long-jump here
+inline constexpr uint32_t kLogVariable = 0xad6648;        // ConsoleVariable*: 1 log file, 2 and more unbuffered
+inline constexpr uint32_t kErrorMessageBuffer = 0xad6ca0;  // char[4096]: the message of the last report
+inline constexpr uint32_t kErrorInProgress = 0xad7ca4;    // int32: 1 while a report runs
+inline constexpr uint32_t kErrorsFatalVariable = 0xad7cb4;  // ConsoleVariable*: non-zero makes every report fatal
 inline constexpr uint32_t kClientTime = 0xb06208;  // int32, milliseconds
 
 }  // namespace recomp::engine

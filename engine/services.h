@@ -1,7 +1,9 @@
 #pragma once
 // Engine routines that the utilities call but that other folders build: printing, errors, the
 // clock, commands, text routines and files. Until a routine's native lands it is called by
-// address (tests put stand-ins there); then its callers switch to the direct call.
+// address (tests put stand-ins there); then its callers switch to the direct call. Printing and
+// ReportError have landed (engine/core/printing) but keep their lines: printing builds on the
+// tracked heap, so the utilities reach it by address rather than link it in both directions.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,17 +16,35 @@
 namespace recomp::engine {
 
 namespace service {
+inline constexpr uint32_t kSendFormattedToClientAConsole = 0x40a9d0;  // (text)
+inline constexpr uint32_t kStopClientGameAndSounds = 0x4207d0;  // ()
+inline constexpr uint32_t kDropToMenu = 0x4209b0;            // ()
+inline constexpr uint32_t kStartClientSubsystems = 0x422130;  // ()
+inline constexpr uint32_t kShutdownClient = 0x422a00;        // ()
+inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;     // () -> int32, the command's name counted
+inline constexpr uint32_t kAddCommand = 0x42cd30;             // (name, handler)
 inline constexpr uint32_t kPrintMessage = 0x42d110;           // (format, ...)
 inline constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;  // (format, ...): only with developer set
 inline constexpr uint32_t kReportError = 0x42d340;            // (code, format, ...): does not return
-inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;     // () -> int32, the command's name counted
-inline constexpr uint32_t kAddCommand = 0x42cd30;             // (name, handler)
+inline constexpr uint32_t kShutdownFileSystem = 0x42eb60;    // (): closes the log and the journal
+inline constexpr uint32_t kIsFileSystemInitialised = 0x42fc00;  // () -> 0/1
+inline constexpr uint32_t kSetFileUnbuffered = 0x42fc10;     // (handle) -> int32
+inline constexpr uint32_t kOpenFileForAppendUnchecked = 0x430100;  // (name) -> handle or 0
+inline constexpr uint32_t kWriteToFile = 0x430b00;           // (buffer, length, handle) -> int32
 inline constexpr uint32_t kReadWholeFile = 0x430df0;          // (name, out, quiet) -> length: overridden
 inline constexpr uint32_t kFreeFile = 0x431090;               // (buffer)
+inline constexpr uint32_t kSetPureArchiveList = 0x432500;    // (text)
+inline constexpr uint32_t kFormatToStaticBuffer = 0x43d610;  // (format, ...) -> one of two static texts
 inline constexpr uint32_t kCopyStringBounded = 0x43dd10;      // (destination, source, size)
 inline constexpr uint32_t kCompareNoCase = 0x43de00;          // (a, b) -> -1, 0, 1
 inline constexpr uint32_t kFormatString = 0x43de20;           // (destination, size, format, ...)
+inline constexpr uint32_t kShutdownServer = 0x4467c0;        // (reason)
+inline constexpr uint32_t kShutdownInput = 0x4575c0;         // ()
+inline constexpr uint32_t kShowSystemErrorAndExit = 0x457f40;  // (format, ...): does not return
+inline constexpr uint32_t kPrintToSystemConsole = 0x458000;  // (text)
+inline constexpr uint32_t kSendTextToDebugger = 0x458010;    // (text)
 inline constexpr uint32_t kGetMilliseconds = 0x45a670;        // () -> int32
+inline constexpr uint32_t kDestroySystemConsole = 0x45f1b0;  // ()
 }  // namespace service
 
 template <class... A>

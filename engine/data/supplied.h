@@ -69,6 +69,8 @@ enum class Supplied : uint32_t {
   LexerDefineKeyword,
   LexerIncludeKeyword,
   LexerEscapes,  // table: the byte a backslash and e store, for e from '"' to 'r'
+  // printing (engine/core/printing)
+  LogOpening,  // int32: 1 while PrintMessage opens the log file
   Count
 };
 
@@ -170,6 +172,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::LexerDefineKeyword, text("define")},
     {Supplied::LexerIncludeKeyword, text("include")},
     {Supplied::LexerEscapes, table(std::string_view(kLexerEscapes.data(), kLexerEscapes.size()))},
+    {Supplied::LogOpening, buffer(4)},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
