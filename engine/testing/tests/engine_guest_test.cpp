@@ -13,6 +13,7 @@
 namespace recomp::engine::testing {
 namespace {
 
+constexpr uint32_t kReportError = 0x42d340;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
 constexpr uint32_t kCopyStringBounded = 0x43dd10;
@@ -57,6 +58,19 @@ TEST(EngineGuest, TextRoutinesBoundTheirOutput) {
   EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"FormatString: text cut"});
   EXPECT_EQ(g.call_c<int32_t>(kCompareNoCase, g.put_text("Colour"), g.put_text("cOLOUR")), 0);
   EXPECT_NE(g.call_c<int32_t>(kCompareNoCase, g.put_text("a"), g.put_text("b")), 0);
+}
+
+TEST(EngineGuest, ReportsGiveTheirCodeAndMessageEachAsIfAlone) {
+  EngineGuest g;
+  // Six reports at one time: each stands alone, so none turns fatal by repetition, and a fatal
+  // one leaves no report in progress behind.
+  for (const int32_t code : {1, 2, 0, 1, 7, 2}) {
+    g.printed.clear();
+    const Reported r = g.report_of([&] { g.call_c(kReportError, code, g.put_text("%s %d"), g.put_text("bad"), code); });
+    EXPECT_EQ(r.code, code == 7 ? 0 : code);
+    EXPECT_EQ(r.text, "bad " + std::to_string(code));
+    EXPECT_EQ(g.printed_on(kConsole), code == 1 ? std::vector<std::string>{"ERROR: bad 1\n"} : std::vector<std::string>{});
+  }
 }
 
 TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {
