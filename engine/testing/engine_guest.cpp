@@ -80,6 +80,11 @@ EngineGuest::EngineGuest() {
   text(kDropReasonFormat, "server stopped: %s");
   text(kFatalReasonFormat, "server stopped for good: %s");
   text(kErrorDuringErrorFormat, "error during error: %s");
+  text(kQuitReason, "quitting");
+  text(kLogFileName, "console.log");
+  text(kLogOpeningFormat, "log opened %s");
+  text(kInfoValueFormat, "%s\n");
+  text(kInfoMissingValueText, "MISSING VALUE\n");
 
   // The outlets of the print routines, and what a report reaches.
   stub_at(kPrintToSystemConsole, [this](CpuContext& g) {

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's fixture with the printing texts and stand-ins for the log file's routines and
-// Quit's platform end, and console variables made at the globals that printing reads.
+// The engine's fixture with stand-ins for the log file's routines, and console variables made at
+// the globals that printing reads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,12 +37,6 @@ inline constexpr uint32_t kIsFileSystemInitialisedAt = 0x42fc00;
 class Printing : public EngineGuest {
  public:
   Printing() {
-    text(kLogFileName, "console.log");
-    text(kLogOpeningFormat, "log opened %s");
-    text(kQuitReason, "quitting");
-    text(kInfoValueFormat, "%s\n");
-    text(kInfoMissingValueText, "MISSING VALUE\n");
-
     // (name) -> handle: records the name, runs on_open, answers open_handle.
     stub_at(kOpenFileForAppendUncheckedAt, [this](CpuContext& g) {
       opened.push_back(text_at(arg(g, 1)));
