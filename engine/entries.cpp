@@ -1,6 +1,7 @@
 #include "engine/entries.h"
 
 #include "engine/core/commands/commands.h"
+#include "engine/core/printing/printing.h"
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
@@ -25,6 +26,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, text_entries());
   fw::append(out, variables_entries());
   fw::append(out, commands_entries());
+  fw::append(out, printing_entries());
   return out;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Engine routines that the utilities call but that other folders build: printing, errors, the
 // clock, commands, text routines and files. Until a routine's native lands it is called by
-// address (tests put stand-ins there); then its callers switch to the direct call.
+// address (tests put stand-ins there); then its callers switch to the direct call. Printing and
+// ReportError have landed (engine/core/printing) but keep their lines: printing builds on the
+// tracked heap, so the utilities reach it by address rather than link it in both directions.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,24 +17,41 @@
 namespace recomp::engine {
 
 namespace service {
-inline constexpr uint32_t kRunClientGameConsoleCommand = 0x41d400;  // () -> int32: non-zero when taken
-inline constexpr uint32_t kForwardCommandToServer = 0x4209e0;       // (): reads the argument table
-inline constexpr uint32_t kPrintMessage = 0x42d110;           // (format, ...)
-inline constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;  // (format, ...): only with developer set
-inline constexpr uint32_t kReportError = 0x42d340;            // (code, format, ...): does not return
-inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;     // () -> int32, the command's name counted
-inline constexpr uint32_t kGetCommandArg = 0x42cb60;          // (index) -> text, the empty text past the end
-inline constexpr uint32_t kAddCommand = 0x42cd30;             // (name, handler)
-inline constexpr uint32_t kCopyString = 0x42d740;              // (text) -> a tracked-heap copy, tag 8
-inline constexpr uint32_t kMatchWildcard = 0x42d950;           // (filter, name, case_sensitive) -> 0/1
-inline constexpr uint32_t kGetVariableString = 0x42ed80;       // (name) -> text, the empty text when unknown
-inline constexpr uint32_t kExecuteVariableCommand = 0x42f380;  // () -> 1 when argument 0 names a variable
-inline constexpr uint32_t kPrintToFile = 0x430bc0;             // (file, format, ...)
-inline constexpr uint32_t kReadWholeFile = 0x430df0;          // (name, out, quiet) -> length: overridden
-inline constexpr uint32_t kLoadFile = 0x431060;  // (name, out) -> length, -1 when absent (*out 0)
-inline constexpr uint32_t kFreeFile = 0x431090;               // (buffer)
-inline constexpr uint32_t kDeleteGameFile = 0x432d10;         // (name): in the current game folder
-inline constexpr uint32_t kGetMilliseconds = 0x45a670;        // () -> int32
+inline constexpr uint32_t kSendFormattedToClientAConsole = 0x40a9d0;  // (text)
+inline constexpr uint32_t kRunClientGameConsoleCommand = 0x41d400;    // () -> int32: non-zero when taken
+inline constexpr uint32_t kStopClientGameAndSounds = 0x4207d0;        // ()
+inline constexpr uint32_t kDropToMenu = 0x4209b0;                     // ()
+inline constexpr uint32_t kForwardCommandToServer = 0x4209e0;         // (): reads the argument table
+inline constexpr uint32_t kStartClientSubsystems = 0x422130;          // ()
+inline constexpr uint32_t kShutdownClient = 0x422a00;                 // ()
+inline constexpr uint32_t kGetCommandArgCount = 0x42cb50;             // () -> int32, the command's name counted
+inline constexpr uint32_t kGetCommandArg = 0x42cb60;                  // (index) -> text, the empty text past the end
+inline constexpr uint32_t kAddCommand = 0x42cd30;                     // (name, handler)
+inline constexpr uint32_t kPrintMessage = 0x42d110;                   // (format, ...)
+inline constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;          // (format, ...): only with developer set
+inline constexpr uint32_t kReportError = 0x42d340;                    // (code, format, ...): does not return
+inline constexpr uint32_t kCopyString = 0x42d740;                     // (text) -> a tracked-heap copy, tag 8
+inline constexpr uint32_t kMatchWildcard = 0x42d950;                  // (filter, name, case_sensitive) -> 0/1
+inline constexpr uint32_t kShutdownFileSystem = 0x42eb60;             // (): closes the log and the journal
+inline constexpr uint32_t kGetVariableString = 0x42ed80;              // (name) -> text, the empty text when unknown
+inline constexpr uint32_t kExecuteVariableCommand = 0x42f380;         // () -> 1 when argument 0 names a variable
+inline constexpr uint32_t kIsFileSystemInitialised = 0x42fc00;        // () -> 0/1
+inline constexpr uint32_t kSetFileUnbuffered = 0x42fc10;              // (handle) -> int32
+inline constexpr uint32_t kOpenFileForAppendUnchecked = 0x430100;     // (name) -> handle or 0
+inline constexpr uint32_t kWriteToFile = 0x430b00;                    // (buffer, length, handle) -> int32
+inline constexpr uint32_t kPrintToFile = 0x430bc0;                    // (file, format, ...)
+inline constexpr uint32_t kReadWholeFile = 0x430df0;                  // (name, out, quiet) -> length: overridden
+inline constexpr uint32_t kLoadFile = 0x431060;                       // (name, out) -> length, -1 when absent (*out 0)
+inline constexpr uint32_t kFreeFile = 0x431090;                       // (buffer)
+inline constexpr uint32_t kSetPureArchiveList = 0x432500;             // (text)
+inline constexpr uint32_t kDeleteGameFile = 0x432d10;                 // (name): in the current game folder
+inline constexpr uint32_t kShutdownServer = 0x4467c0;                 // (reason)
+inline constexpr uint32_t kShutdownInput = 0x4575c0;                  // ()
+inline constexpr uint32_t kShowSystemErrorAndExit = 0x457f40;         // (format, ...): does not return
+inline constexpr uint32_t kPrintToSystemConsole = 0x458000;           // (text)
+inline constexpr uint32_t kSendTextToDebugger = 0x458010;             // (text)
+inline constexpr uint32_t kGetMilliseconds = 0x45a670;                // () -> int32
+inline constexpr uint32_t kDestroySystemConsole = 0x45f1b0;           // ()
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;

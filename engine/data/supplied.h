@@ -71,6 +71,8 @@ enum class Supplied : uint32_t {
   LexerEscapes,  // table: the byte a backslash and e store, for e from '"' to 'r'
   // zip archive reader (engine/utilities/zip)
   ZipOpenMode,  // fopen: binary reading
+  // printing (engine/core/printing)
+  LogOpening,  // int32: 1 while PrintMessage opens the log file
   Count
 };
 
@@ -173,6 +175,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::LexerIncludeKeyword, text("include")},
     {Supplied::LexerEscapes, table(std::string_view(kLexerEscapes.data(), kLexerEscapes.size()))},
     {Supplied::ZipOpenMode, text("rb")},
+    {Supplied::LogOpening, buffer(4)},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

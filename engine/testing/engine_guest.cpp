@@ -13,6 +13,8 @@
 #include "engine/entries.h"
 #include "engine/globals.h"
 #include "mods/video_modes.h"
+#include "modules/crt/api.h"
+#include "src/overrides/error_recovery.h"
 #include "src/overrides/runtime_links.h"
 
 namespace recomp::engine::testing {
@@ -20,16 +22,23 @@ namespace {
 
 // The engine's routines that other folders build, written out here rather than taken from
 // engine/services.h, so that a wrong address there shows.
-constexpr uint32_t kPrintMessage = 0x42d110;
-constexpr uint32_t kPrintDeveloperMessage = 0x42d2a0;
-constexpr uint32_t kReportError = 0x42d340;
-constexpr uint32_t kCopyString = 0x42d740;
+constexpr uint32_t kSendFormattedToClientAConsole = 0x40a9d0;
+constexpr uint32_t kStopClientGameAndSounds = 0x4207d0;
+constexpr uint32_t kDropToMenu = 0x4209b0;
+constexpr uint32_t kStartClientSubsystems = 0x422130;
+constexpr uint32_t kShutdownClient = 0x422a00;
+constexpr uint32_t kShutdownFileSystem = 0x42eb60;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
+constexpr uint32_t kSetPureArchiveList = 0x432500;
+constexpr uint32_t kShutdownServer = 0x4467c0;
+constexpr uint32_t kShowSystemErrorAndExit = 0x457f40;
+constexpr uint32_t kPrintToSystemConsole = 0x458000;
+constexpr uint32_t kSendTextToDebugger = 0x458010;
 constexpr uint32_t kGetMilliseconds = 0x45a670;
+constexpr uint32_t kStaticTextSize = 16384;
 // Natives of this image that the stand-ins call as the real routines do.
 constexpr uint32_t kFreeMemory = 0x438de0;
-constexpr uint32_t kAllocateMemory = 0x438eb0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
 
@@ -157,20 +166,52 @@ EngineGuest::EngineGuest() {
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
 
-  print_at(kPrintMessage, kConsole);
-  print_at(kPrintDeveloperMessage, kDeveloper);
-  error_at(kReportError);
+  // The texts the printing and the reports use.
+  image_text(kDropMessageFormat, "ERROR: %s\n");
+  image_text(kDropReasonFormat, "server stopped: %s");
+  image_text(kFatalReasonFormat, "server stopped for good: %s");
+  image_text(kErrorDuringErrorFormat, "error during error: %s");
+  image_text(kQuitReason, "quitting");
+  image_text(kLogFileName, "console.log");
+  image_text(kLogOpeningFormat, "log opened %s");
+  image_text(kInfoMissingValueText, "MISSING VALUE\n");
+
+  // The outlets of the print routines, and what a report reaches.
+  stub_at(kPrintToSystemConsole, [this](CpuContext& g) {
+    printed.push_back({kConsole, text_at(arg(g, 1))});
+    ret(g);
+  });
+  stub_at(kSendFormattedToClientAConsole, [this](CpuContext& g) {
+    printed.push_back({kClientConsole, text_at(arg(g, 1))});
+    ret(g);
+  });
+  stub_at(kSendTextToDebugger, [this](CpuContext& g) {
+    printed.push_back({kDebugger, text_at(arg(g, 1))});
+    ret(g);
+  });
+  // (format, ...): formats as the real one does and unwinds, for the process would end.
+  stub_at(kShowSystemErrorAndExit, [this](CpuContext& g) {
+    const std::string message = formatted(g, arg(g, 1), VaArgs{g.esp + 8});
+    called.push_back("ShowSystemErrorAndExit: " + message);
+    throw Reported{0, message};
+  });
+  stub_at(kShutdownServer, [this](CpuContext& g) {
+    called.push_back("ShutdownServer: " + text_at(arg(g, 1)));
+    ret(g);
+  });
+  for (const auto& [address, name] : {std::pair{kShutdownClient, "ShutdownClient"}, {kDropToMenu, "DropToMenu"},
+                                      {kStopClientGameAndSounds, "StopClientGameAndSounds"},
+                                      {kStartClientSubsystems, "StartClientSubsystems"},
+                                      {kShutdownFileSystem, "ShutdownFileSystem"}})
+    stub_at(address, [this, name](CpuContext& g) {
+      called.push_back(name);
+      ret(g);
+    });
+  stub_at(kSetPureArchiveList, [](CpuContext& g) { ret(g); });
+  formatted_text_ = alloc(kStaticTextSize);
   stub_at(kGetMilliseconds, [this](CpuContext& g) {
     g.eax = static_cast<uint32_t>(clock);
     clock += clock_step;
-    ret(g);
-  });
-  // (text) -> a copy in the tracked heap, tag 8.
-  stub_at(kCopyString, [this](CpuContext& g) {
-    const std::string s = text_at(arg(g, 1));
-    const uint32_t copy = recomp::call_c<uint32_t>(g, kAllocateMemory, static_cast<int32_t>(s.size() + 1), 8);
-    text(copy, s);
-    g.eax = copy;
     ret(g);
   });
   stub_at(kFreeFile, [this](CpuContext& g) {
@@ -202,11 +243,22 @@ EngineGuest::EngineGuest() {
     }
     ret(g);
   });
+  // The frame function's own body, behind the frame override as in a run.
+  const uint32_t frame_body = stub([this](CpuContext& g) {
+    if (frame) frame(g);
+    g.eax = 1;
+    ret(g);
+  });
   static MergedDispatch merged;
-  const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)}};
-  const DispatchEntry override_entry[] = {raw_entry(mods::kReadWholeFile, &mods::patch_options_menu)};
+  const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)},
+                                {overrides::kRunFrame, c.dispatch.find(frame_body)},
+                                {overrides::kGuestLongjmp, c.dispatch.find(overrides::kGuestLongjmp)}};
+  const DispatchEntry override_entries[] = {
+      raw_entry(mods::kReadWholeFile, &mods::patch_options_menu),
+      raw_entry(overrides::kRunFrame, &overrides::run_frame_with_error_recovery),
+      raw_entry(overrides::kGuestLongjmp, &overrides::longjmp_unwind)};
   const std::span<const DispatchEntry> lists[] = {list};
-  merged = merge_dispatch(lists, override_entry);
+  merged = merge_dispatch(lists, override_entries);
   recomp::overrides::use_merged_dispatch(merged);
   install(merged.entries);
 
@@ -235,16 +287,35 @@ void EngineGuest::set_developer(int32_t value) {
   w32(c, developer_variable + ConsoleVariable::kInteger, static_cast<uint32_t>(value));
 }
 
+std::string EngineGuest::formatted(CpuContext& g, uint32_t format, VaArgs args) {
+  crt::body::format_cut(g, formatted_text_, kStaticTextSize, format, args);
+  return text_at(formatted_text_);
+}
+
+bool EngineGuest::shut_server_since(size_t first) const {
+  for (size_t i = first; i < called.size(); ++i)
+    if (called[i].starts_with("ShutdownServer")) return true;
+  return false;
+}
+
+void EngineGuest::reports_over() {
+  w32(c, kErrorInProgress, 0);
+  w32(c, kErrorRepeatCount, 0);
+}
+
 std::string EngineGuest::trace_of(const std::function<void()>& call) {
   const char* before = std::getenv("RECOMP_TRACE");
   const std::string saved = before ? before : "";
   setenv("RECOMP_TRACE", "1", 1);
   std::string out = recomp::testing::capture_stdout([&] {
+    InFrame frame_running;
     try {
       call();
+    } catch (const overrides::FrameUnwind&) {
     } catch (const Reported&) {
     }
   });
+  reports_over();
   if (before)
     setenv("RECOMP_TRACE", saved.c_str(), 1);
   else

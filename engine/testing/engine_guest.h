@@ -7,22 +7,27 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/data/supplied.h"
 #include "engine/framework/profile.h"
+#include "engine/globals.h"
 #include "modules/framework/testing/module_guest.h"
+#include "src/overrides/error_recovery.h"
 
 namespace recomp::engine::testing {
 
 using fw::testing::Printed;
 using fw::testing::Reported;
 
-// Print channels of the stand-ins.
-inline constexpr const char* kConsole = "console";      // PrintMessage
-inline constexpr const char* kDeveloper = "developer";  // PrintDeveloperMessage, whatever the variable says
+// Print channels of the stand-ins at the outlets of the engine's real print routines. Developer
+// lines reach the console only while the developer variable is set (set_developer).
+inline constexpr const char* kConsole = "console";                // PrintToSystemConsole: every printed line
+inline constexpr const char* kClientConsole = "client console";  // SendFormattedToClientAConsole
+inline constexpr const char* kDebugger = "debugger";              // SendTextToDebugger
 
 class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
  public:
@@ -56,23 +61,56 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   // The texts printed on one channel, in order.
   std::vector<std::string> printed_on(const std::string& channel) const;
 
-  // The ReportError that a call makes (a host unwind, as the report's long jump); a failure when
-  // it makes none.
+  // The stand-ins of the server, client and file-system routines that a report reaches record
+  // their names here in order, with their text argument after ": " where they take one
+  // (ShutdownServer, ShowSystemErrorAndExit).
+  std::vector<std::string> called;
+
+  // What 0x42e850's own body (behind the frame override) runs; it then returns 1.
+  std::function<void(CpuContext&)> frame;
+
+  // The ReportError that a call makes, run as inside a frame: a code 1 or 2 report long-jumps
+  // to the frame (code 1 when the server was shut down, 2 otherwise), a fatal one ends in
+  // ShowSystemErrorAndExit (code 0). The text is the report's message. A failure when it makes
+  // none. Each call stands for a report of its own: the in-progress flag that a fatal report
+  // leaves set (the process would have ended) and the repeat count are cleared after it.
   template <class F>
   Reported report_of(F&& call) {
-    try {
-      call();
-    } catch (const Reported& r) {
-      return r;
+    const size_t first = called.size();
+    std::optional<Reported> report;
+    {
+      InFrame frame_running;
+      try {
+        call();
+      } catch (const overrides::FrameUnwind&) {
+        report = Reported{shut_server_since(first) ? 1 : 2, text_at(kErrorMessageBuffer)};
+      } catch (const Reported& r) {
+        report = r;
+      }
     }
+    reports_over();
+    if (report) return *report;
     ADD_FAILURE() << "no ReportError";
     return {-1, ""};
   }
 
-  // What the call leaves under RECOMP_TRACE (the mended faults' notes); a report it makes ends it.
+  // What the call leaves under RECOMP_TRACE (the mended faults' notes), run as inside a frame; a
+  // report it makes ends it.
   std::string trace_of(const std::function<void()>& call);
 
+  // A frame override running on this thread, as far as ReportError can tell.
+  struct InFrame {
+    InFrame() { ++overrides::error_recovery_depth; }
+    ~InFrame() { --overrides::error_recovery_depth; }
+    InFrame(const InFrame&) = delete;
+    InFrame& operator=(const InFrame&) = delete;
+  };
+
  private:
+  bool shut_server_since(size_t first) const;
+  void reports_over();
+  std::string formatted(CpuContext& g, uint32_t format, VaArgs args);
+  uint32_t formatted_text_ = 0;
   // Seeds an image text the natives read; a text that runs into another seeded one is a fixture
   // fault (several folders seed neighbouring addresses, some only 4 bytes apart).
   void image_text(uint32_t address, std::string_view words);

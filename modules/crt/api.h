@@ -257,6 +257,10 @@ struct api {
   static int32_t chdrive(CpuContext& c, int32_t d) { return body::chdrive(c, d); }
 };
 
+// Whether a SetJmpScope on buffer is open now: a longjmp there would unwind to it rather than
+// stop the run.
+bool scope_open(CpuContext& c, uint32_t buffer);
+
 // A set-jump point for a native: longjmp(buffer, v) anywhere below run() comes back out of
 // run() as v (0 becomes 1) with ESP, EBX, EBP, ESI, EDI, the x87 top and the FS:[0] word as
 // they were when the scope opened. The frames in between run no more guest code.

@@ -86,8 +86,7 @@ int32_t setjmp3(CpuContext& c, uint32_t buffer) {
 
 void longjmp(CpuContext& c, uint32_t buffer, int32_t value) {
   if (value == 0) value = 1;
-  const std::vector<uint32_t>& open = crt_runtime(c).open_scopes;
-  if (std::find(open.begin(), open.end(), buffer) != open.end()) throw LongjmpUnwind{buffer, value};
+  if (scope_open(c, buffer)) throw LongjmpUnwind{buffer, value};
   char text[120];
   std::snprintf(text, sizeof text, "longjmp to jump buffer 0x%08x (value %" PRId32 ") has no active set-jump point",
                 buffer, value);
@@ -95,6 +94,11 @@ void longjmp(CpuContext& c, uint32_t buffer, int32_t value) {
 }
 
 }  // namespace body
+
+bool scope_open(CpuContext& c, uint32_t buffer) {
+  const std::vector<uint32_t>& open = crt_runtime(c).open_scopes;
+  return std::find(open.begin(), open.end(), buffer) != open.end();
+}
 
 SetJmpScope::SetJmpScope(CpuContext& c, uint32_t buffer)
     : c_(c),

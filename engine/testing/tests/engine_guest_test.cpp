@@ -13,10 +13,9 @@
 namespace recomp::engine::testing {
 namespace {
 
-constexpr uint32_t kCopyString = 0x42d740;
+constexpr uint32_t kReportError = 0x42d340;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
-constexpr uint32_t kFree = 0x438de0;
 
 uint32_t file_blocks(EngineGuest& g) {
   const uint32_t head = kMemoryTagLists + 16 * memory_tag::kFile;
@@ -45,15 +44,17 @@ TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
   EXPECT_EQ(file_blocks(g), 0u);
 }
 
-TEST(EngineGuest, CopiedTextsAreTrackedBlocksOfTheCommandTag) {
+TEST(EngineGuest, ReportsGiveTheirCodeAndMessageEachAsIfAlone) {
   EngineGuest g;
-  const uint32_t head = kMemoryTagLists + 16 * memory_tag::kCommands;
-  const uint32_t before = r32(g.c, head + MemoryBlockHeader::kPrevious);  // the newest block
-  const uint32_t copy = g.call_c<uint32_t>(kCopyString, g.put_text("name"));
-  EXPECT_EQ(g.text_at(copy), "name");
-  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kPrevious), copy - MemoryBlockHeader::kSize);
-  g.call_c(kFree, copy);
-  EXPECT_EQ(r32(g.c, head + MemoryBlockHeader::kPrevious), before);
+  // Six reports at one time: each stands alone, so none turns fatal by repetition, and a fatal
+  // one leaves no report in progress behind.
+  for (const int32_t code : {1, 2, 0, 1, 7, 2}) {
+    g.printed.clear();
+    const Reported r = g.report_of([&] { g.call_c(kReportError, code, g.put_text("%s %d"), g.put_text("bad"), code); });
+    EXPECT_EQ(r.code, code == 7 ? 0 : code);
+    EXPECT_EQ(r.text, "bad " + std::to_string(code));
+    EXPECT_EQ(g.printed_on(kConsole), code == 1 ? std::vector<std::string>{"ERROR: bad 1\n"} : std::vector<std::string>{});
+  }
 }
 
 TEST(EngineGuest, SuppliedDataIsWrittenOnceAndLaidOutWithoutOverlap) {

@@ -242,6 +242,24 @@ TEST_F(Startup, LongjmpUnwindsToTheOpenScope) {
   EXPECT_EQ(scope.run([] {}), 0);
 }
 
+TEST_F(Startup, AScopeIsOpenOnItsBufferWhileItLives) {
+  EXPECT_FALSE(scope_open(g.c, 0xAD6560));
+  {
+    SetJmpScope outer(g.c, 0xAD6560);
+    EXPECT_EQ(outer.run([&] {
+      SetJmpScope inner(g.c, 0x500000);
+      EXPECT_TRUE(scope_open(g.c, 0xAD6560));  // not only the innermost
+      EXPECT_TRUE(scope_open(g.c, 0x500000));
+      EXPECT_FALSE(scope_open(g.c, 0x500004));
+      call_c(g.c, 0x4C3264, 0xAD6560u, 3);
+    }),
+              3);
+    EXPECT_FALSE(scope_open(g.c, 0x500000));  // the unwind left the inner scope
+    EXPECT_TRUE(scope_open(g.c, 0xAD6560));
+  }
+  EXPECT_FALSE(scope_open(g.c, 0xAD6560));
+}
+
 TEST_F(Startup, LongjmpWithoutScopeStops) {
   EXPECT_STOP(g.call_c(0x4C3264, 0xAD6560u, -1),
               "longjmp to jump buffer 0x00ad6560 (value -1) has no active set-jump point");

@@ -155,6 +155,7 @@ TEST(VariableStem, ALongConfigurationNameIsCutAt127Characters) {
 
 TEST(VariableStem, DeletingRemovesTheFourKindsInOrder) {
   StemGuest g;
+  g.set_developer(1);
   g.configuration("player.cfg");
   std::vector<std::string> deleted;
   g.stub_at(kDeleteGameFile, [&](CpuContext& c) {
@@ -164,7 +165,7 @@ TEST(VariableStem, DeletingRemovesTheFourKindsInOrder) {
   g.call_c(kDeleteStemFiles, g.put_text("slot3"));
   EXPECT_EQ(deleted, (std::vector<std::string>{"save/player-slot3.a", "save/player-slot3.b", "save/player-slot3.c",
                                                "save/player-slot3.d"}));
-  EXPECT_EQ(g.printed_on(kDeveloper), std::vector<std::string>{"delete stem files: slot3\n"});
+  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"delete stem files: slot3\n"});
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(Variables, RegistrationReplacesTheDefaultOnlyWhenAskedOrWhenItWasEmpty) {
   const uint32_t v = g.get("a", "1", 0);
   g.get("a", "2", 0);  // kept, with the developer's notice
   EXPECT_EQ(g.default_of(v), "1");
-  EXPECT_EQ(g.printed_on(kDeveloper), (std::vector<std::string>{"a: default 1, asked 2\n"}));
+  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"a: default 1, asked 2\n"}));
   g.get("a", "2", 0x800);
   EXPECT_EQ(g.default_of(v), "2");
   EXPECT_EQ(g.modified_flags(), 0x800u);
@@ -254,11 +254,11 @@ TEST(Variables, TheDeveloperSeesEveryChangeAtLevel2) {
   g.get("a", "1", 0);
   g.set_developer(1);
   g.set("a", "2", 1);
-  EXPECT_TRUE(g.printed_on(kDeveloper).empty());
+  EXPECT_TRUE(g.printed_on(kConsole).empty());
   g.set_developer(2);
   g.set("a", "3", 1);
   g.call_c(at::kReset, g.put_text("a"));
-  EXPECT_EQ(g.printed_on(kDeveloper), (std::vector<std::string>{"set a 3\n", "set a (null)\n"}));
+  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"set a 3\n", "set a (null)\n"}));
   // Before the developer variable exists, changes are made all the same.
   w32(g.c, kDeveloperVariable, 0);
   EXPECT_NE(g.set("a", "4", 1), 0u);

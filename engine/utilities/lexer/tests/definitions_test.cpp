@@ -35,7 +35,7 @@ TEST(ScriptLexerDefinitions, ReferencesInPlainTokens) {
     Lexers g;
     ASSERT_TRUE(g.load("ref.txt", "$DEFINE colour red\n" + k.token + " next"));
     EXPECT_EQ(g.read_all(), (Tokens{k.expected, "next"})) << k.token;
-    EXPECT_TRUE(g.printed_on(kDeveloper).size() == 1) << k.token;  // the end of the text only
+    EXPECT_TRUE(g.printed_on(kConsole).size() == 1) << k.token;  // the end of the text only
   }
 }
 
@@ -62,7 +62,7 @@ TEST(ScriptLexerDefinitions, The49thDefinitionIsDropped) {
   ASSERT_TRUE(g.load("many.txt", text + "$n47 $n48"));
   EXPECT_EQ(g.read_all(), (Tokens{"v47", "$n48"}));
   EXPECT_EQ(g.field(L::kDefinitionCount), 48);
-  EXPECT_EQ(g.printed_on(kDeveloper).front(), "WARNING: too many definitions (36) in many.txt, one dropped\n");
+  EXPECT_EQ(g.printed_on(kConsole).front(), "WARNING: too many definitions (36) in many.txt, one dropped\n");
 }
 
 TEST(ScriptLexerDefinitions, RewindForgetsTheDefinitions) {
@@ -123,7 +123,7 @@ TEST(ScriptLexerDefinitions, AnIncludedFileThatCannotBeReadGivesOneEmptyRead) {
   Lexers g;
   ASSERT_TRUE(g.load("main.txt", "$include missing.txt\nafter"));
   EXPECT_EQ(g.read(), kEmpty);
-  const std::vector<std::string> printed = g.printed_on(kDeveloper);
+  const std::vector<std::string> printed = g.printed_on(kConsole);
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.front(), "could not load missing.txt\n");
   EXPECT_EQ(printed.back(), "WARNING: missing.txt: unexpected end of text\n");
@@ -140,7 +140,7 @@ TEST(ScriptLexerDefinitions, ATextThatIncludesItselfStopsAtSixteenLexers) {
   EXPECT_EQ(first, "word");
   EXPECT_EQ(g.chain_length(), 16);
   EXPECT_NE(trace.find("inclusion refused"), std::string::npos) << trace;
-  EXPECT_EQ(g.printed_on(kDeveloper),
+  EXPECT_EQ(g.printed_on(kConsole),
             std::vector<std::string>{"WARNING: self.txt not included in self.txt: texts nested too deep\n"});
   EXPECT_EQ(g.read_all(), Tokens(15, "word"));
   EXPECT_EQ(g.included(g.self), 0u);

@@ -32,6 +32,7 @@ class Lexers : public EngineGuest {
 
   Lexers() {
     text(kLexerFileMissingText, "could not load %s\n");
+    set_developer(1);  // the lexer's warnings are developer lines
     self = fresh();
   }
 

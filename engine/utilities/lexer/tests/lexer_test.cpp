@@ -67,9 +67,9 @@ TEST(ScriptLexer, AFileThatCannotBeReadLeavesTheLexerEmpty) {
   Lexers g;
   ASSERT_TRUE(g.load("old.txt", "old"));
   EXPECT_FALSE(g.load_only("missing.txt", 1));
-  EXPECT_TRUE(g.printed_on(kDeveloper).empty());
+  EXPECT_TRUE(g.printed_on(kConsole).empty());
   EXPECT_FALSE(g.load_only("missing.txt"));
-  EXPECT_EQ(g.printed_on(kDeveloper), std::vector<std::string>{"could not load missing.txt\n"});
+  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"could not load missing.txt\n"});
   EXPECT_TRUE(general_blocks(g).empty());  // the old text went first
   EXPECT_FALSE(g.has_token(1));
 }
@@ -93,9 +93,9 @@ TEST(ScriptLexer, TheEndPushBackAndRewind) {
   EXPECT_EQ(g.line(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(g.read(), kEmpty);
   EXPECT_EQ(g.field(L::kAtEnd), 1);
-  EXPECT_EQ(g.printed_on(kDeveloper), std::vector<std::string>(2, "WARNING: end.txt: unexpected end of text\n"));
+  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>(2, "WARNING: end.txt: unexpected end of text\n"));
   EXPECT_FALSE(g.has_token(1));
-  EXPECT_EQ(g.printed_on(kDeveloper).size(), 2u);
+  EXPECT_EQ(g.printed_on(kConsole).size(), 2u);
 
   // The token buffer still holds the last real token.
   g.call_this(kPushBackToken, g.self);
@@ -124,7 +124,7 @@ TEST(ScriptLexer, TheCurrentLineOnlyWhenReadsMayCrossIt) {
   EXPECT_EQ(g.read(), "x");
   EXPECT_EQ(g.read(0), "y");
   EXPECT_EQ(g.line(), 1);
-  EXPECT_EQ(g.printed_on(kDeveloper),
+  EXPECT_EQ(g.printed_on(kConsole),
             std::vector<std::string>{"WARNING: line 1 of lines.txt: the line ends before its token\n"});
 }
 
@@ -136,7 +136,7 @@ TEST(ScriptLexer, QuotedTokensAndTheirMessages) {
   EXPECT_EQ(g.read(), "c");
   EXPECT_EQ(g.read(), "d\"");
   EXPECT_EQ(g.read(), "e");
-  EXPECT_EQ(g.printed_on(kDeveloper),
+  EXPECT_EQ(g.printed_on(kConsole),
             (std::vector<std::string>{"WARNING: line 1 of q.txt: line feed inside a quoted token\n",
                                       "WARNING: line 2 of q.txt: quoted token not closed\n"}));
 }

@@ -92,6 +92,7 @@ TEST(TrackedHeap, BlocksAreRoundedWithTheTrailingGuardLastAndLinkedAtTheTail) {
 
 TEST(TrackedHeap, SizesOfZeroOrLessWarnAndChangeNothing) {
   Heap g;
+  g.set_developer(1);  // the warnings are developer lines
   const auto before = g.all_lists();
   EXPECT_EQ(g.allocate(0, 12), 0u);
   EXPECT_EQ(g.allocate(-5, 3), 0u);
@@ -99,10 +100,10 @@ TEST(TrackedHeap, SizesOfZeroOrLessWarnAndChangeNothing) {
   EXPECT_EQ(g.call_c<uint32_t>(kAllocateMap, 0), 0u);
   EXPECT_EQ(g.all_lists(), before);
   const std::string warning = g.supplied_text(Supplied::HeapSizeWarning);
-  ASSERT_EQ(g.printed_on(kDeveloper).size(), 4u);
-  EXPECT_NE(g.printed_on(kDeveloper)[0].find("0 bytes asked for with tag 12"), std::string::npos);
-  EXPECT_NE(g.printed_on(kDeveloper)[1].find("-5 bytes asked for with tag 3"), std::string::npos);
-  EXPECT_NE(g.printed_on(kDeveloper)[2].find("with tag 1"), std::string::npos);
+  ASSERT_EQ(g.printed_on(kConsole).size(), 4u);
+  EXPECT_NE(g.printed_on(kConsole)[0].find("0 bytes asked for with tag 12"), std::string::npos);
+  EXPECT_NE(g.printed_on(kConsole)[1].find("-5 bytes asked for with tag 3"), std::string::npos);
+  EXPECT_NE(g.printed_on(kConsole)[2].find("with tag 1"), std::string::npos);
   EXPECT_NE(warning.find("%d"), std::string::npos);
 }
 
@@ -254,7 +255,7 @@ TEST(TrackedHeap, TouchingEveryWordReportsTheSumAndTheTimeOnlyForDeveloperTwo) {
   g.clock = 0;
   const Reported r = g.report_of([&] { recomp::call_c<void, kTouchAllMemory>(g.c); });
   EXPECT_EQ(r.text, g.text_at(kMemoryGuardText));
-  EXPECT_EQ(g.clock, 0);
+  EXPECT_EQ(g.clock, 7);  // read once, by the report itself
 }
 
 TEST(TrackedHeap, TheReportListsEachTagAndWithAnArgumentEachBlock) {

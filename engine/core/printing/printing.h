@@ -1,0 +1,44 @@
+#pragma once
+// The engine's voice and its emergency exit: PrintMessage (redirect, consoles, log file), the
+// developer and debugger prints, ReportError with its unwind to the frame, Quit, and four small
+// text routines of the same object (a heap copy, the key/value printer, substring search and
+// the wildcard match).
+#include <cstdint>
+#include <vector>
+
+#include "runtime/src/cpu/abi.h"
+
+namespace recomp::engine {
+
+// The natives, in their own namespace: engine/services.h has print_message and report_error as
+// the by-address calls the utilities make.
+namespace printing {
+
+void print_message(CpuContext& c, uint32_t format, VaArgs args);
+void print_developer_message(CpuContext& c, uint32_t format, VaArgs args);
+void print_debugger_message(CpuContext& c, uint32_t format, VaArgs args);
+void report_error(CpuContext& c, int32_t code, uint32_t format, VaArgs args);
+void quit(CpuContext& c);
+uint32_t copy_string(CpuContext& c, uint32_t text);
+void print_info_text(CpuContext& c, uint32_t text);
+uint32_t find_substring(CpuContext& c, uint32_t text, uint32_t part, int32_t case_sensitive);
+uint32_t match_wildcard(CpuContext& c, uint32_t filter, uint32_t name, int32_t case_sensitive);
+
+}  // namespace printing
+
+// The longest text the message buffers hold (4,096 bytes with the terminator).
+inline constexpr uint32_t kPrintBufferSize = 4096;
+
+inline constexpr DispatchEntry kPrintMessage = c_entry<0x42d110, &printing::print_message>;
+inline constexpr DispatchEntry kPrintDeveloperMessage = c_entry<0x42d2a0, &printing::print_developer_message>;
+inline constexpr DispatchEntry kPrintDebuggerMessage = c_entry<0x42d2f0, &printing::print_debugger_message>;
+inline constexpr DispatchEntry kReportError = c_entry<0x42d340, &printing::report_error>;
+inline constexpr DispatchEntry kQuit = c_entry<0x42d4e0, &printing::quit>;  // its platform end 0x457fe0 is in it
+inline constexpr DispatchEntry kCopyString = c_entry<0x42d740, &printing::copy_string>;
+inline constexpr DispatchEntry kPrintInfoText = c_entry<0x42d790, &printing::print_info_text>;
+inline constexpr DispatchEntry kFindSubstring = c_entry<0x42d880, &printing::find_substring>;
+inline constexpr DispatchEntry kMatchWildcard = c_entry<0x42d950, &printing::match_wildcard>;
+
+std::vector<DispatchEntry> printing_entries();
+
+}  // namespace recomp::engine
