@@ -1,6 +1,9 @@
 #include "engine/entries.h"
 
 #include "engine/framework/profile.h"
+#include "engine/platform/console/console.h"
+#include "engine/platform/events/events.h"
+#include "engine/platform/window/window.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
@@ -19,6 +22,9 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, lexer_entries());
   fw::append(out, paths_entries());
   fw::append(out, maths_entries());
+  fw::append(out, events_entries());
+  fw::append(out, console_entries());
+  fw::append(out, window_entries());
   return out;
 }
 

@@ -59,6 +59,11 @@ EngineGuest::EngineGuest() {
   f64(kDoubleNearZero, 0.0);
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
+  text(kLineEndText, "\n");
+  text(kQuitCommandText, "quit");
+  text(kEventOverflowText, "event queue overflowed\n");
+  text(kConsoleEchoFormat, "]%s\n");
+  text(kConsoleLevelErrorFormat, "no console level %i");
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
