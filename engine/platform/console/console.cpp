@@ -141,7 +141,8 @@ void set_console_error_text(CpuContext& c, uint32_t text) {
   // The box shows the first text for good; later texts only change the stored copy.
   if (r32(c, kConsoleErrorBox) != 0) return;
   w32(c, kConsoleErrorBox,
-      create_window(c, kStaticClassName, kErrorBoxStyle, 6, 400, 528, 30, r32(c, kConsoleWindow), console_id::kErrorBox));
+      create_window(c, kStaticClassName, kErrorBoxStyle, 6, 400, 528, 30, r32(c, kConsoleWindow),
+                    console_id::kErrorBox));
   send_message(c, r32(c, kConsoleErrorBox), win::kSetFont, r32(c, kConsoleFont), 0);
   call_import<uint32_t>(c, import_slot::kSetWindowText, r32(c, kConsoleErrorBox), kConsoleErrorText);
   call_import<uint32_t>(c, import_slot::kDestroyWindow, r32(c, kConsoleInputLine));
@@ -325,7 +326,8 @@ uint32_t console_input_line_procedure(CpuContext& c, uint32_t window, uint32_t m
     if (pending < kConsoleTypedRoom)
       Crt::strncat(c, kConsoleTypedText, line.address(), static_cast<uint32_t>(kConsoleTypedRoom - pending));
     const auto filled = Crt::strlen(c, kConsoleTypedText);
-    if (filled + 1 < kConsoleTypedSize) Crt::strncat(c, kConsoleTypedText, kLineEndText, kConsoleTypedSize - 1 - filled);
+    if (filled + 1 < kConsoleTypedSize)
+      Crt::strncat(c, kConsoleTypedText, kLineEndText, kConsoleTypedSize - 1 - filled);
     call_import<uint32_t>(c, import_slot::kSetWindowText, r32(c, kConsoleInputLine), kEmptyText);
     const uint32_t echo = call_c<uint32_t>(c, service::kFormatToStaticBuffer, kConsoleEchoFormat, line.address());
     call_c<void, kPrintToSystemConsole>(c, echo);
@@ -374,9 +376,9 @@ uint32_t read_console_input(CpuContext& c) {
 }
 
 std::vector<DispatchEntry> console_entries() {
-  return {kShowSystemErrorAndExit, kPrintToSystemConsole,  kSendTextToDebugger,   kConsoleInputLineProcedure,
+  return {kShowSystemErrorAndExit, kPrintToSystemConsole,   kSendTextToDebugger,   kConsoleInputLineProcedure,
           kCreateSystemConsole,    kSystemConsoleProcedure, kDestroySystemConsole, kShowSystemConsole,
-          kReadConsoleInput,       kAppendConsoleText,     kSetConsoleErrorText};
+          kReadConsoleInput,       kAppendConsoleText,      kSetConsoleErrorText};
 }
 
 }  // namespace recomp::engine

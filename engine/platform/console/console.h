@@ -11,9 +11,9 @@ namespace recomp::engine {
 
 inline constexpr uint32_t kConsoleErrorTextSize = 80;
 inline constexpr uint32_t kConsoleTypedSize = 512;
-inline constexpr int32_t kConsoleTypedRoom = 507;     // characters of typed lines kept before their line ends
-inline constexpr int32_t kConsoleAppendMax = 16383;   // an appended text keeps its last characters
-inline constexpr int32_t kConsoleBufferMax = 32767;   // characters in the buffer before it is replaced
+inline constexpr int32_t kConsoleTypedRoom = 507;    // characters of typed lines kept before their line ends
+inline constexpr int32_t kConsoleAppendMax = 16383;  // an appended text keeps its last characters
+inline constexpr int32_t kConsoleBufferMax = 32767;  // characters in the buffer before it is replaced
 inline constexpr uint32_t kFatalMessageSize = 4096;
 
 // Child window ids of the console.

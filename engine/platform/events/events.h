@@ -11,12 +11,12 @@
 namespace recomp::engine {
 
 struct SystemEvent {
-  static constexpr uint32_t kTime = 0;        // int32, milliseconds
-  static constexpr uint32_t kType = 4;        // int32, event_type
-  static constexpr uint32_t kValue = 8;       // int32
-  static constexpr uint32_t kValue2 = 12;     // int32
+  static constexpr uint32_t kTime = 0;         // int32, milliseconds
+  static constexpr uint32_t kType = 4;         // int32, event_type
+  static constexpr uint32_t kValue = 8;        // int32
+  static constexpr uint32_t kValue2 = 12;      // int32
   static constexpr uint32_t kDataLength = 16;  // int32
-  static constexpr uint32_t kData = 20;       // tracked-heap block owned by the event, or 0
+  static constexpr uint32_t kData = 20;        // tracked-heap block owned by the event, or 0
   static constexpr uint32_t kSize = 24;
 };
 

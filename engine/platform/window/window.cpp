@@ -39,9 +39,9 @@ void queue_wheel_step(CpuContext& c, bool up) {
 
 void mouse_buttons(CpuContext& c, uint32_t wparam) {
   int32_t mask = 0;
-  if ((wparam & 0x01) != 0) mask |= 1;  // left
-  if ((wparam & 0x02) != 0) mask |= 2;  // right
-  if ((wparam & 0x10) != 0) mask |= 4;  // middle
+  if ((wparam & 0x01) != 0) mask |= 1;          // left
+  if ((wparam & 0x02) != 0) mask |= 2;          // right
+  if ((wparam & 0x10) != 0) mask |= 4;          // middle
   call_c(c, service::kMouseButtonEvent, mask);  // by address: the sticky-click override runs
 }
 
@@ -181,8 +181,8 @@ uint32_t window_procedure(CpuContext& c, uint32_t window, uint32_t message, uint
         break;
       default:
         if (message >= win::kRightButtonDown && message <= win::kMouseWheel) {
-          switch (jump_branch<MouseBranch>(c, kMouseMessageJumpTable, 7, message - win::kRightButtonDown,
-                                           kMouseBranches)) {
+          switch (
+              jump_branch<MouseBranch>(c, kMouseMessageJumpTable, 7, message - win::kRightButtonDown, kMouseBranches)) {
             case MouseBranch::Buttons:
               mouse_buttons(c, wparam);
               break;

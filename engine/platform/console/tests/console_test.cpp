@@ -117,8 +117,11 @@ TEST_F(Console, AppendedTextGetsWindowsLineEndsAndLosesEscapes) {
   const Case cases[] = {
       {"a\nb", "a\r\nb"},
       {"a\n\rb", "a\r\nb"},
-      {"a\r\nb", "a\r\n\r\nb"},     // each carriage return and each lone line feed ends a line
-      {"a\x1b" "1b\x1b\x1b" "c", "abc"},  // an escape takes the next character with it
+      {"a\r\nb", "a\r\n\r\nb"},  // each carriage return and each lone line feed ends a line
+      {"a\x1b"
+       "1b\x1b\x1b"
+       "c",
+       "abc"},  // an escape takes the next character with it
       {"ab\x1b", "ab"},
   };
   for (const Case& k : cases) {
@@ -185,8 +188,8 @@ TEST_F(Console, ShowSystemConsoleLevels) {
   g.words(kConsoleWindow, {kWindow, kBuffer});
   g.words(kConsoleLevel, {0});
   pump.queue.push_back({0, MessagePump::kQuit, 0, 0, 0});
-  const std::string out = recomp::testing::capture_stdout(
-      [&] { EXPECT_THROW(g.call_c(kShowSystemConsole.address, 3, 0), QuitCalled); });
+  const std::string out =
+      recomp::testing::capture_stdout([&] { EXPECT_THROW(g.call_c(kShowSystemConsole.address, 3, 0), QuitCalled); });
   EXPECT_EQ(out, "engine error: no console level 3\n");
 }
 
@@ -196,7 +199,7 @@ TEST_F(Console, TypedLinesWaitForOneHandOverAndAreCutToTheRoomLeft) {
   typed = {"map one", ""};
   EXPECT_EQ(input_procedure(win::kChar, 13), 0u);
   EXPECT_EQ(input_procedure(win::kChar, 13), 0u);
-  EXPECT_EQ(window_texts, (std::vector<std::string>{"", ""}));  // the line is emptied each time
+  EXPECT_EQ(window_texts, (std::vector<std::string>{"", ""}));               // the line is emptied each time
   EXPECT_EQ(replaced, (std::vector<std::string>{"]map one\r\n", "]\r\n"}));  // echoed
   EXPECT_EQ(g.call_c<uint32_t>(kReadConsoleInput.address), kConsoleHandedText);
   EXPECT_EQ(g.text_at(kConsoleHandedText), "map one\n\n");
@@ -213,7 +216,8 @@ TEST_F(Console, TypedLinesWaitForOneHandOverAndAreCutToTheRoomLeft) {
   // Other messages go to the line's own procedure; losing the focus to the console keeps it.
   g.words(kConsoleInputProcedure, {0x6660});
   EXPECT_EQ(input_procedure(win::kChar, 'a', 3), 0u);
-  EXPECT_EQ(imports.of("CallWindowProcA"), (std::vector<std::vector<uint32_t>>{{0x6660, kInputLine, win::kChar, 'a', 3}}));
+  EXPECT_EQ(imports.of("CallWindowProcA"),
+            (std::vector<std::vector<uint32_t>>{{0x6660, kInputLine, win::kChar, 'a', 3}}));
   EXPECT_EQ(input_procedure(win::kKillFocus, kWindow), 0u);
   EXPECT_EQ(imports.of("SetFocus"), std::vector<std::vector<uint32_t>>{{kInputLine}});
   input_procedure(win::kKillFocus, 0x1234);
@@ -299,9 +303,12 @@ TEST_F(Console, CreationCentresAs600By450AndReplacesTheInputLineProcedure) {
   imports.put(import_slot::kReleaseDc, "ReleaseDC", 2, 1);
   imports.put(import_slot::kGetDeviceCaps, "GetDeviceCaps", 2, [](CpuContext& c) {
     switch (arg(c, 2)) {
-      case 8: return 640u;
-      case 10: return 480u;
-      default: return 96u;
+      case 8:
+        return 640u;
+      case 10:
+        return 480u;
+      default:
+        return 96u;
     }
   });
   imports.put(import_slot::kMulDiv, "MulDiv", 3, 11);
@@ -319,7 +326,8 @@ TEST_F(Console, CreationCentresAs600By450AndReplacesTheInputLineProcedure) {
   EXPECT_EQ(g.word(kConsoleWidth), 547);
   EXPECT_EQ(imports.of("CreateFontA")[0][0], static_cast<uint32_t>(-11));
   EXPECT_EQ(imports.of("SetWindowLongA"),
-            (std::vector<std::vector<uint32_t>>{{0x9002, 0xfffffffc, static_cast<uint32_t>(kConsoleInputLineProcedure.address)}}));
+            (std::vector<std::vector<uint32_t>>{
+                {0x9002, 0xfffffffc, static_cast<uint32_t>(kConsoleInputLineProcedure.address)}}));
   EXPECT_EQ(g.word(kConsoleWindow), 0x9001);
   EXPECT_EQ(g.word(kConsoleInputLine), 0x9002);
   EXPECT_EQ(g.word(kConsoleBuffer), 0x9006);
@@ -342,7 +350,7 @@ TEST_F(Console, AFatalErrorShowsTheConsoleAndWaitsForTheQuitMessage) {
   const auto boxes = imports.of("CreateWindowExA");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0][1], kStaticClassName);
-  EXPECT_EQ(boxes[0][8], kWindow);                 // the console's child
+  EXPECT_EQ(boxes[0][8], kWindow);  // the console's child
   EXPECT_EQ(boxes[0][9], console_id::kErrorBox);
   EXPECT_EQ(g.word(kConsoleErrorBox), 0x9001);
   EXPECT_EQ(window_texts, std::vector<std::string>{"load failed:\n7\n"});

@@ -65,8 +65,7 @@ class EventRing : public ::testing::Test {
   uint32_t general_blocks() {
     const uint32_t head = kMemoryTagLists + MemoryBlockHeader::kSize * memory_tag::kGeneral;
     uint32_t n = 0;
-    for (uint32_t b = r32(g.c, head + MemoryBlockHeader::kNext); b != head;
-         b = r32(g.c, b + MemoryBlockHeader::kNext))
+    for (uint32_t b = r32(g.c, head + MemoryBlockHeader::kNext); b != head; b = r32(g.c, b + MemoryBlockHeader::kNext))
       ++n;
     return n;
   }
@@ -111,8 +110,8 @@ TEST_F(EventRing, AnEmptyRingPumpsMessagesThenTheConsoleThenTheNetwork) {
   pump.queue.push_back({0x100, 0x101, 0, 0, 510});
   pump.on_dispatch = [](CpuContext& c, const WindowMessage& m) {
     // What a window procedure does with a key message.
-    recomp::call_c(c, kQueueSystemEvent.address, static_cast<int32_t>(r32(c, kLastMessageTime)), event_type::kKey,
-                   65, m.message == 0x100 ? 1 : 0, 0, 0u);
+    recomp::call_c(c, kQueueSystemEvent.address, static_cast<int32_t>(r32(c, kLastMessageTime)), event_type::kKey, 65,
+                   m.message == 0x100 ? 1 : 0, 0, 0u);
   };
   g.text(kConsoleTypedText, "map one\n");
   packet = "headbody";

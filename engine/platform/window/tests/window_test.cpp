@@ -45,11 +45,10 @@ class MainWindow : public ::testing::Test {
  protected:
   MainWindow() : imports(g) {
     imports.put(import_slot::kDefWindowProc, "DefWindowProcA", 4, kDefaultAnswer);
-    imports.put(import_slot::kRegisterWindowMessage, "RegisterWindowMessageA", 1,
-                [this](CpuContext&) {
-                  const size_t k = imports.of("RegisterWindowMessageA").size() - 1;
-                  return k < registered.size() ? registered[k] : 0xC000u;
-                });
+    imports.put(import_slot::kRegisterWindowMessage, "RegisterWindowMessageA", 1, [this](CpuContext&) {
+      const size_t k = imports.of("RegisterWindowMessageA").size() - 1;
+      return k < registered.size() ? registered[k] : 0xC000u;
+    });
     imports.put(import_slot::kGetWindowLong, "GetWindowLongA", 2, 0x00cf0000);
     imports.put(import_slot::kAdjustWindowRect, "AdjustWindowRect", 3, [](CpuContext& c) {
       const uint32_t r = arg(c, 1);  // {0, 0, 1, 1} with the frame around it
@@ -171,17 +170,16 @@ TEST_F(MainWindow, ScanCodesMapThroughTheKeyTableAndTheImageSwitchTables) {
     int32_t key;
   };
   const Case cases[] = {
-      {scan(0x80), 0},             // scan codes from 128 are no key
-      {scan(0xff, true), 0},
-      {scan(0x1e), 97},            // plain table keys
-      {scan(0x4f), 131},           // just below the switched range
-      {scan(0x50), 145},           // just above it
-      {scan(0x47), 160},           // table key 132: first entry
-      {scan(0x4b), 136},           // an entry that keeps the table key
-      {scan(0x1c, true), 175},     // extended: table key 13 through index entry 0
-      {scan(0x47, true), 172},     // table key 132 through index entry 2
-      {scan(0x1e, true), 97},      // index entry 4 keeps the table key
-      {scan(0x7f, true), 176},     // above the extended range
+      {scan(0x80), 0},                            // scan codes from 128 are no key
+      {scan(0xff, true), 0},   {scan(0x1e), 97},  // plain table keys
+      {scan(0x4f), 131},                          // just below the switched range
+      {scan(0x50), 145},                          // just above it
+      {scan(0x47), 160},                          // table key 132: first entry
+      {scan(0x4b), 136},                          // an entry that keeps the table key
+      {scan(0x1c, true), 175},                    // extended: table key 13 through index entry 0
+      {scan(0x47, true), 172},                    // table key 132 through index entry 2
+      {scan(0x1e, true), 97},                     // index entry 4 keeps the table key
+      {scan(0x7f, true), 176},                    // above the extended range
   };
   for (const Case& k : cases)
     EXPECT_EQ(g.call_c<int32_t>(kMapScanCodeToKey.address, k.lparam), k.key) << std::hex << k.lparam;
@@ -244,7 +242,8 @@ TEST_F(MainWindow, MovesKeepTheOuterPositionOnlyWhenWindowed) {
   message(win::kMove, 0, 200u << 16 | 100u);
   message(win::kMove, 0, 0xffecu << 16 | 0xfff6u);  // (-10, -20): the words are signed
   EXPECT_EQ(numbers, (std::vector<std::string>{"x=97", "y=178", "x=-13", "y=-42"}));
-  EXPECT_EQ(imports.of("GetWindowLongA"), (std::vector<std::vector<uint32_t>>{{kMain, 0xfffffff0}, {kMain, 0xfffffff0}}));
+  EXPECT_EQ(imports.of("GetWindowLongA"),
+            (std::vector<std::vector<uint32_t>>{{kMain, 0xfffffff0}, {kMain, 0xfffffff0}}));
   EXPECT_EQ(r32(g.c, variables.at("x") + ConsoleVariable::kModified), 0u);
   EXPECT_EQ(r32(g.c, variables.at("y") + ConsoleVariable::kModified), 0u);
   EXPECT_EQ(input_active, (std::vector<int32_t>{1, 1}));
@@ -300,6 +299,10 @@ TEST_F(MainWindow, ActivationAndDeactivation) {
       {"deactivated windowed: not minimised", 0, 0, 0, {}},
       {"deactivated full-screen: minimised", 0, 1, 0, {{kMain, 6}}},
   };
+  // Before WM_CREATE there is no full-screen variable to read: windowed.
+  const std::string note = g.trace_of([&] { message(win::kActivate, 0); });
+  EXPECT_NE(note.find("ActivateApplication: no full-screen variable"), std::string::npos) << note;
+  EXPECT_TRUE(imports.of("ShowWindow").empty());
   create();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -385,17 +388,18 @@ TEST_F(MainWindow, ButtonMessagesReachTheButtonRoutineThroughTheStickyClickOverr
   g.install(merged.entries);
   overrides::click_state = overrides::ClickIdle{};
 
-  message(win::kLeftButtonDown, 0x13);       // left, right, middle
+  message(win::kLeftButtonDown, 0x13);  // left, right, middle
   message(win::kMouseMove, 0x02);
-  message(0x203, 0x01);                      // double click: nothing
-  message(win::kRightButtonDown, 0x10);      // through the image's table
-  message(0x209, 0x10);                      // its "nothing" entry
-  message(win::kLeftButtonUp, 0x0c);         // shift and control are no buttons
+  message(0x203, 0x01);                  // double click: nothing
+  message(win::kRightButtonDown, 0x10);  // through the image's table
+  message(0x209, 0x10);                  // its "nothing" entry
+  message(win::kLeftButtonUp, 0x0c);     // shift and control are no buttons
   EXPECT_EQ(masks, (std::vector<uint32_t>{7, 2, 4, 0}));
   overrides::click_state = overrides::ClickIdle{};
 
   w32(g.c, kMouseMessageJumpTable + 4 * 2, 0x45f8cf);
-  EXPECT_STOP(message(0x206, 0), "the jump table at 0x0045f8ec leads to 0x0045f8cf (entry 2), which is no branch known here");
+  EXPECT_STOP(message(0x206, 0),
+              "the jump table at 0x0045f8ec leads to 0x0045f8cf (entry 2), which is no branch known here");
 }
 
 }  // namespace
