@@ -5,6 +5,9 @@
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
+#include "engine/platform/console/console.h"
+#include "engine/platform/events/events.h"
+#include "engine/platform/window/window.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
@@ -27,6 +30,9 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, variables_entries());
   fw::append(out, commands_entries());
   fw::append(out, printing_entries());
+  fw::append(out, events_entries());
+  fw::append(out, console_entries());
+  fw::append(out, window_entries());
   return out;
 }
 

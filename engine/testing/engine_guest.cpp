@@ -162,6 +162,10 @@ EngineGuest::EngineGuest() {
   image_text(kPrintArgumentsCommandName, "echo");
   image_text(kWaitCommandName, "wait");
   image_text(kAliasCommandName, "alias");
+  image_text(kQuitCommandText, "quit");
+  image_text(kEventOverflowText, "event queue overflowed\n");
+  image_text(kConsoleEchoFormat, "]%s\n");
+  image_text(kConsoleLevelErrorFormat, "no console level %i");
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);

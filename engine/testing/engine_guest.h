@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/data/supplied.h"
@@ -54,6 +55,14 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   // The developer variable's record (its pointer is at kDeveloperVariable); 0 at first.
   uint32_t developer_variable = 0;
   void set_developer(int32_t value);
+
+  // A stand-in for the Windows function behind one of the engine's import slots: a thunk named
+  // name, whose address goes into the slot. It pops its own arguments, as the stdcall import does.
+  uint32_t import_at(uint32_t slot, std::string name, recomp::testing::HostFn fn) {
+    const uint32_t target = thunk(std::move(name), std::move(fn));
+    w32(c, slot, target);
+    return target;
+  }
 
   uint32_t supplied(Supplied item) { return engine::supplied(c, item); }
   std::string supplied_text(Supplied item) { return text_at(supplied(item)); }

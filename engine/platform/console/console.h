@@ -1,0 +1,57 @@
+#pragma once
+// The engine's own system console window (a text buffer, an input line, copy/clear/quit buttons,
+// and after a fatal error an error box in place of the input line), the text output into it, and
+// the fatal-error path that shows it and then only pumps window messages until the user quits.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/src/cpu/abi.h"
+
+namespace recomp::engine {
+
+inline constexpr uint32_t kConsoleErrorTextSize = 80;
+inline constexpr uint32_t kConsoleTypedSize = 512;
+inline constexpr int32_t kConsoleTypedRoom = 507;    // characters of typed lines kept before their line ends
+inline constexpr int32_t kConsoleAppendMax = 16383;  // an appended text keeps its last characters
+inline constexpr int32_t kConsoleBufferMax = 32767;  // characters in the buffer before it is replaced
+inline constexpr uint32_t kFatalMessageSize = 4096;
+
+// Child window ids of the console.
+namespace console_id {
+inline constexpr uint32_t kCopy = 1;
+inline constexpr uint32_t kQuit = 2;
+inline constexpr uint32_t kClear = 3;
+inline constexpr uint32_t kErrorBox = 10;
+inline constexpr uint32_t kBuffer = 100;
+inline constexpr uint32_t kInputLine = 101;
+}  // namespace console_id
+
+[[noreturn]] void show_system_error_and_exit(CpuContext& c, uint32_t format, VaArgs args);
+void print_to_system_console(CpuContext& c, uint32_t text);
+void send_text_to_debugger(CpuContext& c, uint32_t text);
+void append_console_text(CpuContext& c, uint32_t text);
+void set_console_error_text(CpuContext& c, uint32_t text);
+void create_system_console(CpuContext& c);
+uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
+uint32_t console_input_line_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam,
+                                      uint32_t lparam);
+void destroy_system_console(CpuContext& c);
+void show_system_console(CpuContext& c, int32_t level, int32_t quit_on_close);
+uint32_t read_console_input(CpuContext& c);
+
+inline constexpr DispatchEntry kShowSystemErrorAndExit = c_entry<0x457f40, &show_system_error_and_exit>;
+// PrintToSystemConsole and SendTextToDebugger are carried inline by their callers as well.
+inline constexpr DispatchEntry kPrintToSystemConsole = c_entry<0x458000, &print_to_system_console>;
+inline constexpr DispatchEntry kSendTextToDebugger = c_entry<0x458010, &send_text_to_debugger>;
+inline constexpr DispatchEntry kConsoleInputLineProcedure = std_entry<0x45e990, &console_input_line_procedure, 16>;
+inline constexpr DispatchEntry kCreateSystemConsole = c_entry<0x45eac0, &create_system_console>;
+inline constexpr DispatchEntry kSystemConsoleProcedure = std_entry<0x45ee10, &system_console_procedure, 16>;
+inline constexpr DispatchEntry kDestroySystemConsole = c_entry<0x45f1b0, &destroy_system_console>;
+inline constexpr DispatchEntry kShowSystemConsole = c_entry<0x45f1f0, &show_system_console>;
+inline constexpr DispatchEntry kReadConsoleInput = c_entry<0x45f270, &read_console_input>;
+inline constexpr DispatchEntry kAppendConsoleText = c_entry<0x45f2c0, &append_console_text>;
+inline constexpr DispatchEntry kSetConsoleErrorText = c_entry<0x45f3f0, &set_console_error_text>;
+
+std::vector<DispatchEntry> console_entries();
+
+}  // namespace recomp::engine
