@@ -1,6 +1,9 @@
 #include "engine/entries.h"
 
 #include "engine/framework/profile.h"
+#include "engine/platform/clipboard/clipboard.h"
+#include "engine/platform/input/input.h"
+#include "engine/platform/midi/midi.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
@@ -19,6 +22,9 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, lexer_entries());
   fw::append(out, paths_entries());
   fw::append(out, maths_entries());
+  fw::append(out, input_entries());
+  fw::append(out, midi_entries());
+  fw::append(out, clipboard_entries());
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "mods/video_modes.h"
 #include "modules/crt/api.h"
 #include "src/overrides/runtime_links.h"
+#include "src/overrides/view_input.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -59,6 +60,71 @@ EngineGuest::EngineGuest() {
   f64(kDoubleNearZero, 0.0);
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
+  // The input devices' and MIDI's texts.
+  static constexpr std::pair<uint32_t, const char*> kInputTexts[] = {
+      {kZeroText, "0"},
+      {kOneText, "1"},
+      {kMinusOneText, "-1"},
+      {kEndOfLineText, "\n"},
+      {kInputReadyText, "input ready"},
+      {kMouseReadyText, "mouse device ready"},
+      {kMouseBufferSizeFailedText, "mouse buffer size failed"},
+      {kMouseCooperationFailedText, "mouse cooperation failed"},
+      {kMouseDataFormatFailedText, "mouse data format failed"},
+      {kMouseDeviceFailedText, "mouse device failed"},
+      {kInputRootFailedText, "input root failed"},
+      {kInputEntryMissingText, "input entry missing"},
+      {kInputEntryName, "CreateInput"},
+      {kInputLoadFailedText, "input library failed"},
+      {kInputLibraryName, "input.dll"},
+      {kInputLibraryStartText, "input library start"},
+      {kMouseModeName, "mousemode"},
+      {kMouseFallbackText, "window-system mouse instead"},
+      {kMouseWindowSystemText, "window-system mouse"},
+      {kMouseModeForcedText, "mouse mode forced"},
+      {kMouseOffText, "mouse off"},
+      {kInputStartText, "input start"},
+      {kMidiCommandName, "midiinfo"},
+      {kJoystickThresholdName, "joythreshold"},
+      {kJoystickThresholdDefault, "0.15"},
+      {kJoystickPrintName, "joyprint"},
+      {kJoystickMouseFactorName, "joyfactor"},
+      {kJoystickMouseFactorDefault, "0.01"},
+      {kJoystickName, "joystick"},
+      {kMidiDeviceName, "mididevice"},
+      {kMidiChannelName, "midichannel"},
+      {kMidiName, "midi"},
+      {kJoystickNoHatText, "no hat"},
+      {kJoystickHatText, "hat"},
+      {kJoystickCapsFormat, "caps %x"},
+      {kJoystickAxesFormat, "axes %d of %d"},
+      {kJoystickButtonsFormat, "buttons %d of %d"},
+      {kJoystickKeyFormat, "key %s"},
+      {kJoystickDriverFormat, "driver %s"},
+      {kJoystickProductFormat, "product %s"},
+      {kJoystickFoundText, "joystick found"},
+      {kJoystickCapsFailedFormat, "joystick caps failed %d"},
+      {kJoystickNotFoundFormat, "no joystick answers %d"},
+      {kJoystickNoDevicesText, "no joystick devices"},
+      {kJoystickOffText, "joystick off"},
+      {kJoystickStateFormat, "%x %d %.2f %.2f %.2f %.2f %d %d"},
+      {kMidiProductFormat, "product %d"},
+      {kMidiMakerFormat, "maker %d"},
+      {kMidiDeviceFormat, "%d: %s"},
+      {kMidiOtherMark, " "},
+      {kMidiChosenMark, "*"},
+      {kMidiCountFormat, "devices %d"},
+      {kMidiDeviceNumberFormat, "device %d"},
+      {kMidiChannelFormat, "channel %d"},
+      {kMidiSwitchFormat, "midi %s"},
+      {kMidiOnText, "on"},
+      {kMidiOffText, "off"},
+      // The record's first three words after the device: ids, driver version, name's first bytes.
+      {kMidiOpenFailedFormat, "midi device %d failed: %x %x %x"},
+  };
+  for (const auto& [address, t] : kInputTexts) text(address, t);
+  f64(kJoystickAxisScale, 1.0 / 32768.0);
+  f32(kJoystickAxisLowest, -1.0f);
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -131,9 +197,12 @@ EngineGuest::EngineGuest() {
     }
     ret(g);
   });
+  // The mouse-button native sits behind the click override, as in a run.
   static MergedDispatch merged;
-  const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)}};
-  const DispatchEntry override_entry[] = {raw_entry(mods::kReadWholeFile, &mods::patch_options_menu)};
+  const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)},
+                                {overrides::kMouseButtonEvent, c.dispatch.find(overrides::kMouseButtonEvent)}};
+  const DispatchEntry override_entry[] = {raw_entry(mods::kReadWholeFile, &mods::patch_options_menu),
+                                          raw_entry(overrides::kMouseButtonEvent, &overrides::sticky_click)};
   const std::span<const DispatchEntry> lists[] = {list};
   merged = merge_dispatch(lists, override_entry);
   recomp::overrides::use_merged_dispatch(merged);
