@@ -9,7 +9,7 @@
 namespace recomp::engine {
 namespace {
 
-constexpr uint32_t kTextFormat = 1;        // CF_TEXT
+constexpr uint32_t kTextFormat = 1;          // CF_TEXT
 constexpr uint32_t kMovableShared = 0x2002;  // GMEM_MOVEABLE | GMEM_DDESHARE
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kLineFeed = 10;

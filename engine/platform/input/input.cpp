@@ -12,7 +12,7 @@ using namespace input_detail;
 
 constexpr uint32_t kSaved = 0x01;
 constexpr uint32_t kAtRestart = 0x20;  // a typed change waits for the next registration
-constexpr uint32_t kNotSaved = 0x100;
+constexpr uint32_t kCarried = 0x100;   // no effect in the variable system
 
 void create_setting(CpuContext& c, uint32_t global, uint32_t name, uint32_t default_text, uint32_t flags) {
   w32(c, global, call_c<uint32_t>(c, service::kGetConsoleVariable, name, default_text, flags));
@@ -28,7 +28,7 @@ void init_input(CpuContext& c) {
   create_setting(c, kMouseModeVariable, kMouseModeName, kOneText, kSaved | kAtRestart);
   create_setting(c, kJoystickVariable, kJoystickName, kZeroText, kSaved | kAtRestart);
   create_setting(c, kJoystickMouseFactorVariable, kJoystickMouseFactorName, kJoystickMouseFactorDefault, kSaved);
-  create_setting(c, kJoystickPrintVariable, kJoystickPrintName, kZeroText, kNotSaved);
+  create_setting(c, kJoystickPrintVariable, kJoystickPrintName, kZeroText, kCarried);
   create_setting(c, kJoystickThresholdVariable, kJoystickThresholdName, kJoystickThresholdDefault, kSaved);
   print_message(c, kInputStartText);
   call_c<void, kStartMouse>(c);
@@ -76,17 +76,15 @@ void restart_input_command(CpuContext& c) {
   call_c<void, kInitInput>(c);
 }
 
-void restart_network_command(CpuContext& c) {
-  call_c(c, service::kConfigureNetworkSockets, r32(c, kSocketsEnabled));
-}
+void restart_network_command(CpuContext& c) { call_c(c, service::kConfigureNetworkSockets, r32(c, kSocketsEnabled)); }
 
 std::vector<DispatchEntry> input_entries() {
-  return {kReadCursorMovement, kLoadInputDeviceLibrary, kReleaseInputDevices, kAcquireMouseDevice,
-          kUnacquireMouseDevice, kReadMouseDevice, kActivateMouse, kDeactivateMouse,
-          kResetMouseCapture, kStartMouse, kMouseButtonEvent, kShutdownInput,
-          kInitInput, kSetInputActive, kProcessInputFrame, kInitJoystick,
-          kScaleJoystickAxis, kCenterJoystickAxis, kReadJoystick, kRestartInputCommand,
-          kRestartNetworkCommand};
+  return {
+      kReadCursorMovement,   kLoadInputDeviceLibrary, kReleaseInputDevices, kAcquireMouseDevice, kUnacquireMouseDevice,
+      kReadMouseDevice,      kActivateMouse,          kDeactivateMouse,     kResetMouseCapture,  kStartMouse,
+      kMouseButtonEvent,     kShutdownInput,          kInitInput,           kSetInputActive,     kProcessInputFrame,
+      kInitJoystick,         kScaleJoystickAxis,      kCenterJoystickAxis,  kReadJoystick,       kRestartInputCommand,
+      kRestartNetworkCommand};
 }
 
 }  // namespace recomp::engine

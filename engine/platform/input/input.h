@@ -16,9 +16,9 @@ struct InputDeviceMethod {
   static constexpr uint32_t kSetProperty = 24;   // (property, record)
   static constexpr uint32_t kAcquire = 28;
   static constexpr uint32_t kUnacquire = 32;
-  static constexpr uint32_t kGetDeviceState = 36;    // (size, state)
-  static constexpr uint32_t kGetDeviceData = 40;     // (record size, records, in/out count, flags)
-  static constexpr uint32_t kSetDataFormat = 44;     // (format)
+  static constexpr uint32_t kGetDeviceState = 36;       // (size, state)
+  static constexpr uint32_t kGetDeviceData = 40;        // (record size, records, in/out count, flags)
+  static constexpr uint32_t kSetDataFormat = 44;        // (format)
   static constexpr uint32_t kSetCooperativeLevel = 52;  // (window, level)
 };
 
@@ -111,7 +111,7 @@ inline constexpr DispatchEntry kInitJoystick = c_entry<0x457700, &init_joystick>
 inline constexpr DispatchEntry kScaleJoystickAxis = c_entry<0x4578b0, &scale_joystick_axis>;
 inline constexpr DispatchEntry kCenterJoystickAxis = c_entry<0x457900, &center_joystick_axis>;
 inline constexpr DispatchEntry kReadJoystick = c_entry<0x457910, &read_joystick>;
-inline constexpr DispatchEntry kRestartInputCommand = c_entry<0x458bf0, &restart_input_command>;  // command handler
+inline constexpr DispatchEntry kRestartInputCommand = c_entry<0x458bf0, &restart_input_command>;      // command handler
 inline constexpr DispatchEntry kRestartNetworkCommand = c_entry<0x458c00, &restart_network_command>;  // command handler
 
 std::vector<DispatchEntry> input_entries();

@@ -108,8 +108,8 @@ void read_joystick(CpuContext& c) {
     auto centred = [&](uint32_t axis) { return call_c<int32_t, kCenterJoystickAxis>(c, position_word(c, axis)); };
     const double x = scaled(Pos::kX), y = scaled(Pos::kY), z = scaled(Pos::kZ), r = scaled(Pos::kR);
     const int32_t u = centred(Pos::kU), v = centred(Pos::kV);
-    print_message(c, kJoystickStateFormat, position_word(c, Pos::kButtons), position_word(c, Pos::kHat), x, y, z,
-                  r, u, v);
+    print_message(c, kJoystickStateFormat, position_word(c, Pos::kButtons), position_word(c, Pos::kHat), x, y, z, r, u,
+                  v);
   }
 
   const uint32_t buttons = position_word(c, Pos::kButtons);

@@ -161,8 +161,7 @@ void deactivate_mouse(CpuContext& c) {
 }
 
 void reset_mouse_capture(CpuContext& c) {
-  if (r32(c, kMouseInitialised) == 0 || integer_of(c, kMouseModeVariable) == 0 || r32(c, kMouseActive) == 0)
-    return;
+  if (r32(c, kMouseInitialised) == 0 || integer_of(c, kMouseModeVariable) == 0 || r32(c, kMouseActive) == 0) return;
   call_c<void, kDeactivateMouse>(c);
   call_c<void, kActivateMouse>(c);
 }
@@ -184,8 +183,7 @@ void read_mouse_device(CpuContext& c, uint32_t dx, uint32_t dy) {
   const uint32_t data = record.address();
   for (;;) {
     w32(c, count.address(), 1);
-    const int32_t result =
-        call_method(c, device, M::kGetDeviceData, InputDeviceData::kSize, data, count.address(), 0u);
+    const int32_t result = call_method(c, device, M::kGetDeviceData, InputDeviceData::kSize, data, count.address(), 0u);
     if (static_cast<uint32_t>(result) == kInputLost || static_cast<uint32_t>(result) == kNotAcquired) {
       call_method(c, device, M::kAcquire);
       w32(c, dx, 0);

@@ -50,8 +50,9 @@ void start_midi_input(CpuContext& c) {
     call_import<uint32_t>(c, kImportMidiInGetDevCaps, i, caps_record(i), Caps::kSize);
 
   const int32_t device = integer_of(c, kMidiDeviceVariable);
-  const uint32_t result = call_import<uint32_t>(c, kImportMidiInOpen, kMidiHandle, device,
-                                                static_cast<uint32_t>(kMidiInputCallback.address), 0u, kCallbackFunction);
+  const uint32_t result =
+      call_import<uint32_t>(c, kImportMidiInOpen, kMidiHandle, device,
+                            static_cast<uint32_t>(kMidiInputCallback.address), 0u, kCallbackFunction);
   if (result == 0) {
     call_import<uint32_t>(c, kImportMidiInStart, r32(c, kMidiHandle));
     return;
@@ -61,7 +62,8 @@ void start_midi_input(CpuContext& c) {
   // The message shows the chosen device's record; a number that names none gets an empty one
   // rather than bytes from beyond the table.
   const bool listed = index >= 0 && index < static_cast<int32_t>(count);
-  if (!listed) note_mended("StartMidiInput", "device " + std::to_string(index) + " has no record, printed without a name");
+  if (!listed)
+    note_mended("StartMidiInput", "device " + std::to_string(index) + " has no record, printed without a name");
   print_message(c, kMidiOpenFailedFormat, device, InSlot<Caps::kSize>{[&](CpuContext& g, uint32_t at) {
                   uint8_t* to = guest_span(g, at, Caps::kSize);
                   if (listed)

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/globals.h"
@@ -204,13 +205,12 @@ TEST(ClipboardSet, ABlockTheClipboardDidNotTakeIsFreed) {
 
 TEST(ClipboardServed, TheServedClipboardHoldsNoText) {
   EngineGuest g;
-  for (const char* name : {"OpenClipboard", "CloseClipboard", "EmptyClipboard", "GetClipboardData",
-                           "SetClipboardData"}) {
-    const uint32_t slot = std::string(name) == "OpenClipboard"      ? kImportOpenClipboard
-                          : std::string(name) == "CloseClipboard"   ? kImportCloseClipboard
-                          : std::string(name) == "EmptyClipboard"   ? kImportEmptyClipboard
-                          : std::string(name) == "GetClipboardData" ? kImportGetClipboardData
-                                                                    : kImportSetClipboardData;
+  const std::pair<uint32_t, const char*> served[] = {{kImportOpenClipboard, "OpenClipboard"},
+                                                     {kImportCloseClipboard, "CloseClipboard"},
+                                                     {kImportEmptyClipboard, "EmptyClipboard"},
+                                                     {kImportGetClipboardData, "GetClipboardData"},
+                                                     {kImportSetClipboardData, "SetClipboardData"}};
+  for (const auto& [slot, name] : served) {
     const GuestApiHandler handler = resolve_user32(name);
     ASSERT_NE(handler, nullptr) << name;
     w32(g.c, slot, g.thunk(std::string("user32.dll!") + name, handler));

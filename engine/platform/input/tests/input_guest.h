@@ -50,10 +50,10 @@ class InputGuest : public EngineGuest {
   uint32_t setting(uint32_t global, int32_t value) { return setting(global, static_cast<float>(value), value); }
 
   // A recording stand-in written into the engine's import slot.
-  uint32_t import(uint32_t slot, std::string name, recomp::testing::HostFn fn) {
-    const uint32_t address = thunk(std::move(name), std::move(fn));
-    w32(c, slot, address);
-    return address;
+  uint32_t slot(uint32_t address, std::string name, recomp::testing::HostFn fn) {
+    const uint32_t thunk_address = thunk(std::move(name), std::move(fn));
+    w32(c, address, thunk_address);
+    return thunk_address;
   }
 
   std::vector<Event> events;

@@ -50,7 +50,7 @@ class StartupGuest : public InputGuest {
       log.push_back("remove " + text_at(arg(g, 1)));
       ret(g);
     });
-    import(kImportLoadLibrary, "kernel32.dll!LoadLibraryA", [this](CpuContext& g) {
+    slot(kImportLoadLibrary, "kernel32.dll!LoadLibraryA", [this](CpuContext& g) {
       log.push_back("load " + text_at(arg(g, 1)));
       g.eax = 0;
       ret(g, 4);
@@ -77,16 +77,20 @@ TEST(InputStart, CreatesTheSettingsInOrderAroundTheMidiCommandAndStartsTheDevice
   };
   EXPECT_EQ(g.log, expected);
   const std::pair<uint32_t, const char*> stored[] = {
-      {kMidiVariable, "midi"},          {kMidiChannelVariable, "midichannel"},
-      {kMidiDeviceVariable, "mididevice"}, {kMouseModeVariable, "mousemode"},
-      {kJoystickVariable, "joystick"},  {kJoystickMouseFactorVariable, "joyfactor"},
-      {kJoystickPrintVariable, "joyprint"}, {kJoystickThresholdVariable, "joythreshold"},
+      {kMidiVariable, "midi"},
+      {kMidiChannelVariable, "midichannel"},
+      {kMidiDeviceVariable, "mididevice"},
+      {kMouseModeVariable, "mousemode"},
+      {kJoystickVariable, "joystick"},
+      {kJoystickMouseFactorVariable, "joyfactor"},
+      {kJoystickPrintVariable, "joyprint"},
+      {kJoystickThresholdVariable, "joythreshold"},
   };
   for (const auto& [global, name] : stored) EXPECT_EQ(r32(g.c, global), g.records.at(name)) << name;
   // Mouse (library absent, so the window system), joystick and MIDI between the two lines.
-  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"input start", "input library start",
-                                                                "input library failed", "window-system mouse instead",
-                                                                "joystick off", "input ready"}));
+  EXPECT_EQ(g.printed_on(kConsole),
+            (std::vector<std::string>{"input start", "input library start", "input library failed",
+                                      "window-system mouse instead", "joystick off", "input ready"}));
   EXPECT_EQ(g.word(kMouseInitialised), 1);
   // The two settings that wait for a restart start unmodified; the others keep their flag.
   EXPECT_EQ(g.word(g.records.at("mousemode") + ConsoleVariable::kModified), 0);
@@ -101,7 +105,7 @@ TEST(InputStart, RestartStopsEverythingThenStartsAgainWithOneMidiCommand) {
   // A device handle open, so the stop shows.
   w32(g.c, kMidiHandle, 0x77);
   std::vector<uint32_t> closed;
-  g.import(kImportMidiInClose, "winmm.dll!midiInClose", [&](CpuContext& c) {
+  g.slot(kImportMidiInClose, "winmm.dll!midiInClose", [&](CpuContext& c) {
     closed.push_back(arg(c, 1));
     c.eax = 0;
     ret(c, 4);
@@ -142,27 +146,27 @@ class PollGuest : public InputGuest {
     w32(c, kApplicationActive, 1);
     w32(c, kCursorCentreX, 100);
     w32(c, kCursorCentreY, 50);
-    import(kImportGetCursorPos, "user32.dll!GetCursorPos", [this](CpuContext& g) {
+    slot(kImportGetCursorPos, "user32.dll!GetCursorPos", [this](CpuContext& g) {
       ++cursor_reads;
       words(arg(g, 1), {static_cast<uint32_t>(cursor_x), static_cast<uint32_t>(cursor_y)});
       g.eax = 1;
       ret(g, 4);
     });
-    import(kImportSetCursorPos, "user32.dll!SetCursorPos", [this](CpuContext& g) {
+    slot(kImportSetCursorPos, "user32.dll!SetCursorPos", [this](CpuContext& g) {
       cursor_x = static_cast<int32_t>(arg(g, 1));
       cursor_y = static_cast<int32_t>(arg(g, 2));
       g.eax = 1;
       ret(g, 8);
     });
-    import(kImportClipCursor, "user32.dll!ClipCursor", [this](CpuContext& g) {
+    slot(kImportClipCursor, "user32.dll!ClipCursor", [this](CpuContext& g) {
       log.push_back("clip " + std::to_string(arg(g, 1)));
       ret(g, 4);
     });
-    import(kImportReleaseCapture, "user32.dll!ReleaseCapture", [this](CpuContext& g) {
+    slot(kImportReleaseCapture, "user32.dll!ReleaseCapture", [this](CpuContext& g) {
       log.push_back("release");
       ret(g);
     });
-    import(kImportShowCursor, "user32.dll!ShowCursor", [this](CpuContext& g) {
+    slot(kImportShowCursor, "user32.dll!ShowCursor", [this](CpuContext& g) {
       cursor_count += arg(g, 1) != 0 ? 1 : -1;
       g.eax = static_cast<uint32_t>(cursor_count);
       ret(g, 4);
@@ -221,7 +225,7 @@ TEST(InputPoll, WithTheMouseOffOnlyTheJoystickIsPolled) {
   EXPECT_EQ(g.word(kMouseInitialised), 0);
   w32(g.c, kJoystickAvailable, 1);
   int polls = 0;
-  g.import(kImportJoyGetPosEx, "winmm.dll!joyGetPosEx", [&](CpuContext& c) {
+  g.slot(kImportJoyGetPosEx, "winmm.dll!joyGetPosEx", [&](CpuContext& c) {
     ++polls;
     EXPECT_EQ(g.cursor_reads, 0);
     c.eax = 167;  // no joystick this time

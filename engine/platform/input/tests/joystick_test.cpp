@@ -32,7 +32,7 @@ class JoystickGuest : public InputGuest {
     print = setting(kJoystickPrintVariable, 0);
     for (uint32_t i = 0; i < 16; ++i) w32(c, kJoystickDirectionKeys + 4 * i, 100 + i);
     w32(c, kLastMessageTime, kTime);
-    import(kImportJoyGetPosEx, "winmm.dll!joyGetPosEx", [this](CpuContext& g) {
+    slot(kImportJoyGetPosEx, "winmm.dll!joyGetPosEx", [this](CpuContext& g) {
       const uint32_t id = arg(g, 1), record = arg(g, 2);
       EXPECT_EQ(record, kJoystickPosition);
       EXPECT_EQ(r32(g, record + Pos::kRecordSize), Pos::kSize);
@@ -72,11 +72,11 @@ Event release(int32_t key) { return {kTime, 1, key, 0}; }
 TEST(JoystickStart, TakesTheFirstIdentifierThatAnswersAndPrintsItsCapabilities) {
   JoystickGuest g;
   g.results = {{0, 167}, {1, 167}};
-  g.import(kImportJoyGetNumDevs, "winmm.dll!joyGetNumDevs", [](CpuContext& c) {
+  g.slot(kImportJoyGetNumDevs, "winmm.dll!joyGetNumDevs", [](CpuContext& c) {
     c.eax = 4;
     ret(c);
   });
-  g.import(kImportJoyGetDevCaps, "winmm.dll!joyGetDevCapsA", [&](CpuContext& c) {
+  g.slot(kImportJoyGetDevCaps, "winmm.dll!joyGetDevCapsA", [&](CpuContext& c) {
     EXPECT_EQ(arg(c, 1), 2u);
     EXPECT_EQ(arg(c, 3), Caps::kSize);
     const uint32_t caps = arg(c, 2);
@@ -121,11 +121,11 @@ TEST(JoystickStart, EachFailureIsPrintedAndLeavesTheJoystickUnavailable) {
     JoystickGuest g;
     g.setting(kJoystickVariable, k.on);
     g.results = {{0, k.pos_result}, {1, k.pos_result}};
-    g.import(kImportJoyGetNumDevs, "winmm.dll!joyGetNumDevs", [&](CpuContext& c) {
+    g.slot(kImportJoyGetNumDevs, "winmm.dll!joyGetNumDevs", [&](CpuContext& c) {
       c.eax = k.devices;
       ret(c);
     });
-    g.import(kImportJoyGetDevCaps, "winmm.dll!joyGetDevCapsA", [&](CpuContext& c) {
+    g.slot(kImportJoyGetDevCaps, "winmm.dll!joyGetDevCapsA", [&](CpuContext& c) {
       c.eax = k.caps_result;
       ret(c, 12);
     });

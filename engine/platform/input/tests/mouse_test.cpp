@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
-#include <string_view>
-#include <tuple>
 #include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/platform/input/tests/input_guest.h"
@@ -41,33 +41,33 @@ class MouseGuest : public InputGuest {
     mode = setting(kMouseModeVariable, -1);
     w32(c, kMainWindow, kWindow);
     w32(c, kInstanceHandle, kInstance);
-    import(kImportGetSystemMetrics, "user32.dll!GetSystemMetrics", [this](CpuContext& g) {
+    slot(kImportGetSystemMetrics, "user32.dll!GetSystemMetrics", [this](CpuContext& g) {
       g.eax = arg(g, 1) == 0 ? 640u : 480u;
       ret(g, 4);
     });
-    import(kImportGetWindowRect, "user32.dll!GetWindowRect", [this](CpuContext& g) {
+    slot(kImportGetWindowRect, "user32.dll!GetWindowRect", [this](CpuContext& g) {
       EXPECT_EQ(arg(g, 1), kWindow);
       for (uint32_t i = 0; i < 4; ++i) w32(g, arg(g, 2) + 4 * i, static_cast<uint32_t>(rect[i]));
       g.eax = 1;
       ret(g, 8);
     });
-    import(kImportSetCursorPos, "user32.dll!SetCursorPos", [this](CpuContext& g) {
+    slot(kImportSetCursorPos, "user32.dll!SetCursorPos", [this](CpuContext& g) {
       log.push_back("cursor " + std::to_string(static_cast<int32_t>(arg(g, 1))) + " " +
                     std::to_string(static_cast<int32_t>(arg(g, 2))));
       g.eax = 1;
       ret(g, 8);
     });
-    import(kImportGetCursorPos, "user32.dll!GetCursorPos", [this](CpuContext& g) {
+    slot(kImportGetCursorPos, "user32.dll!GetCursorPos", [this](CpuContext& g) {
       log.push_back("read cursor");
       words(arg(g, 1), {r32(g, kCursorCentreX), r32(g, kCursorCentreY)});
       g.eax = 1;
       ret(g, 4);
     });
-    import(kImportSetCapture, "user32.dll!SetCapture", [this](CpuContext& g) {
+    slot(kImportSetCapture, "user32.dll!SetCapture", [this](CpuContext& g) {
       log.push_back("capture " + std::to_string(arg(g, 1)));
       ret(g, 4);
     });
-    import(kImportClipCursor, "user32.dll!ClipCursor", [this](CpuContext& g) {
+    slot(kImportClipCursor, "user32.dll!ClipCursor", [this](CpuContext& g) {
       std::string line = "clip";
       if (arg(g, 1) == 0) line += " none";
       for (uint32_t i = 0; arg(g, 1) != 0 && i < 4; ++i)
@@ -76,18 +76,18 @@ class MouseGuest : public InputGuest {
       g.eax = 1;
       ret(g, 4);
     });
-    import(kImportReleaseCapture, "user32.dll!ReleaseCapture", [this](CpuContext& g) {
+    slot(kImportReleaseCapture, "user32.dll!ReleaseCapture", [this](CpuContext& g) {
       log.push_back("release capture");
       g.eax = 1;
       ret(g);
     });
-    import(kImportShowCursor, "user32.dll!ShowCursor", [this](CpuContext& g) {
+    slot(kImportShowCursor, "user32.dll!ShowCursor", [this](CpuContext& g) {
       show_calls.push_back(arg(g, 1));
       cursor_count += arg(g, 1) != 0 ? 1 : -1;
       g.eax = static_cast<uint32_t>(cursor_count);
       ret(g, 4);
     });
-    import(kImportLoadLibrary, "kernel32.dll!LoadLibraryA", [this](CpuContext& g) {
+    slot(kImportLoadLibrary, "kernel32.dll!LoadLibraryA", [this](CpuContext& g) {
       log.push_back("load " + text_at(arg(g, 1)));
       g.eax = library;
       ret(g, 4);
@@ -196,8 +196,7 @@ TEST(MouseStart, TheModeChoosesTheWay) {
       {-1, 0, 0, {"window-system mouse"}, {}, 1},
       // A version that cannot use the library is forced onto the window system at once.
       {1, 2, 4, {"mouse mode forced", "window-system mouse"}, {"set mousemode -1"}, 1},
-      {1, 2, 5,
-       {"input library start", "input library failed", "window-system mouse instead"}, {"load input.dll"}, 1},
+      {1, 2, 5, {"input library start", "input library failed", "window-system mouse instead"}, {"load input.dll"}, 1},
   };
   for (const Case& k : cases) {
     MouseGuest g;
@@ -235,7 +234,7 @@ TEST(MouseButtons, ANotStartedMouseNeitherQueuesNorKeepsTheState) {
   EXPECT_EQ(r32(g.c, kMouseButtons), 2u);
 }
 
-// The library's objects: methods recorded, results chosen per method offset.
+// The library's objects: methods recorded, results chosen per method.
 class DeviceGuest : public MouseGuest {
  public:
   struct Data {
@@ -244,9 +243,8 @@ class DeviceGuest : public MouseGuest {
 
   DeviceGuest() {
     library = kLibrary;
-    setting(kMouseModeVariable, 1);
-    mode = r32(c, kMouseModeVariable);
-    import(kImportGetProcAddress, "kernel32.dll!GetProcAddress", [this](CpuContext& g) {
+    mode = setting(kMouseModeVariable, 1);
+    slot(kImportGetProcAddress, "kernel32.dll!GetProcAddress", [this](CpuContext& g) {
       log.push_back("find " + text_at(arg(g, 2)));
       EXPECT_EQ(arg(g, 1), kLibrary);
       g.eax = create_found ? create : 0;
@@ -261,22 +259,23 @@ class DeviceGuest : public MouseGuest {
       g.eax = static_cast<uint32_t>(result);
       ret(g, 16);
     });
-    root = object("IDirectInput", {{InputDeviceMethod::kRelease, 1, [this](CpuContext& g) { method(g, "root release", "", 4); }},
-                                   {InputDeviceMethod::kCreateDevice, 4, [this](CpuContext& g) {
-                                      EXPECT_EQ(arg(g, 2), kMouseDeviceId);
-                                      EXPECT_EQ(arg(g, 3), kMouseDevice);
-                                      if (result_of("create device") >= 0) w32(g, arg(g, 3), device);
-                                      method(g, "create device", "", 16);
-                                    }}});
+    root = object("IDirectInput",
+                  {{InputDeviceMethod::kRelease, 1, [this](CpuContext& g) { method(g, "root release", "", 4); }},
+                   {InputDeviceMethod::kCreateDevice, 4, [this](CpuContext& g) {
+                      EXPECT_EQ(arg(g, 2), kMouseDeviceId);
+                      EXPECT_EQ(arg(g, 3), kMouseDevice);
+                      if (result_of("create device") >= 0) w32(g, arg(g, 3), device);
+                      method(g, "create device", "", 16);
+                    }}});
     using M = InputDeviceMethod;
     device = object(
         "IDirectInputDevice",
         {{M::kRelease, 1, [this](CpuContext& g) { method(g, "release", "", 4); }},
          {M::kSetProperty, 3,
           [this](CpuContext& g) {
-            std::string words;
-            for (uint32_t i = 0; i < 5; ++i) words += " " + std::to_string(r32(g, arg(g, 3) + 4 * i));
-            method(g, "property", " " + std::to_string(arg(g, 2)) + words, 12);
+            std::string fields;
+            for (uint32_t i = 0; i < 5; ++i) fields += " " + std::to_string(r32(g, arg(g, 3) + 4 * i));
+            method(g, "property", " " + std::to_string(arg(g, 2)) + fields, 12);
           }},
          {M::kAcquire, 1, [this](CpuContext& g) { method(g, "acquire", "", 4); }},
          {M::kUnacquire, 1, [this](CpuContext& g) { method(g, "unacquire", "", 4); }},
@@ -302,8 +301,7 @@ class DeviceGuest : public MouseGuest {
             g.eax = lost;
             ret(g, 20);
           }},
-         {M::kSetDataFormat, 2,
-          [this](CpuContext& g) { method(g, "format", " " + std::to_string(arg(g, 2)), 8); }},
+         {M::kSetDataFormat, 2, [this](CpuContext& g) { method(g, "format", " " + std::to_string(arg(g, 2)), 8); }},
          {M::kSetCooperativeLevel, 3, [this](CpuContext& g) {
             method(g, "level", " " + std::to_string(arg(g, 2)) + " " + std::to_string(arg(g, 3)), 12);
           }}});
@@ -312,9 +310,9 @@ class DeviceGuest : public MouseGuest {
   // A fake library object: a method table of recording thunks.
   uint32_t object(std::string_view name, std::vector<std::tuple<uint32_t, uint32_t, recomp::testing::HostFn>> methods) {
     std::vector<ComSlotEntry> entries;
-    for (auto& [offset, words, fn] : methods) {
+    for (auto& [offset, stack_words, fn] : methods) {
       const uint32_t thunk_address = thunk(std::string(name) + " fake", std::move(fn));
-      entries.push_back({offset, words, c.thunks[thunk_address - kThunkBase].handler});
+      entries.push_back({offset, stack_words, c.thunks[thunk_address - kThunkBase].handler});
     }
     const uint32_t self = alloc(8);
     w32(c, self, make_com_object(c, name, 14, entries));
@@ -347,12 +345,11 @@ TEST(MouseDevice, TheLibraryPathSetsTheDeviceUpAndEmptiesIt) {
   EXPECT_EQ(r32(g.c, kInputLibrary), kLibrary);
   EXPECT_EQ(r32(g.c, kInputRoot), g.root);
   EXPECT_EQ(r32(g.c, kMouseDevice), g.device);
-  EXPECT_EQ(g.log, (std::vector<std::string>{
-                       "load input.dll", "find CreateInput",
-                       "create " + std::to_string(kInstance) + " " + std::to_string(0x500),
-                       "create device", "format " + std::to_string(kMouseDataFormat),
-                       "level " + std::to_string(kWindow) + " 5", "property 1 20 16 0 0 16",
-                       "data", "state", "data", "state"}));
+  EXPECT_EQ(g.log, (std::vector<std::string>{"load input.dll", "find CreateInput",
+                                             "create " + std::to_string(kInstance) + " " + std::to_string(0x500),
+                                             "create device", "format " + std::to_string(kMouseDataFormat),
+                                             "level " + std::to_string(kWindow) + " 5", "property 1 20 16 0 0 16",
+                                             "data", "state", "data", "state"}));
   EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"input library start", "mouse device ready"}));
   EXPECT_EQ(g.word(kMouseInitialised), 1);
 }
@@ -408,9 +405,9 @@ TEST(MouseDevice, EachFailedStepPrintsItsMessageAndLeavesTheWindowSystem) {
     const char* message;
   };
   const Case cases[] = {
-      {"load", "input library failed"},   {"find", "input entry missing"},
-      {"create", "input root failed"},    {"create device", "mouse device failed"},
-      {"format", "mouse data format failed"}, {"level", "mouse cooperation failed"},
+      {"load", "input library failed"},         {"find", "input entry missing"},
+      {"create", "input root failed"},          {"create device", "mouse device failed"},
+      {"format", "mouse data format failed"},   {"level", "mouse cooperation failed"},
       {"property", "mouse buffer size failed"},
   };
   for (const Case& k : cases) {
@@ -441,11 +438,11 @@ TEST(MouseDevice, AFailedAcquireStartsTheLibraryAgainAndFallsBackWhenThatFails) 
   g.log.clear();
   g.call_c(kAcquireMouseDevice);
   // The library and its entry are kept: only the creation runs again.
-  EXPECT_EQ(g.log, (std::vector<std::string>{"acquire", "create " + std::to_string(kInstance) + " " +
-                                                                std::to_string(0x500),
-                                             "set mousemode 1"}));
-  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"input library start", "input root failed",
-                                                                "window-system mouse instead"}));
+  EXPECT_EQ(g.log,
+            (std::vector<std::string>{"acquire", "create " + std::to_string(kInstance) + " " + std::to_string(0x500),
+                                      "set mousemode 1"}));
+  EXPECT_EQ(g.printed_on(kConsole),
+            (std::vector<std::string>{"input library start", "input root failed", "window-system mouse instead"}));
 }
 
 TEST(MouseDevice, ReleaseLetsGoOfDeviceThenRootAndKeepsTheLibrary) {

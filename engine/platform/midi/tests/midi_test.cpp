@@ -120,18 +120,13 @@ TEST(MidiCallback, NotesOfTheChosenChannelBecomeKeys) {
     std::vector<Key> keys;
   };
   const Case cases[] = {
-      {kData, 0x90, 59, 100, {}},
-      {kData, 0x90, 60, 100, {{217, 1}}},
-      {kData, 0x90, 98, 100, {{255, 1}}},
-      {kData, 0x90, 99, 100, {}},
-      {kData, 0x80, 60, 64, {{217, 0}}},
-      {kData, 0x80, 99, 64, {}},
-      {kData, 0x90, 70, 0, {{227, 0}}},  // a note-on without velocity releases
-      {kData, 0x91, 60, 100, {}},        // channel 2
-      {kData, 0x81, 60, 100, {}},
-      {kData, 0xb0, 60, 100, {}},  // a controller
-      {0x3c1, 0x90, 60, 100, {}},  // open
-      {0x3c4, 0x90, 60, 100, {}},  // long data
+      {kData, 0x90, 59, 100, {}},       {kData, 0x90, 60, 100, {{217, 1}}}, {kData, 0x90, 98, 100, {{255, 1}}},
+      {kData, 0x90, 99, 100, {}},       {kData, 0x80, 60, 64, {{217, 0}}},  {kData, 0x80, 99, 64, {}},
+      {kData, 0x90, 70, 0, {{227, 0}}},                              // a note-on without velocity releases
+      {kData, 0x91, 60, 100, {}},                                    // channel 2
+      {kData, 0x81, 60, 100, {}},       {kData, 0xb0, 60, 100, {}},  // a controller
+      {0x3c1, 0x90, 60, 100, {}},                                    // open
+      {0x3c4, 0x90, 60, 100, {}},                                    // long data
   };
   for (const Case& k : cases) {
     MidiGuest g;
@@ -176,10 +171,9 @@ TEST(MidiStart, AFailedOpenPrintsTheDeviceRecordAndKeepsTheTable) {
   EXPECT_EQ(g.word(kMidiHandle), 0);
   g.printed.clear();
   g.call_c(kMidiInfoCommand);
-  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{
-                                        "midi on", "channel 1", "device 1", "devices 2",
-                                        " ", "0: Keys 0", "maker 1", "product 256", "\n",
-                                        "*", "1: Keys 1", "maker 2", "product 257", "\n"}));
+  EXPECT_EQ(g.printed_on(kConsole),
+            (std::vector<std::string>{"midi on", "channel 1", "device 1", "devices 2", " ", "0: Keys 0", "maker 1",
+                                      "product 256", "\n", "*", "1: Keys 1", "maker 2", "product 257", "\n"}));
 }
 
 TEST(MidiStart, TwelveDevicesFillEightRecordsAndAnUnlistedNumberPrintsNoName) {
@@ -216,8 +210,7 @@ TEST(MidiStop, ClosesTheDeviceAndForgetsTheTable) {
   EXPECT_EQ(g.log.size(), 1u);
   g.set(g.midi, 0);
   g.call_c(kMidiInfoCommand);
-  EXPECT_EQ(g.printed_on(kConsole),
-            (std::vector<std::string>{"midi off", "channel 1", "device 0", "devices 0"}));
+  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"midi off", "channel 1", "device 0", "devices 0"}));
 }
 
 }  // namespace
