@@ -5,8 +5,11 @@
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
+#include "engine/platform/clipboard/clipboard.h"
 #include "engine/platform/console/console.h"
 #include "engine/platform/events/events.h"
+#include "engine/platform/input/input.h"
+#include "engine/platform/midi/midi.h"
 #include "engine/platform/window/window.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -33,6 +36,9 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, events_entries());
   fw::append(out, console_entries());
   fw::append(out, window_entries());
+  fw::append(out, input_entries());
+  fw::append(out, midi_entries());
+  fw::append(out, clipboard_entries());
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "modules/crt/api.h"
 #include "src/overrides/error_recovery.h"
 #include "src/overrides/runtime_links.h"
+#include "src/overrides/view_input.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -166,6 +167,68 @@ EngineGuest::EngineGuest() {
   image_text(kEventOverflowText, "event queue overflowed\n");
   image_text(kConsoleEchoFormat, "]%s\n");
   image_text(kConsoleLevelErrorFormat, "no console level %i");
+  // The input devices' and MIDI's texts.
+  static constexpr std::pair<uint32_t, const char*> kInputTexts[] = {
+      {kMinusOneText, "-1"},
+      {kInputReadyText, "input ready"},
+      {kMouseReadyText, "mouse device ready"},
+      {kMouseBufferSizeFailedText, "mouse buffer size failed"},
+      {kMouseCooperationFailedText, "mouse cooperation failed"},
+      {kMouseDataFormatFailedText, "mouse data format failed"},
+      {kMouseDeviceFailedText, "mouse device failed"},
+      {kInputRootFailedText, "input root failed"},
+      {kInputEntryMissingText, "input entry missing"},
+      {kInputEntryName, "CreateInput"},
+      {kInputLoadFailedText, "input library failed"},
+      {kInputLibraryName, "input.dll"},
+      {kInputLibraryStartText, "input library start"},
+      {kMouseModeName, "mousemode"},
+      {kMouseFallbackText, "window-system mouse instead"},
+      {kMouseWindowSystemText, "window-system mouse"},
+      {kMouseModeForcedText, "mouse mode forced"},
+      {kMouseOffText, "mouse off"},
+      {kInputStartText, "input start"},
+      {kMidiCommandName, "midiinfo"},
+      {kJoystickThresholdName, "joythreshold"},
+      {kJoystickThresholdDefault, "0.15"},
+      {kJoystickPrintName, "joyprint"},
+      {kJoystickMouseFactorName, "joyfactor"},
+      {kJoystickMouseFactorDefault, "0.01"},
+      {kJoystickName, "joystick"},
+      {kMidiDeviceName, "mididevice"},
+      {kMidiChannelName, "midichannel"},
+      {kMidiName, "midi"},
+      {kJoystickNoHatText, "no hat"},
+      {kJoystickHatText, "hat"},
+      {kJoystickCapsFormat, "caps %x"},
+      {kJoystickAxesFormat, "axes %d of %d"},
+      {kJoystickButtonsFormat, "buttons %d of %d"},
+      {kJoystickKeyFormat, "key %s"},
+      {kJoystickDriverFormat, "driver %s"},
+      {kJoystickProductFormat, "product %s"},
+      {kJoystickFoundText, "joystick found"},
+      {kJoystickCapsFailedFormat, "joystick caps failed %d"},
+      {kJoystickNotFoundFormat, "no joystick answers %d"},
+      {kJoystickNoDevicesText, "no joystick devices"},
+      {kJoystickOffText, "joystick off"},
+      {kJoystickStateFormat, "%x %d %.2f %.2f %.2f %.2f %d %d"},
+      {kMidiProductFormat, "product %d"},
+      {kMidiMakerFormat, "maker %d"},
+      {kMidiDeviceFormat, "%d: %s"},
+      {kMidiOtherMark, " "},
+      {kMidiChosenMark, "*"},
+      {kMidiCountFormat, "devices %d"},
+      {kMidiDeviceNumberFormat, "device %d"},
+      {kMidiChannelFormat, "channel %d"},
+      {kMidiSwitchFormat, "midi %s"},
+      {kMidiOnText, "on"},
+      {kMidiOffText, "off"},
+      // The record's first three words after the device: ids, driver version, name's first bytes.
+      {kMidiOpenFailedFormat, "midi device %d failed: %x %x %x"},
+  };
+  for (const auto& [address, t] : kInputTexts) image_text(address, t);
+  f64(kJoystickAxisScale, 1.0 / 32768.0);
+  f32(kJoystickAxisLowest, -1.0f);
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -247,7 +310,8 @@ EngineGuest::EngineGuest() {
     }
     ret(g);
   });
-  // The frame function's own body, behind the frame override as in a run.
+  // The frame function's own body behind the frame override, and the mouse-button native behind
+  // the click override, as in a run.
   const uint32_t frame_body = stub([this](CpuContext& g) {
     if (frame) frame(g);
     g.eax = 1;
@@ -256,11 +320,13 @@ EngineGuest::EngineGuest() {
   static MergedDispatch merged;
   const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)},
                                 {overrides::kRunFrame, c.dispatch.find(frame_body)},
-                                {overrides::kGuestLongjmp, c.dispatch.find(overrides::kGuestLongjmp)}};
+                                {overrides::kGuestLongjmp, c.dispatch.find(overrides::kGuestLongjmp)},
+                                {overrides::kMouseButtonEvent, c.dispatch.find(overrides::kMouseButtonEvent)}};
   const DispatchEntry override_entries[] = {
       raw_entry(mods::kReadWholeFile, &mods::patch_options_menu),
       raw_entry(overrides::kRunFrame, &overrides::run_frame_with_error_recovery),
-      raw_entry(overrides::kGuestLongjmp, &overrides::longjmp_unwind)};
+      raw_entry(overrides::kGuestLongjmp, &overrides::longjmp_unwind),
+      raw_entry(overrides::kMouseButtonEvent, &overrides::sticky_click)};
   const std::span<const DispatchEntry> lists[] = {list};
   merged = merge_dispatch(lists, override_entries);
   recomp::overrides::use_merged_dispatch(merged);

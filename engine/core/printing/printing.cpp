@@ -6,6 +6,7 @@
 #include "engine/data/supplied.h"
 #include "engine/framework/profile.h"
 #include "engine/globals.h"
+#include "engine/platform/imports.h"
 #include "engine/services.h"
 #include "engine/utilities/memory/memory.h"
 #include "modules/crt/api.h"
@@ -77,7 +78,7 @@ void open_log(CpuContext& c, uint32_t opening) {
 
 // The platform end of Quit (0x457fe0): nothing else enters it.
 [[noreturn]] void end_process(CpuContext& c) {
-  call_std<uint32_t>(c, r32(c, kTimeEndPeriodSlot), 1u);
+  call_std<uint32_t>(c, r32(c, import_slot::kTimeEndPeriod), 1u);
   call_c(c, service::kShutdownInput);
   call_c(c, service::kDestroySystemConsole);
   call_c<void, kShutdownMemory>(c);

@@ -49,7 +49,7 @@ uint32_t send_message(CpuContext& c, uint32_t window, uint32_t message, uint32_t
 uint32_t create_window(CpuContext& c, uint32_t class_name, uint32_t style, int32_t x, int32_t y, int32_t width,
                        int32_t height, uint32_t parent, uint32_t id) {
   return call_import<uint32_t>(c, import_slot::kCreateWindowEx, 0u, class_name, 0u, style, x, y, width, height, parent,
-                               id, r32(c, kInstance), 0u);
+                               id, r32(c, kInstanceHandle), 0u);
 }
 
 uint32_t default_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
@@ -152,7 +152,7 @@ void set_console_error_text(CpuContext& c, uint32_t text) {
 }
 
 void create_system_console(CpuContext& c) {
-  const uint32_t instance = r32(c, kInstance);
+  const uint32_t instance = r32(c, kInstanceHandle);
   {
     Local record(c, WindowClass::kSize);
     const uint32_t wc = record.address();
@@ -231,7 +231,7 @@ void create_system_console(CpuContext& c) {
 uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
   switch (message) {
     case win::kCreate:
-      w32(c, kConsoleBitmap, call_import<uint32_t>(c, import_slot::kLoadBitmap, r32(c, kInstance), 1u));
+      w32(c, kConsoleBitmap, call_import<uint32_t>(c, import_slot::kLoadBitmap, r32(c, kInstanceHandle), 1u));
       w32(c, kConsoleBufferBrush, call_import<uint32_t>(c, import_slot::kCreateSolidBrush, 0x000000u));
       w32(c, kConsoleErrorBrush, call_import<uint32_t>(c, import_slot::kCreateSolidBrush, 0xffffffu));
       call_import<uint32_t>(c, import_slot::kSetTimer, window, 1u, 1000u, 0u);

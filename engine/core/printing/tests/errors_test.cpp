@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/printing/tests/printing_fixture.h"
+#include "engine/platform/imports.h"
 #include "engine/utilities/memory/memory.h"
 #include "modules/crt/api.h"
 #include "modules/crt/state.h"
@@ -208,7 +209,7 @@ class Quitting : public Errors {
     const uint32_t slot = alloc(4);
     w32(c, slot, thunk("kernel32.dll!ExitProcess", recomp::testing::HostFn([](CpuContext& g) { throw Exited{arg(g, 1)}; })));
     crt::set_import_slot(c, crt::Module::Engine, "kernel32.dll!ExitProcess", slot);
-    w32(c, kTimeEndPeriodSlot, thunk("winmm.dll!timeEndPeriod", recomp::testing::HostFn([this](CpuContext& g) {
+    w32(c, import_slot::kTimeEndPeriod, thunk("winmm.dll!timeEndPeriod", recomp::testing::HostFn([this](CpuContext& g) {
                                     called.push_back("timeEndPeriod " + std::to_string(arg(g, 1)));
                                     g.eax = 0;
                                     ret(g, 4);

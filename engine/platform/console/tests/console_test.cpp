@@ -268,7 +268,7 @@ TEST_F(Console, ColoursOfTheBufferAndTheErrorBox) {
 }
 
 TEST_F(Console, CreationCentresAs600By450AndReplacesTheInputLineProcedure) {
-  g.words(kInstance, {0x400000});
+  g.words(kInstanceHandle, {0x400000});
   imports.put(import_slot::kLoadIcon, "LoadIconA", 2, 0x11);
   imports.put(import_slot::kLoadCursor, "LoadCursorA", 2, 0x12);
   uint32_t procedure = 0;

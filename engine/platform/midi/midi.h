@@ -1,0 +1,39 @@
+#pragma once
+// MIDI input: notes 60 to 98 of one channel of a MIDI keyboard become the engine keys 217 to
+// 255. The multimedia library calls the callback; a console command lists the devices.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/src/cpu/abi.h"
+
+namespace recomp::engine {
+
+// The multimedia library's MIDI input capabilities (44 bytes).
+struct MidiDeviceCaps {
+  static constexpr uint32_t kMaker = 0;    // uint16
+  static constexpr uint32_t kProduct = 2;  // uint16
+  static constexpr uint32_t kName = 8;     // char[32]
+  static constexpr uint32_t kSize = 44;
+};
+
+// The table at kMidiDeviceCaps holds this many records.
+inline constexpr uint32_t kMidiDeviceRecords = 8;
+
+void start_midi_input(CpuContext& c);
+void stop_midi_input(CpuContext& c);
+void midi_info_command(CpuContext& c);
+void midi_input_callback(CpuContext& c, uint32_t device, uint32_t message, uint32_t instance, uint32_t first,
+                         uint32_t second);
+void midi_note_on(CpuContext& c, int32_t note, int32_t velocity);
+void midi_note_off(CpuContext& c, int32_t note);
+
+inline constexpr DispatchEntry kMidiInfoCommand = c_entry<0x457c20, &midi_info_command>;  // command handler
+inline constexpr DispatchEntry kStartMidiInput = c_entry<0x457d40, &start_midi_input>;
+inline constexpr DispatchEntry kMidiInputCallback = std_entry<0x457e10, &midi_input_callback, 20>;
+inline constexpr DispatchEntry kMidiNoteOff = c_entry<0x457e90, &midi_note_off>;
+inline constexpr DispatchEntry kMidiNoteOn = c_entry<0x457ec0, &midi_note_on>;
+inline constexpr DispatchEntry kStopMidiInput = c_entry<0x457f10, &stop_midi_input>;
+
+std::vector<DispatchEntry> midi_entries();
+
+}  // namespace recomp::engine
