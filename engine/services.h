@@ -1,9 +1,9 @@
 #pragma once
-// Engine routines that the utilities call but that other folders build: printing, errors, the
-// clock, commands, text routines and files. Until a routine's native lands it is called by
-// address (tests put stand-ins there); then its callers switch to the direct call. Printing and
-// ReportError have landed (engine/core/printing) but keep their lines: printing builds on the
-// tracked heap, so the utilities reach it by address rather than link it in both directions.
+// Engine routines that a folder calls but another folder builds. Until a routine's native lands
+// it is called by address (tests put stand-ins there); then its callers switch to the direct
+// call. Landed routines keep their lines where a direct call would make two libraries link each
+// other: the utilities and printing (printing builds on the tracked heap), the command system
+// and the variables (each runs the other's routines).
 #include <cstdint>
 #include <string>
 #include <string_view>
