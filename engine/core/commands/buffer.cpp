@@ -33,11 +33,11 @@ int32_t line_end(const uint8_t* queued, int32_t size) {
 
 }  // namespace
 
-void init_command_buffer(CpuContext& c) {
+void InitCommandBuffer(CpuContext& c) {
   call_c<void, kInitMessageBuffer>(c, kCommandBuffer, kCommandBufferText, kCommandBufferSize);
 }
 
-void append_command_text(CpuContext& c, uint32_t text) {
+void AppendCommandText(CpuContext& c, uint32_t text) {
   const auto length = static_cast<int32_t>(Crt::strlen(c, text));
   if (queued_size(c) + length >= queue_limit(c)) {
     print_message(c, kCommandBufferFullText);
@@ -46,7 +46,7 @@ void append_command_text(CpuContext& c, uint32_t text) {
   call_c<void, kWriteMessageData>(c, kCommandBuffer, text, length);
 }
 
-void insert_command_text(CpuContext& c, uint32_t text) {
+void InsertCommandText(CpuContext& c, uint32_t text) {
   const auto length = static_cast<int32_t>(Crt::strlen(c, text));
   const int32_t size = queued_size(c);
   if (size + length + 1 > queue_limit(c)) {
@@ -62,7 +62,7 @@ void insert_command_text(CpuContext& c, uint32_t text) {
   w32(c, kCommandBuffer + M::kCurSize, static_cast<uint32_t>(size + length + 1));
 }
 
-void execute_command_text(CpuContext& c, int32_t mode, uint32_t text) {
+void ExecuteCommandText(CpuContext& c, int32_t mode, uint32_t text) {
   switch (mode) {
     case 0:
       call_c<void, kExecuteCommandLine>(c, text);
@@ -78,7 +78,7 @@ void execute_command_text(CpuContext& c, int32_t mode, uint32_t text) {
   }
 }
 
-void execute_command_buffer(CpuContext& c, int32_t elapsed) {
+void ExecuteCommandBuffer(CpuContext& c, int32_t elapsed) {
   w32(c, kAliasExpansionCount, 0);
   if (queued_size(c) == 0) return;
   // Every line the queue holds is below the buffer's size: appends stop short of it, and each
@@ -115,7 +115,7 @@ void execute_command_buffer(CpuContext& c, int32_t elapsed) {
   } while (queued_size(c) != 0);
 }
 
-void run_wait_command(CpuContext& c) {
+void RunWaitCommand(CpuContext& c) {
   int32_t wait = 1;
   if (call_c<int32_t, kGetCommandArgCount>(c) == 2) wait = Crt::atoi(c, call_c<uint32_t, kGetCommandArg>(c, 1));
   w32(c, kCommandWaitCount, static_cast<uint32_t>(wait));

@@ -58,60 +58,60 @@ struct PrintRedirect {
 inline constexpr int32_t kAliasExpansionLimit = 16;
 
 // Command text buffer.
-void init_command_buffer(CpuContext& c);
-void append_command_text(CpuContext& c, uint32_t text);
-void insert_command_text(CpuContext& c, uint32_t text);
-void execute_command_text(CpuContext& c, int32_t mode, uint32_t text);
-void execute_command_buffer(CpuContext& c, int32_t elapsed);
-void run_wait_command(CpuContext& c);
+void InitCommandBuffer(CpuContext& c);
+void AppendCommandText(CpuContext& c, uint32_t text);
+void InsertCommandText(CpuContext& c, uint32_t text);
+void ExecuteCommandText(CpuContext& c, int32_t mode, uint32_t text);
+void ExecuteCommandBuffer(CpuContext& c, int32_t elapsed);
+void RunWaitCommand(CpuContext& c);
 
 // Arguments and registry.
-void tokenize_command_line(CpuContext& c, uint32_t text);
-int32_t get_command_arg_count(CpuContext& c);
-uint32_t get_command_arg(CpuContext& c, int32_t index);
-uint32_t get_command_arg_line(CpuContext& c);
-void add_command(CpuContext& c, uint32_t name, uint32_t handler);
-void remove_command(CpuContext& c, uint32_t name);
-uint32_t complete_command_name(CpuContext& c, uint32_t partial, int32_t index);
-void execute_command_line(CpuContext& c, uint32_t text);
-void begin_print_redirect(CpuContext& c, uint32_t buffer, uint32_t size, uint32_t flush);
-void end_print_redirect(CpuContext& c);
+void TokenizeCommandLine(CpuContext& c, uint32_t text);
+int32_t GetCommandArgCount(CpuContext& c);
+uint32_t GetCommandArg(CpuContext& c, int32_t index);
+uint32_t GetCommandArgLine(CpuContext& c);
+void AddCommand(CpuContext& c, uint32_t name, uint32_t handler);
+void RemoveCommand(CpuContext& c, uint32_t name);
+uint32_t CompleteCommandName(CpuContext& c, uint32_t partial, int32_t index);
+void ExecuteCommandLine(CpuContext& c, uint32_t text);
+void BeginPrintRedirect(CpuContext& c, uint32_t buffer, uint32_t size, uint32_t flush);
+void EndPrintRedirect(CpuContext& c);
 
 // The command system's commands.
-void register_command_system_commands(CpuContext& c);
-void run_list_commands_command(CpuContext& c);
-void run_script_file_command(CpuContext& c);
-void run_variable_text_command(CpuContext& c);
+void RegisterCommandSystemCommands(CpuContext& c);
+void RunListCommandsCommand(CpuContext& c);
+void RunScriptFileCommand(CpuContext& c);
+void RunVariableTextCommand(CpuContext& c);
 void run_print_arguments_command(CpuContext& c);
-void run_alias_command(CpuContext& c);
-void set_command_alias(CpuContext& c, uint32_t name, uint32_t value);
-void write_command_aliases(CpuContext& c, uint32_t file);
+void RunAliasCommand(CpuContext& c);
+void SetCommandAlias(CpuContext& c, uint32_t name, uint32_t value);
+void WriteCommandAliases(CpuContext& c, uint32_t file);
 
-inline constexpr DispatchEntry kRunWaitCommand = c_entry<0x42c410, &run_wait_command>;  // command handler
-inline constexpr DispatchEntry kInitCommandBuffer = c_entry<0x42c440, &init_command_buffer>;
-inline constexpr DispatchEntry kAppendCommandText = c_entry<0x42c460, &append_command_text>;
-inline constexpr DispatchEntry kInsertCommandText = c_entry<0x42c4b0, &insert_command_text>;
-inline constexpr DispatchEntry kExecuteCommandText = c_entry<0x42c540, &execute_command_text>;
-inline constexpr DispatchEntry kExecuteCommandBuffer = c_entry<0x42c590, &execute_command_buffer>;
-inline constexpr DispatchEntry kRunScriptFileCommand = c_entry<0x42c690, &run_script_file_command>;  // handler
-inline constexpr DispatchEntry kRunVariableTextCommand = c_entry<0x42c740, &run_variable_text_command>;  // handler
+inline constexpr DispatchEntry kRunWaitCommand = c_entry<0x42c410, &RunWaitCommand>;  // command handler
+inline constexpr DispatchEntry kInitCommandBuffer = c_entry<0x42c440, &InitCommandBuffer>;
+inline constexpr DispatchEntry kAppendCommandText = c_entry<0x42c460, &AppendCommandText>;
+inline constexpr DispatchEntry kInsertCommandText = c_entry<0x42c4b0, &InsertCommandText>;
+inline constexpr DispatchEntry kExecuteCommandText = c_entry<0x42c540, &ExecuteCommandText>;
+inline constexpr DispatchEntry kExecuteCommandBuffer = c_entry<0x42c590, &ExecuteCommandBuffer>;
+inline constexpr DispatchEntry kRunScriptFileCommand = c_entry<0x42c690, &RunScriptFileCommand>;  // handler
+inline constexpr DispatchEntry kRunVariableTextCommand = c_entry<0x42c740, &RunVariableTextCommand>;  // handler
 inline constexpr DispatchEntry kRunPrintArgumentsCommand =
     c_entry<0x42c780, &run_print_arguments_command>;  // command handler
-inline constexpr DispatchEntry kSetCommandAlias = c_entry<0x42c7c0, &set_command_alias>;
-inline constexpr DispatchEntry kRunAliasCommand = c_entry<0x42c8a0, &run_alias_command>;  // command handler
-inline constexpr DispatchEntry kWriteCommandAliases = c_entry<0x42cab0, &write_command_aliases>;
-inline constexpr DispatchEntry kGetCommandArgCount = c_entry<0x42cb50, &get_command_arg_count>;
-inline constexpr DispatchEntry kGetCommandArg = c_entry<0x42cb60, &get_command_arg>;
-inline constexpr DispatchEntry kGetCommandArgLine = c_entry<0x42cb80, &get_command_arg_line>;
-inline constexpr DispatchEntry kTokenizeCommandLine = c_entry<0x42cc30, &tokenize_command_line>;
-inline constexpr DispatchEntry kAddCommand = c_entry<0x42cd30, &add_command>;
-inline constexpr DispatchEntry kRemoveCommand = c_entry<0x42cdd0, &remove_command>;
-inline constexpr DispatchEntry kCompleteCommandName = c_entry<0x42ce30, &complete_command_name>;
-inline constexpr DispatchEntry kExecuteCommandLine = c_entry<0x42cec0, &execute_command_line>;
-inline constexpr DispatchEntry kRunListCommandsCommand = c_entry<0x42cfd0, &run_list_commands_command>;  // handler
-inline constexpr DispatchEntry kRegisterCommandSystemCommands = c_entry<0x42d040, &register_command_system_commands>;
-inline constexpr DispatchEntry kBeginPrintRedirect = c_entry<0x42d0a0, &begin_print_redirect>;
-inline constexpr DispatchEntry kEndPrintRedirect = c_entry<0x42d0d0, &end_print_redirect>;
+inline constexpr DispatchEntry kSetCommandAlias = c_entry<0x42c7c0, &SetCommandAlias>;
+inline constexpr DispatchEntry kRunAliasCommand = c_entry<0x42c8a0, &RunAliasCommand>;  // command handler
+inline constexpr DispatchEntry kWriteCommandAliases = c_entry<0x42cab0, &WriteCommandAliases>;
+inline constexpr DispatchEntry kGetCommandArgCount = c_entry<0x42cb50, &GetCommandArgCount>;
+inline constexpr DispatchEntry kGetCommandArg = c_entry<0x42cb60, &GetCommandArg>;
+inline constexpr DispatchEntry kGetCommandArgLine = c_entry<0x42cb80, &GetCommandArgLine>;
+inline constexpr DispatchEntry kTokenizeCommandLine = c_entry<0x42cc30, &TokenizeCommandLine>;
+inline constexpr DispatchEntry kAddCommand = c_entry<0x42cd30, &AddCommand>;
+inline constexpr DispatchEntry kRemoveCommand = c_entry<0x42cdd0, &RemoveCommand>;
+inline constexpr DispatchEntry kCompleteCommandName = c_entry<0x42ce30, &CompleteCommandName>;
+inline constexpr DispatchEntry kExecuteCommandLine = c_entry<0x42cec0, &ExecuteCommandLine>;
+inline constexpr DispatchEntry kRunListCommandsCommand = c_entry<0x42cfd0, &RunListCommandsCommand>;  // handler
+inline constexpr DispatchEntry kRegisterCommandSystemCommands = c_entry<0x42d040, &RegisterCommandSystemCommands>;
+inline constexpr DispatchEntry kBeginPrintRedirect = c_entry<0x42d0a0, &BeginPrintRedirect>;
+inline constexpr DispatchEntry kEndPrintRedirect = c_entry<0x42d0d0, &EndPrintRedirect>;
 
 std::vector<DispatchEntry> commands_entries();
 

@@ -53,7 +53,7 @@ bool is_running(const CpuContext& c, uint32_t variable_pointer) {
 
 }  // namespace
 
-void tokenize_command_line(CpuContext& c, uint32_t text) {
+void TokenizeCommandLine(CpuContext& c, uint32_t text) {
   const uint32_t table = kCommandArgCount;
   w32(c, table + A::kCount, 0);
   if (text == 0) return;
@@ -98,15 +98,15 @@ void tokenize_command_line(CpuContext& c, uint32_t text) {
   }
 }
 
-int32_t get_command_arg_count(CpuContext& c) { return static_cast<int32_t>(r32(c, kCommandArgCount + A::kCount)); }
+int32_t GetCommandArgCount(CpuContext& c) { return static_cast<int32_t>(r32(c, kCommandArgCount + A::kCount)); }
 
-uint32_t get_command_arg(CpuContext& c, int32_t index) {
+uint32_t GetCommandArg(CpuContext& c, int32_t index) {
   const uint32_t count = r32(c, kCommandArgCount + A::kCount);
   if (static_cast<uint32_t>(index) >= count) return kEmptyText;
   return r32(c, kCommandArgCount + A::kArguments + 4 * static_cast<uint32_t>(index));
 }
 
-uint32_t get_command_arg_line(CpuContext& c) {
+uint32_t GetCommandArgLine(CpuContext& c) {
   const int32_t count = call_c<int32_t, kGetCommandArgCount>(c);
   const std::string separator = read_guest_bytes(c, kBlankText);
   std::string line;
@@ -124,7 +124,7 @@ uint32_t get_command_arg_line(CpuContext& c) {
   return kCommandArgLineBuffer;
 }
 
-void add_command(CpuContext& c, uint32_t name, uint32_t handler) {
+void AddCommand(CpuContext& c, uint32_t name, uint32_t handler) {
   const std::string wanted = read_guest_bytes(c, name);
   for (uint32_t r = r32(c, kCommandList); r != 0; r = r32(c, r + R::kNext)) {
     if (read_guest_bytes(c, r32(c, r + R::kName)) != wanted) continue;
@@ -138,7 +138,7 @@ void add_command(CpuContext& c, uint32_t name, uint32_t handler) {
   w32(c, kCommandList, record);
 }
 
-void remove_command(CpuContext& c, uint32_t name) {
+void RemoveCommand(CpuContext& c, uint32_t name) {
   const std::string wanted = read_guest_bytes(c, name);
   for (uint32_t link = kCommandList; r32(c, link) != 0; link = r32(c, link) + R::kNext) {
     const uint32_t r = r32(c, link);
@@ -150,7 +150,7 @@ void remove_command(CpuContext& c, uint32_t name) {
   }
 }
 
-uint32_t complete_command_name(CpuContext& c, uint32_t partial, int32_t index) {
+uint32_t CompleteCommandName(CpuContext& c, uint32_t partial, int32_t index) {
   const uint32_t length = Crt::strlen(c, partial);
   if (length == 0) return 0;
   for (uint32_t r = r32(c, kCommandList); r != 0; r = r32(c, r + R::kNext)) {
@@ -168,7 +168,7 @@ uint32_t complete_command_name(CpuContext& c, uint32_t partial, int32_t index) {
   return 0;
 }
 
-void execute_command_line(CpuContext& c, uint32_t text) {
+void ExecuteCommandLine(CpuContext& c, uint32_t text) {
   call_c<void, kTokenizeCommandLine>(c, text);
   if (call_c<int32_t, kGetCommandArgCount>(c) == 0) return;
 
@@ -205,7 +205,7 @@ void execute_command_line(CpuContext& c, uint32_t text) {
   call_c(c, service::kForwardCommandToServer);
 }
 
-void begin_print_redirect(CpuContext& c, uint32_t buffer, uint32_t size, uint32_t flush) {
+void BeginPrintRedirect(CpuContext& c, uint32_t buffer, uint32_t size, uint32_t flush) {
   if (buffer == 0 || size == 0 || flush == 0) return;
   w32(c, PrintRedirect::kBuffer, buffer);
   w32(c, PrintRedirect::kSize, size);
@@ -213,7 +213,7 @@ void begin_print_redirect(CpuContext& c, uint32_t buffer, uint32_t size, uint32_
   w8(c, buffer, 0);
 }
 
-void end_print_redirect(CpuContext& c) {
+void EndPrintRedirect(CpuContext& c) {
   const uint32_t flush = r32(c, PrintRedirect::kFlush);
   if (flush != 0) call_c(c, flush, r32(c, PrintRedirect::kBuffer));
   w32(c, PrintRedirect::kBuffer, 0);

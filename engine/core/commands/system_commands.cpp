@@ -58,7 +58,7 @@ void store_alias_value(CpuContext& c, uint32_t record, uint32_t value) {
 
 }  // namespace
 
-void register_command_system_commands(CpuContext& c) {
+void RegisterCommandSystemCommands(CpuContext& c) {
   const uint32_t names[] = {kListCommandsName,          kScriptFileCommandName, kVariableTextCommandName,
                             kPrintArgumentsCommandName, kWaitCommandName,       kAliasCommandName};
   const uint32_t handlers[] = {kRunListCommandsCommand.address, kRunScriptFileCommand.address,
@@ -67,7 +67,7 @@ void register_command_system_commands(CpuContext& c) {
   for (size_t i = 0; i < 6; ++i) call_c<void, kAddCommand>(c, names[i], handlers[i]);
 }
 
-void run_script_file_command(CpuContext& c) {
+void RunScriptFileCommand(CpuContext& c) {
   if (argument_count(c) != 2) {
     print_message(c, kScriptUsageText);
     return;
@@ -87,7 +87,7 @@ void run_script_file_command(CpuContext& c) {
   call_c(c, service::kFreeFile, loaded);
 }
 
-void run_variable_text_command(CpuContext& c) {
+void RunVariableTextCommand(CpuContext& c) {
   if (argument_count(c) != 2) {
     print_message(c, kVariableTextUsageText);
     return;
@@ -101,7 +101,7 @@ void run_print_arguments_command(CpuContext& c) {
   print_message(c, kLineEndText);
 }
 
-void run_alias_command(CpuContext& c) {
+void RunAliasCommand(CpuContext& c) {
   const int32_t count = argument_count(c);
   if (count == 1) {
     print_message(c, kAliasListHeading);
@@ -134,7 +134,7 @@ void run_alias_command(CpuContext& c) {
   store_alias_value(c, record, buffer.address());
 }
 
-void set_command_alias(CpuContext& c, uint32_t name, uint32_t value) {
+void SetCommandAlias(CpuContext& c, uint32_t name, uint32_t value) {
   const uint32_t record = alias_record_for(c, name);
   if (record == 0) return;
   // The alias command and the configuration's writer keep values in 1,024-byte buffers.
@@ -150,7 +150,7 @@ void set_command_alias(CpuContext& c, uint32_t name, uint32_t value) {
   store_alias_value(c, record, buffer.address());
 }
 
-void write_command_aliases(CpuContext& c, uint32_t file) {
+void WriteCommandAliases(CpuContext& c, uint32_t file) {
   Local value(c, kAliasValueSize);
   Local line(c, kAliasValueSize);
   for (uint32_t a = r32(c, kAliasList); a != 0; a = r32(c, a + AR::kNext)) {
@@ -166,7 +166,7 @@ void write_command_aliases(CpuContext& c, uint32_t file) {
   }
 }
 
-void run_list_commands_command(CpuContext& c) {
+void RunListCommandsCommand(CpuContext& c) {
   const uint32_t filter = argument_count(c) >= 2 ? argument(c, 1) : 0;
   int32_t listed = 0;
   for (uint32_t r = r32(c, kCommandList); r != 0; r = r32(c, r + CommandRecord::kNext)) {

@@ -111,14 +111,14 @@ void print_message(CpuContext& c, uint32_t format, VaArgs args) {
     call_c<int32_t>(c, service::kWriteToFile, text, Crt::strlen(c, text), handle);
 }
 
-void print_developer_message(CpuContext& c, uint32_t format, VaArgs args) {
+void PrintDeveloperMessage(CpuContext& c, uint32_t format, VaArgs args) {
   if (!variable_set(c, kDeveloperVariable)) return;
   Local message(c, kPrintBufferSize);
   format_message(c, "PrintDeveloperMessage", message.address(), format, args);
   call_c<void, kPrintMessage>(c, kTextFormat, message.address());
 }
 
-void print_debugger_message(CpuContext& c, uint32_t format, VaArgs args) {
+void PrintDebuggerMessage(CpuContext& c, uint32_t format, VaArgs args) {
   if (!variable_set(c, kDeveloperVariable)) return;
   Local message(c, kPrintBufferSize);
   format_message(c, "PrintDebuggerMessage", message.address(), format, args);

@@ -15,8 +15,8 @@ namespace recomp::engine {
 namespace printing {
 
 void print_message(CpuContext& c, uint32_t format, VaArgs args);
-void print_developer_message(CpuContext& c, uint32_t format, VaArgs args);
-void print_debugger_message(CpuContext& c, uint32_t format, VaArgs args);
+void PrintDeveloperMessage(CpuContext& c, uint32_t format, VaArgs args);
+void PrintDebuggerMessage(CpuContext& c, uint32_t format, VaArgs args);
 void report_error(CpuContext& c, int32_t code, uint32_t format, VaArgs args);
 void quit(CpuContext& c);
 uint32_t copy_string(CpuContext& c, uint32_t text);
@@ -30,8 +30,8 @@ uint32_t match_wildcard(CpuContext& c, uint32_t filter, uint32_t name, int32_t c
 inline constexpr uint32_t kPrintBufferSize = 4096;
 
 inline constexpr DispatchEntry kPrintMessage = c_entry<0x42d110, &printing::print_message>;
-inline constexpr DispatchEntry kPrintDeveloperMessage = c_entry<0x42d2a0, &printing::print_developer_message>;
-inline constexpr DispatchEntry kPrintDebuggerMessage = c_entry<0x42d2f0, &printing::print_debugger_message>;
+inline constexpr DispatchEntry kPrintDeveloperMessage = c_entry<0x42d2a0, &printing::PrintDeveloperMessage>;
+inline constexpr DispatchEntry kPrintDebuggerMessage = c_entry<0x42d2f0, &printing::PrintDebuggerMessage>;
 inline constexpr DispatchEntry kReportError = c_entry<0x42d340, &printing::report_error>;
 inline constexpr DispatchEntry kQuit = c_entry<0x42d4e0, &printing::quit>;  // its platform end 0x457fe0 is in it
 inline constexpr DispatchEntry kCopyString = c_entry<0x42d740, &printing::copy_string>;

@@ -32,7 +32,7 @@ uint32_t copy_info_segment(CpuContext& c, uint32_t from, uint32_t area, bool& cu
 
 }  // namespace
 
-void remove_info_key(CpuContext& c, uint32_t info, uint32_t key) {
+void RemoveInfoKey(CpuContext& c, uint32_t info, uint32_t key) {
   if (InfoCrt::strlen(c, info) >= kInfoTextLimit) report_error(c, "RemoveInfoKey", 1, kInfoRemoveTooLongText);
   if (InfoCrt::strstr(c, key, kInfoKeyRefusedText) != 0) {
     print_message(c, kInfoRemoveRefusedText);
@@ -58,7 +58,7 @@ void remove_info_key(CpuContext& c, uint32_t info, uint32_t key) {
 }
 
 // A changed key moves to the end of the text. A value of 0 counts as empty: it is not searched.
-void set_info_value(CpuContext& c, uint32_t info, uint32_t key, uint32_t value) {
+void SetInfoValue(CpuContext& c, uint32_t info, uint32_t key, uint32_t value) {
   if (InfoCrt::strlen(c, info) >= kInfoTextLimit) report_error(c, "SetInfoValue", 1, kInfoSetTooLongText);
   struct Refusal {
     uint8_t ch;
@@ -87,7 +87,7 @@ void set_info_value(CpuContext& c, uint32_t info, uint32_t key, uint32_t value) 
 
 // The caller's buffers hold the longest key and value of the text (a text is at most 1,023
 // characters). The cursor ends on the next pair's backslash or on the terminator.
-void next_info_pair(CpuContext& c, uint32_t cursor, uint32_t key, uint32_t value) {
+void NextInfoPair(CpuContext& c, uint32_t cursor, uint32_t key, uint32_t value) {
   uint32_t at = r32(c, cursor);
   if (r8(c, at) == '\\') ++at;
   w8(c, key, 0);

@@ -15,7 +15,7 @@ using TextCrt = crt::api<crt::EngineCrt>;
 
 // At the end of the text the position stays on its terminator, never past it, so the next
 // reader sees the end. A used-up text (null) stays used up.
-void skip_rest_of_line(CpuContext& c, uint32_t position) {
+void SkipRestOfLine(CpuContext& c, uint32_t position) {
   uint32_t at = r32(c, position);
   if (at == 0) return;
   for (uint8_t ch = r8(c, at); ch != 0; ch = r8(c, at)) {
@@ -26,7 +26,7 @@ void skip_rest_of_line(CpuContext& c, uint32_t position) {
 }
 
 // A brace counts only as a token of its own; an unbalanced section ends with the text.
-void skip_braced_section(CpuContext& c, uint32_t position) {
+void SkipBracedSection(CpuContext& c, uint32_t position) {
   int32_t depth = 0;
   do {
     const uint32_t token = call_c<uint32_t, fw::kParseTextToken<EngineFw>>(c, position, uint32_t{1});
@@ -40,7 +40,7 @@ void skip_braced_section(CpuContext& c, uint32_t position) {
 
 // The size is signed: a destination of size 0 or less is as full as one whose text fills it,
 // so the count handed to strncpy is never negative.
-void append_string_bounded(CpuContext& c, uint32_t destination, int32_t size, uint32_t source) {
+void AppendStringBounded(CpuContext& c, uint32_t destination, int32_t size, uint32_t source) {
   const auto length = static_cast<int32_t>(TextCrt::strlen(c, destination));
   if (length >= size) report_error(c, "AppendStringBounded", 0, kAppendFullText);
   TextCrt::strncpy(c, destination + static_cast<uint32_t>(length), source, static_cast<uint32_t>(size - 1 - length));
@@ -48,13 +48,13 @@ void append_string_bounded(CpuContext& c, uint32_t destination, int32_t size, ui
 }
 
 // The runtime's tolower gets each byte as the guest's signed char; only A-Z change.
-uint32_t lowercase_string(CpuContext& c, uint32_t text) {
+uint32_t LowercaseString(CpuContext& c, uint32_t text) {
   for (uint32_t at = text; r8(c, at) != 0; ++at)
     w8(c, at, static_cast<uint8_t>(TextCrt::tolower(c, static_cast<int8_t>(r8(c, at)))));
   return text;
 }
 
-void convert_backslashes_to_slashes(CpuContext& c, uint32_t text) {
+void ConvertBackslashesToSlashes(CpuContext& c, uint32_t text) {
   if (text == 0) return;
   const uint32_t length = TextCrt::strlen(c, text);
   for (uint32_t i = 0; i < length; ++i)
@@ -63,7 +63,7 @@ void convert_backslashes_to_slashes(CpuContext& c, uint32_t text) {
 
 // Drops colour codes ('^' and the character after it, unless that is '^' or the end) and every
 // character outside 32-126; of "^^" the first caret stays.
-uint32_t clean_printable_text(CpuContext& c, uint32_t text) {
+uint32_t CleanPrintableText(CpuContext& c, uint32_t text) {
   uint32_t read = text, write = text;
   for (auto ch = static_cast<int8_t>(r8(c, read)); ch != 0; ch = static_cast<int8_t>(r8(c, read))) {
     if (ch == '^') {

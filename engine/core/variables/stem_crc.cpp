@@ -14,7 +14,7 @@ constexpr uint32_t kStemSize = 128;
 
 }  // namespace
 
-uint32_t format_with_variable_stem(CpuContext& c, uint32_t a, uint32_t b) {
+uint32_t FormatWithVariableStem(CpuContext& c, uint32_t a, uint32_t b) {
   Local stem(c, kStemSize);
   const uint32_t name = field(c, r32(c, kConfigurationFileVariable), V::kText);
   // The guest copies the name whole into its 128-byte buffer; a longer name is cut to fit.
@@ -31,15 +31,15 @@ uint32_t format_with_variable_stem(CpuContext& c, uint32_t a, uint32_t b) {
   return kStemNameBuffer;
 }
 
-void delete_stem_files(CpuContext& c, uint32_t name) {
+void DeleteStemFiles(CpuContext& c, uint32_t name) {
   print_developer(c, kDeleteStemFilesFormat, name);
   for (const uint32_t kind : {kStemKindA, kStemKindB, kStemKindC, kStemKindD})
     call_c(c, service::kDeleteGameFile, call_c<uint32_t, kFormatWithVariableStem>(c, name, kind));
 }
 
-void init_crc16(CpuContext& c, uint32_t crc) { w16(c, crc, 0xffff); }
+void InitCrc16(CpuContext& c, uint32_t crc) { w16(c, crc, 0xffff); }
 
-void compute_crc16(CpuContext& c, uint32_t data, int32_t length) {
+void ComputeCrc16(CpuContext& c, uint32_t data, int32_t length) {
   Local state(c, 4);
   call_c<void, kInitCrc16>(c, state.address());
   auto crc = r16(c, state.address());

@@ -55,7 +55,7 @@ void combine(CpuContext& c, uint32_t usage, Op op) {
 
 }  // namespace
 
-void run_toggle_variable_command(CpuContext& c) {
+void RunToggleVariableCommand(CpuContext& c) {
   if (arg_count(c) != 2) {
     print_message(c, kToggleUsageText);
     return;
@@ -65,7 +65,7 @@ void run_toggle_variable_command(CpuContext& c) {
   call_c<uint32_t, kSetVariableWithForce>(c, arg_text(c, 1), text, int32_t{0});
 }
 
-void run_set_variable_command(CpuContext& c) {
+void RunSetVariableCommand(CpuContext& c) {
   const int32_t count = arg_count(c);
   if (count < 3) {
     print_message(c, kSetUsageText);
@@ -97,9 +97,9 @@ void run_set_server_text_variable_command(CpuContext& c) {
   set_and_flag(c, kSetServerTextUsageText, flag::kServerText);
 }
 
-void run_set_saved_variable_command(CpuContext& c) { set_and_flag(c, kSetSavedUsageText, flag::kSaved); }
+void RunSetSavedVariableCommand(CpuContext& c) { set_and_flag(c, kSetSavedUsageText, flag::kSaved); }
 
-void run_reset_variable_command(CpuContext& c) {
+void RunResetVariableCommand(CpuContext& c) {
   if (arg_count(c) != 2) {
     print_message(c, kResetUsageText);
     return;
@@ -107,7 +107,7 @@ void run_reset_variable_command(CpuContext& c) {
   call_c<uint32_t, kResetConsoleVariable>(c, arg_text(c, 1));
 }
 
-void run_add_to_variable_command(CpuContext& c) {
+void RunAddToVariableCommand(CpuContext& c) {
   combine(c, kAddUsageText, [](double v, double a) { return v + a; });
 }
 
@@ -115,11 +115,11 @@ void run_subtract_from_variable_command(CpuContext& c) {
   combine(c, kSubtractUsageText, [](double v, double a) { return v - a; });
 }
 
-void run_multiply_variable_command(CpuContext& c) {
+void RunMultiplyVariableCommand(CpuContext& c) {
   combine(c, kMultiplyUsageText, [](double v, double a) { return v * a; });
 }
 
-void write_configuration_variables(CpuContext& c, uint32_t file) {
+void WriteConfigurationVariables(CpuContext& c, uint32_t file) {
   for (uint32_t v = r32(c, kVariableList); v != 0; v = field(c, v, V::kNext)) {
     if ((field(c, v, V::kFlags) & flag::kSaved) == 0) continue;
     const uint32_t pending = field(c, v, V::kPendingText);
@@ -132,7 +132,7 @@ void write_configuration_variables(CpuContext& c, uint32_t file) {
   }
 }
 
-void run_list_variables_command(CpuContext& c) {
+void RunListVariablesCommand(CpuContext& c) {
   const uint32_t filter = arg_count(c) >= 2 ? arg_text(c, 1) : 0;
   struct Column {
     uint32_t flags;
@@ -179,7 +179,7 @@ void run_restore_variable_defaults_command(CpuContext& c) {
   }
 }
 
-uint32_t build_variable_info_text(CpuContext& c, uint32_t mask) {
+uint32_t BuildVariableInfoText(CpuContext& c, uint32_t mask) {
   w8(c, kVariableInfoTextBuffer, 0);
   for (uint32_t v = r32(c, kVariableList); v != 0; v = field(c, v, V::kNext))
     if ((field(c, v, V::kFlags) & mask) != 0)
@@ -187,7 +187,7 @@ uint32_t build_variable_info_text(CpuContext& c, uint32_t mask) {
   return kVariableInfoTextBuffer;
 }
 
-void init_console_variables(CpuContext& c) {
+void InitConsoleVariables(CpuContext& c) {
   std::memset(guest_span(c, kVariableStorage, V::kSize * kVariableSlots), 0, V::kSize * kVariableSlots);
   w32(c, kVariableList, 0);
   w32(c, kRestrictedVariablesSwitch, 0);
@@ -210,6 +210,6 @@ void init_console_variables(CpuContext& c) {
   for (const auto& [name, handler] : kCommands) call_c(c, service::kAddCommand, name, handler);
 }
 
-int32_t is_file_system_initialised(CpuContext& c) { return r32(c, kSearchPathHead) != 0 ? 1 : 0; }
+int32_t IsFileSystemInitialised(CpuContext& c) { return r32(c, kSearchPathHead) != 0 ? 1 : 0; }
 
 }  // namespace recomp::engine

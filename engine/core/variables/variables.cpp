@@ -8,23 +8,23 @@ namespace recomp::engine {
 using namespace variable_access;
 namespace flag = variable_flag;
 
-uint32_t find_console_variable(CpuContext& c, uint32_t name) {
+uint32_t FindConsoleVariable(CpuContext& c, uint32_t name) {
   for (uint32_t v = r32(c, kVariableList); v != 0; v = field(c, v, V::kNext))
     if (call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, name, field(c, v, V::kName)) == 0) return v;
   return 0;
 }
 
-double get_variable_value(CpuContext& c, uint32_t name) {
+double GetVariableValue(CpuContext& c, uint32_t name) {
   const uint32_t v = call_c<uint32_t, kFindConsoleVariable>(c, name);
   return ldf(c, v != 0 ? v + V::kFloat : kFloatZero);
 }
 
-uint32_t get_variable_string(CpuContext& c, uint32_t name) {
+uint32_t GetVariableString(CpuContext& c, uint32_t name) {
   const uint32_t v = call_c<uint32_t, kFindConsoleVariable>(c, name);
   return v != 0 ? field(c, v, V::kText) : kEmptyText;
 }
 
-uint32_t complete_variable_name(CpuContext& c, uint32_t partial, int32_t index) {
+uint32_t CompleteVariableName(CpuContext& c, uint32_t partial, int32_t index) {
   const auto length = static_cast<int32_t>(Crt::strlen(c, partial));
   if (length == 0) return 0;
   for (uint32_t v = r32(c, kVariableList); v != 0; v = field(c, v, V::kNext)) {
@@ -35,7 +35,7 @@ uint32_t complete_variable_name(CpuContext& c, uint32_t partial, int32_t index) 
   return 0;
 }
 
-uint32_t get_console_variable(CpuContext& c, uint32_t name, uint32_t default_text, uint32_t flags) {
+uint32_t GetConsoleVariable(CpuContext& c, uint32_t name, uint32_t default_text, uint32_t flags) {
   if (name == 0 || default_text == 0) report_error(c, "GetConsoleVariable", 0, kVariableNullArgumentText);
   if (call_c<int32_t, kValidateVariableText>(c, name) == 0) {
     print_message(c, kInvalidVariableNameFormat, name);
@@ -91,14 +91,14 @@ uint32_t get_console_variable(CpuContext& c, uint32_t name, uint32_t default_tex
   return slot;
 }
 
-int32_t validate_variable_text(CpuContext& c, uint32_t text) {
+int32_t ValidateVariableText(CpuContext& c, uint32_t text) {
   if (text == 0) return 0;
   for (const char refused : {'\\', '"', ';'})
     if (Crt::strchr(c, text, refused) != 0) return 0;
   return 1;
 }
 
-uint32_t set_variable_with_force(CpuContext& c, uint32_t name, uint32_t value, int32_t force) {
+uint32_t SetVariableWithForce(CpuContext& c, uint32_t name, uint32_t value, int32_t force) {
   if (developer_level(c) == 2) print_developer(c, kVariableSetDeveloperFormat, name, value);
   if (call_c<int32_t, kValidateVariableText>(c, name) == 0) {
     print_message(c, kInvalidVariableNameFormat, name);
@@ -162,11 +162,11 @@ uint32_t set_variable_with_force(CpuContext& c, uint32_t name, uint32_t value, i
   return v;
 }
 
-uint32_t set_console_variable(CpuContext& c, uint32_t name, uint32_t value) {
+uint32_t SetConsoleVariable(CpuContext& c, uint32_t name, uint32_t value) {
   return call_c<uint32_t, kSetVariableWithForce>(c, name, value, int32_t{1});
 }
 
-void set_variable_number(CpuContext& c, uint32_t name, float number) {
+void SetVariableNumber(CpuContext& c, uint32_t name, float number) {
   const double wide = number;
   const auto whole = static_cast<int32_t>(static_cast<uint32_t>(x87_truncate_to_int64(c, wide)));
   Local buffer(c, 32);
@@ -178,17 +178,17 @@ void set_variable_number(CpuContext& c, uint32_t name, float number) {
   call_c<uint32_t, kSetConsoleVariable>(c, name, buffer.address());
 }
 
-uint32_t reset_console_variable(CpuContext& c, uint32_t name) {
+uint32_t ResetConsoleVariable(CpuContext& c, uint32_t name) {
   return call_c<uint32_t, kSetVariableWithForce>(c, name, 0u, int32_t{0});
 }
 
-void reset_restricted_variables(CpuContext& c) {
+void ResetRestrictedVariables(CpuContext& c) {
   for (uint32_t v = r32(c, kVariableList); v != 0; v = field(c, v, V::kNext))
     if ((field(c, v, V::kFlags) & flag::kRestricted) != 0)
       call_c<uint32_t, kSetConsoleVariable>(c, field(c, v, V::kName), field(c, v, V::kDefaultText));
 }
 
-int32_t execute_variable_command(CpuContext& c) {
+int32_t ExecuteVariableCommand(CpuContext& c) {
   const uint32_t v = call_c<uint32_t, kFindConsoleVariable>(c, arg_text(c, 0));
   if (v == 0) return 0;
   if (arg_count(c) == 1) {

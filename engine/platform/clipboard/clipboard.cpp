@@ -17,7 +17,7 @@ constexpr uint8_t kLineFeed = 10;
 
 }  // namespace
 
-uint32_t get_clipboard_text(CpuContext& c) {
+uint32_t GetClipboardText(CpuContext& c) {
   w8(c, kClipboardText, 0);
   if (call_import<uint32_t>(c, import_slot::kOpenClipboard, 0u) == 0) return kClipboardText;
   const uint32_t handle = call_import<uint32_t>(c, import_slot::kGetClipboardData, kClipboardTextFormat);
@@ -42,7 +42,7 @@ uint32_t get_clipboard_text(CpuContext& c) {
   return kClipboardText;
 }
 
-void set_clipboard_text(CpuContext& c, uint32_t text) {
+void SetClipboardText(CpuContext& c, uint32_t text) {
   // A line feed at the limit takes two bytes: 4,097 and the terminator.
   Local converted(c, kClipboardLimit + 2);
   const uint32_t buffer = converted.address();

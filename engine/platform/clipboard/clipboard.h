@@ -11,11 +11,11 @@ namespace recomp::engine {
 // Both texts stop short of this many bytes.
 inline constexpr uint32_t kClipboardLimit = 4096;
 
-uint32_t get_clipboard_text(CpuContext& c);
-void set_clipboard_text(CpuContext& c, uint32_t text);
+uint32_t GetClipboardText(CpuContext& c);
+void SetClipboardText(CpuContext& c, uint32_t text);
 
-inline constexpr DispatchEntry kGetClipboardText = c_entry<0x4584e0, &get_clipboard_text>;
-inline constexpr DispatchEntry kSetClipboardText = c_entry<0x458560, &set_clipboard_text>;
+inline constexpr DispatchEntry kGetClipboardText = c_entry<0x4584e0, &GetClipboardText>;
+inline constexpr DispatchEntry kSetClipboardText = c_entry<0x458560, &SetClipboardText>;
 
 std::vector<DispatchEntry> clipboard_entries();
 

@@ -56,7 +56,7 @@ uint32_t default_procedure(CpuContext& c, uint32_t window, uint32_t message, uin
   return call_import<uint32_t>(c, import_slot::kDefWindowProc, window, message, wparam, lparam);
 }
 
-void set_console_variable(CpuContext& c, uint32_t value) {
+void SetConsoleVariable(CpuContext& c, uint32_t value) {
   call_c(c, service::kSetConsoleVariable, kConsoleWindowVariableName, value);
 }
 
@@ -79,7 +79,7 @@ void print_diagnostic_line(CpuContext& c, uint32_t message) {
 
 }  // namespace
 
-void show_system_error_and_exit(CpuContext& c, uint32_t format, VaArgs args) {
+void ShowSystemErrorAndExit(CpuContext& c, uint32_t format, VaArgs args) {
   Local message(c, kFatalMessageSize);
   Crt::format_cut(c, message.address(), kFatalMessageSize, format, args);
   // The console stays hidden in this system: the terminal and the run log get the message.
@@ -101,11 +101,11 @@ void show_system_error_and_exit(CpuContext& c, uint32_t format, VaArgs args) {
   }
 }
 
-void print_to_system_console(CpuContext& c, uint32_t text) { call_c<void, kAppendConsoleText>(c, text); }
+void PrintToSystemConsole(CpuContext& c, uint32_t text) { call_c<void, kAppendConsoleText>(c, text); }
 
-void send_text_to_debugger(CpuContext& c, uint32_t text) { call_import(c, import_slot::kOutputDebugString, text); }
+void SendTextToDebugger(CpuContext& c, uint32_t text) { call_import(c, import_slot::kOutputDebugString, text); }
 
-void append_console_text(CpuContext& c, uint32_t text) {
+void AppendConsoleText(CpuContext& c, uint32_t text) {
   const auto n = static_cast<int32_t>(Crt::strlen(c, text));
   uint32_t i = n > kConsoleAppendMax ? text + static_cast<uint32_t>(n - kConsoleAppendMax) : text;
   // Every source character makes at most two, so 16383 of them always fit.
@@ -138,7 +138,7 @@ void append_console_text(CpuContext& c, uint32_t text) {
   send_message(c, buffer, win::kReplaceSelection, 0, local.address());
 }
 
-void set_console_error_text(CpuContext& c, uint32_t text) {
+void SetConsoleErrorText(CpuContext& c, uint32_t text) {
   call_c<void, fw::kCopyStringBounded<EngineFw>>(c, kConsoleErrorText, text, kConsoleErrorTextSize);
   // The box shows the first text for good; later texts only change the stored copy.
   if (r32(c, kConsoleErrorBox) != 0) return;
@@ -151,7 +151,7 @@ void set_console_error_text(CpuContext& c, uint32_t text) {
   w32(c, kConsoleInputLine, 0);
 }
 
-void create_system_console(CpuContext& c) {
+void CreateSystemConsole(CpuContext& c) {
   const uint32_t instance = r32(c, kInstanceHandle);
   {
     Local record(c, WindowClass::kSize);
@@ -243,9 +243,9 @@ uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t messa
       if (level != 0 && server_only != 0 && variable_integer(c, server_only) == 0) {
         const bool minimised = (wparam >> 16) != 0;
         if (variable_integer(c, level) == 1 && minimised)
-          set_console_variable(c, kConsoleMinimisedValue);
+          SetConsoleVariable(c, kConsoleMinimisedValue);
         else if (variable_integer(c, level) == 2 && !minimised)
-          set_console_variable(c, kOneText);
+          SetConsoleVariable(c, kOneText);
       }
       break;
     }
@@ -257,7 +257,7 @@ uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t messa
         call_import(c, import_slot::kPostQuitMessage, 0u);
       } else {
         call_c<void, kShowSystemConsole>(c, 0, 0);
-        set_console_variable(c, kZeroText);
+        SetConsoleVariable(c, kZeroText);
       }
       return 0;
     }
@@ -339,7 +339,7 @@ uint32_t console_input_line_procedure(CpuContext& c, uint32_t window, uint32_t m
                                lparam);
 }
 
-void destroy_system_console(CpuContext& c) {
+void DestroySystemConsole(CpuContext& c) {
   const uint32_t window = r32(c, kConsoleWindow);
   if (window == 0) return;
   call_import<uint32_t>(c, import_slot::kShowWindow, window, win::kHide);
@@ -348,7 +348,7 @@ void destroy_system_console(CpuContext& c) {
   w32(c, kConsoleWindow, 0);
 }
 
-void show_system_console(CpuContext& c, int32_t level, int32_t quit_on_close) {
+void ShowSystemConsole(CpuContext& c, int32_t level, int32_t quit_on_close) {
   w32(c, kConsoleQuitOnClose, static_cast<uint32_t>(quit_on_close));
   if (level == static_cast<int32_t>(r32(c, kConsoleLevel))) return;
   w32(c, kConsoleLevel, static_cast<uint32_t>(level));
@@ -370,7 +370,7 @@ void show_system_console(CpuContext& c, int32_t level, int32_t quit_on_close) {
   }
 }
 
-uint32_t read_console_input(CpuContext& c) {
+uint32_t ReadConsoleInput(CpuContext& c) {
   if (r8(c, kConsoleTypedText) == 0) return 0;
   Crt::strcpy(c, kConsoleHandedText, kConsoleTypedText);
   w8(c, kConsoleTypedText, 0);

@@ -26,31 +26,31 @@ inline constexpr uint32_t kBuffer = 100;
 inline constexpr uint32_t kInputLine = 101;
 }  // namespace console_id
 
-[[noreturn]] void show_system_error_and_exit(CpuContext& c, uint32_t format, VaArgs args);
-void print_to_system_console(CpuContext& c, uint32_t text);
-void send_text_to_debugger(CpuContext& c, uint32_t text);
-void append_console_text(CpuContext& c, uint32_t text);
-void set_console_error_text(CpuContext& c, uint32_t text);
-void create_system_console(CpuContext& c);
+[[noreturn]] void ShowSystemErrorAndExit(CpuContext& c, uint32_t format, VaArgs args);
+void PrintToSystemConsole(CpuContext& c, uint32_t text);
+void SendTextToDebugger(CpuContext& c, uint32_t text);
+void AppendConsoleText(CpuContext& c, uint32_t text);
+void SetConsoleErrorText(CpuContext& c, uint32_t text);
+void CreateSystemConsole(CpuContext& c);
 uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
 uint32_t console_input_line_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam,
                                       uint32_t lparam);
-void destroy_system_console(CpuContext& c);
-void show_system_console(CpuContext& c, int32_t level, int32_t quit_on_close);
-uint32_t read_console_input(CpuContext& c);
+void DestroySystemConsole(CpuContext& c);
+void ShowSystemConsole(CpuContext& c, int32_t level, int32_t quit_on_close);
+uint32_t ReadConsoleInput(CpuContext& c);
 
-inline constexpr DispatchEntry kShowSystemErrorAndExit = c_entry<0x457f40, &show_system_error_and_exit>;
+inline constexpr DispatchEntry kShowSystemErrorAndExit = c_entry<0x457f40, &ShowSystemErrorAndExit>;
 // PrintToSystemConsole and SendTextToDebugger are carried inline by their callers as well.
-inline constexpr DispatchEntry kPrintToSystemConsole = c_entry<0x458000, &print_to_system_console>;
-inline constexpr DispatchEntry kSendTextToDebugger = c_entry<0x458010, &send_text_to_debugger>;
+inline constexpr DispatchEntry kPrintToSystemConsole = c_entry<0x458000, &PrintToSystemConsole>;
+inline constexpr DispatchEntry kSendTextToDebugger = c_entry<0x458010, &SendTextToDebugger>;
 inline constexpr DispatchEntry kConsoleInputLineProcedure = std_entry<0x45e990, &console_input_line_procedure, 16>;
-inline constexpr DispatchEntry kCreateSystemConsole = c_entry<0x45eac0, &create_system_console>;
+inline constexpr DispatchEntry kCreateSystemConsole = c_entry<0x45eac0, &CreateSystemConsole>;
 inline constexpr DispatchEntry kSystemConsoleProcedure = std_entry<0x45ee10, &system_console_procedure, 16>;
-inline constexpr DispatchEntry kDestroySystemConsole = c_entry<0x45f1b0, &destroy_system_console>;
-inline constexpr DispatchEntry kShowSystemConsole = c_entry<0x45f1f0, &show_system_console>;
-inline constexpr DispatchEntry kReadConsoleInput = c_entry<0x45f270, &read_console_input>;
-inline constexpr DispatchEntry kAppendConsoleText = c_entry<0x45f2c0, &append_console_text>;
-inline constexpr DispatchEntry kSetConsoleErrorText = c_entry<0x45f3f0, &set_console_error_text>;
+inline constexpr DispatchEntry kDestroySystemConsole = c_entry<0x45f1b0, &DestroySystemConsole>;
+inline constexpr DispatchEntry kShowSystemConsole = c_entry<0x45f1f0, &ShowSystemConsole>;
+inline constexpr DispatchEntry kReadConsoleInput = c_entry<0x45f270, &ReadConsoleInput>;
+inline constexpr DispatchEntry kAppendConsoleText = c_entry<0x45f2c0, &AppendConsoleText>;
+inline constexpr DispatchEntry kSetConsoleErrorText = c_entry<0x45f3f0, &SetConsoleErrorText>;
 
 std::vector<DispatchEntry> console_entries();
 

@@ -67,7 +67,7 @@ void take_packet(CpuContext& c) {
 
 }  // namespace
 
-void queue_system_event(CpuContext& c, int32_t time, int32_t type, int32_t value, int32_t value2, int32_t length,
+void QueueSystemEvent(CpuContext& c, int32_t time, int32_t type, int32_t value, int32_t value2, int32_t length,
                         uint32_t data) {
   const int32_t write = counter(c, kEventWriteCount);
   const uint32_t slot = slot_of(write);
@@ -88,7 +88,7 @@ void queue_system_event(CpuContext& c, int32_t time, int32_t type, int32_t value
   w32(c, slot + E::kData, data);
 }
 
-uint32_t get_next_system_event(CpuContext& c, uint32_t out) {
+uint32_t GetNextSystemEvent(CpuContext& c, uint32_t out) {
   if (!events_pending(c)) {
     pump_window_messages(c);
     take_console_line(c);

@@ -33,13 +33,13 @@ inline constexpr int32_t kPacket = 6;       // data: the sender's address, then 
 inline constexpr int32_t kSystemEventRingSize = 256;
 inline constexpr uint32_t kPacketBufferSize = 49152;
 
-void queue_system_event(CpuContext& c, int32_t time, int32_t type, int32_t value, int32_t value2, int32_t length,
+void QueueSystemEvent(CpuContext& c, int32_t time, int32_t type, int32_t value, int32_t value2, int32_t length,
                         uint32_t data);
 // out: the caller's 24-byte result record, returned.
-uint32_t get_next_system_event(CpuContext& c, uint32_t out);
+uint32_t GetNextSystemEvent(CpuContext& c, uint32_t out);
 
-inline constexpr DispatchEntry kQueueSystemEvent = c_entry<0x4589a0, &queue_system_event>;
-inline constexpr DispatchEntry kGetNextSystemEvent = c_entry<0x458a30, &get_next_system_event>;
+inline constexpr DispatchEntry kQueueSystemEvent = c_entry<0x4589a0, &QueueSystemEvent>;
+inline constexpr DispatchEntry kGetNextSystemEvent = c_entry<0x458a30, &GetNextSystemEvent>;
 
 std::vector<DispatchEntry> events_entries();
 

@@ -20,7 +20,7 @@ void create_setting(CpuContext& c, uint32_t global, uint32_t name, uint32_t defa
 
 }  // namespace
 
-void init_input(CpuContext& c) {
+void InitInput(CpuContext& c) {
   create_setting(c, kMidiVariable, kMidiName, kZeroText, kSaved);
   create_setting(c, kMidiChannelVariable, kMidiChannelName, kOneText, kSaved);
   create_setting(c, kMidiDeviceVariable, kMidiDeviceName, kZeroText, kSaved);
@@ -39,14 +39,14 @@ void init_input(CpuContext& c) {
   w32(c, r32(c, kJoystickVariable) + ConsoleVariable::kModified, 0);
 }
 
-void shutdown_input(CpuContext& c) {
+void ShutdownInput(CpuContext& c) {
   call_c<void, kDeactivateMouse>(c);
   call_c<void, kReleaseInputDevices>(c);
   call_c<void, kStopMidiInput>(c);
   call_c(c, service::kRemoveCommand, kMidiCommandName);
 }
 
-void process_input_frame(CpuContext& c) {
+void ProcessInputFrame(CpuContext& c) {
   call_c<void, kReadJoystick>(c);
   if (r32(c, kMouseInitialised) == 0) return;
   if (r32(c, kInputActive) == 0) {
@@ -66,17 +66,17 @@ void process_input_frame(CpuContext& c) {
   if (x != 0 || y != 0) queue_event(c, 0, kMouseEvent, x, y);
 }
 
-void set_input_active(CpuContext& c, int32_t active) {
+void SetInputActive(CpuContext& c, int32_t active) {
   w32(c, kInputActive, static_cast<uint32_t>(active));
   if (active == 0) call_c<void, kDeactivateMouse>(c);
 }
 
-void restart_input_command(CpuContext& c) {
+void RestartInputCommand(CpuContext& c) {
   call_c<void, kShutdownInput>(c);
   call_c<void, kInitInput>(c);
 }
 
-void restart_network_command(CpuContext& c) { call_c(c, service::kConfigureNetworkSockets, r32(c, kSocketsEnabled)); }
+void RestartNetworkCommand(CpuContext& c) { call_c(c, service::kConfigureNetworkSockets, r32(c, kSocketsEnabled)); }
 
 std::vector<DispatchEntry> input_entries() {
   return {

@@ -67,52 +67,52 @@ struct JoystickPosition {
   static constexpr uint32_t kSize = 52;
 };
 
-void init_input(CpuContext& c);
-void shutdown_input(CpuContext& c);
-void process_input_frame(CpuContext& c);
-void set_input_active(CpuContext& c, int32_t active);
-void restart_input_command(CpuContext& c);
-void restart_network_command(CpuContext& c);
+void InitInput(CpuContext& c);
+void ShutdownInput(CpuContext& c);
+void ProcessInputFrame(CpuContext& c);
+void SetInputActive(CpuContext& c, int32_t active);
+void RestartInputCommand(CpuContext& c);
+void RestartNetworkCommand(CpuContext& c);
 
-void start_mouse(CpuContext& c);
-int32_t load_input_device_library(CpuContext& c);
-void release_input_devices(CpuContext& c);
-void acquire_mouse_device(CpuContext& c);
-void unacquire_mouse_device(CpuContext& c);
-void activate_mouse(CpuContext& c);
-void deactivate_mouse(CpuContext& c);
-void reset_mouse_capture(CpuContext& c);
-void read_cursor_movement(CpuContext& c, uint32_t dx, uint32_t dy);
-void read_mouse_device(CpuContext& c, uint32_t dx, uint32_t dy);
-void mouse_button_event(CpuContext& c, uint32_t state);
+void StartMouse(CpuContext& c);
+int32_t LoadInputDeviceLibrary(CpuContext& c);
+void ReleaseInputDevices(CpuContext& c);
+void AcquireMouseDevice(CpuContext& c);
+void UnacquireMouseDevice(CpuContext& c);
+void ActivateMouse(CpuContext& c);
+void DeactivateMouse(CpuContext& c);
+void ResetMouseCapture(CpuContext& c);
+void ReadCursorMovement(CpuContext& c, uint32_t dx, uint32_t dy);
+void ReadMouseDevice(CpuContext& c, uint32_t dx, uint32_t dy);
+void MouseButtonEvent(CpuContext& c, uint32_t state);
 
-void init_joystick(CpuContext& c);
-void read_joystick(CpuContext& c);
-double scale_joystick_axis(CpuContext& c, uint32_t raw);
-int32_t center_joystick_axis(CpuContext& c, uint32_t raw);
+void InitJoystick(CpuContext& c);
+void ReadJoystick(CpuContext& c);
+double ScaleJoystickAxis(CpuContext& c, uint32_t raw);
+int32_t CenterJoystickAxis(CpuContext& c, uint32_t raw);
 
-inline constexpr DispatchEntry kReadCursorMovement = c_entry<0x456f50, &read_cursor_movement>;
-inline constexpr DispatchEntry kLoadInputDeviceLibrary = c_entry<0x456fa0, &load_input_device_library>;
-inline constexpr DispatchEntry kReleaseInputDevices = c_entry<0x457150, &release_input_devices>;
-inline constexpr DispatchEntry kAcquireMouseDevice = c_entry<0x457190, &acquire_mouse_device>;
-inline constexpr DispatchEntry kUnacquireMouseDevice = c_entry<0x4571d0, &unacquire_mouse_device>;
-inline constexpr DispatchEntry kReadMouseDevice = c_entry<0x4571e0, &read_mouse_device>;
-inline constexpr DispatchEntry kActivateMouse = c_entry<0x457360, &activate_mouse>;
-inline constexpr DispatchEntry kDeactivateMouse = c_entry<0x4573a0, &deactivate_mouse>;
-inline constexpr DispatchEntry kResetMouseCapture = c_entry<0x4573d0, &reset_mouse_capture>;
-inline constexpr DispatchEntry kStartMouse = c_entry<0x457400, &start_mouse>;
+inline constexpr DispatchEntry kReadCursorMovement = c_entry<0x456f50, &ReadCursorMovement>;
+inline constexpr DispatchEntry kLoadInputDeviceLibrary = c_entry<0x456fa0, &LoadInputDeviceLibrary>;
+inline constexpr DispatchEntry kReleaseInputDevices = c_entry<0x457150, &ReleaseInputDevices>;
+inline constexpr DispatchEntry kAcquireMouseDevice = c_entry<0x457190, &AcquireMouseDevice>;
+inline constexpr DispatchEntry kUnacquireMouseDevice = c_entry<0x4571d0, &UnacquireMouseDevice>;
+inline constexpr DispatchEntry kReadMouseDevice = c_entry<0x4571e0, &ReadMouseDevice>;
+inline constexpr DispatchEntry kActivateMouse = c_entry<0x457360, &ActivateMouse>;
+inline constexpr DispatchEntry kDeactivateMouse = c_entry<0x4573a0, &DeactivateMouse>;
+inline constexpr DispatchEntry kResetMouseCapture = c_entry<0x4573d0, &ResetMouseCapture>;
+inline constexpr DispatchEntry kStartMouse = c_entry<0x457400, &StartMouse>;
 // Behind the click override: callers reach it by address.
-inline constexpr DispatchEntry kMouseButtonEvent = c_entry<0x457490, &mouse_button_event>;
-inline constexpr DispatchEntry kShutdownInput = c_entry<0x4575c0, &shutdown_input>;
-inline constexpr DispatchEntry kInitInput = c_entry<0x4575e0, &init_input>;
-inline constexpr DispatchEntry kSetInputActive = c_entry<0x4576b0, &set_input_active>;
-inline constexpr DispatchEntry kProcessInputFrame = c_entry<0x4576d0, &process_input_frame>;
-inline constexpr DispatchEntry kInitJoystick = c_entry<0x457700, &init_joystick>;
-inline constexpr DispatchEntry kScaleJoystickAxis = c_entry<0x4578b0, &scale_joystick_axis>;
-inline constexpr DispatchEntry kCenterJoystickAxis = c_entry<0x457900, &center_joystick_axis>;
-inline constexpr DispatchEntry kReadJoystick = c_entry<0x457910, &read_joystick>;
-inline constexpr DispatchEntry kRestartInputCommand = c_entry<0x458bf0, &restart_input_command>;      // command handler
-inline constexpr DispatchEntry kRestartNetworkCommand = c_entry<0x458c00, &restart_network_command>;  // command handler
+inline constexpr DispatchEntry kMouseButtonEvent = c_entry<0x457490, &MouseButtonEvent>;
+inline constexpr DispatchEntry kShutdownInput = c_entry<0x4575c0, &ShutdownInput>;
+inline constexpr DispatchEntry kInitInput = c_entry<0x4575e0, &InitInput>;
+inline constexpr DispatchEntry kSetInputActive = c_entry<0x4576b0, &SetInputActive>;
+inline constexpr DispatchEntry kProcessInputFrame = c_entry<0x4576d0, &ProcessInputFrame>;
+inline constexpr DispatchEntry kInitJoystick = c_entry<0x457700, &InitJoystick>;
+inline constexpr DispatchEntry kScaleJoystickAxis = c_entry<0x4578b0, &ScaleJoystickAxis>;
+inline constexpr DispatchEntry kCenterJoystickAxis = c_entry<0x457900, &CenterJoystickAxis>;
+inline constexpr DispatchEntry kReadJoystick = c_entry<0x457910, &ReadJoystick>;
+inline constexpr DispatchEntry kRestartInputCommand = c_entry<0x458bf0, &RestartInputCommand>;      // command handler
+inline constexpr DispatchEntry kRestartNetworkCommand = c_entry<0x458c00, &RestartNetworkCommand>;  // command handler
 
 std::vector<DispatchEntry> input_entries();
 

@@ -48,7 +48,7 @@ void queue_changes(CpuContext& c, uint32_t now, uint32_t before, uint32_t n, Key
 
 }  // namespace
 
-void init_joystick(CpuContext& c) {
+void InitJoystick(CpuContext& c) {
   w32(c, kJoystickAvailable, 0);
   if (integer_of(c, kJoystickVariable) == 0) {
     print_message(c, kJoystickOffText);
@@ -89,7 +89,7 @@ void init_joystick(CpuContext& c) {
   w32(c, kJoystickAvailable, 1);
 }
 
-double scale_joystick_axis(CpuContext& c, uint32_t raw) {
+double ScaleJoystickAxis(CpuContext& c, uint32_t raw) {
   const double x = static_cast<double>(static_cast<int32_t>(raw - 32768)) * load<double>(c, kJoystickAxisScale);
   const double lowest = ldf(c, kJoystickAxisLowest), highest = ldf(c, kFloatOne);
   if (x < lowest) return lowest;
@@ -97,9 +97,9 @@ double scale_joystick_axis(CpuContext& c, uint32_t raw) {
   return x;
 }
 
-int32_t center_joystick_axis(CpuContext&, uint32_t raw) { return static_cast<int32_t>(raw - 32768); }
+int32_t CenterJoystickAxis(CpuContext&, uint32_t raw) { return static_cast<int32_t>(raw - 32768); }
 
-void read_joystick(CpuContext& c) {
+void ReadJoystick(CpuContext& c) {
   if (r32(c, kJoystickAvailable) == 0) return;
   clear_position(c, kReturnAll);
   if (call_import<uint32_t>(c, import_slot::kJoyGetPosEx, r32(c, kJoystickId), kJoystickPosition) != 0) return;

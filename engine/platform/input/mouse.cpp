@@ -41,7 +41,7 @@ int32_t device_failed(CpuContext& c, uint32_t message) {
 
 }  // namespace
 
-void start_mouse(CpuContext& c) {
+void StartMouse(CpuContext& c) {
   w32(c, kMouseInitialised, 0);
   if (integer_of(c, kMouseModeVariable) == 0) {
     print_message(c, kMouseOffText);
@@ -59,7 +59,7 @@ void start_mouse(CpuContext& c) {
   if (call_c<int32_t, kLoadInputDeviceLibrary>(c) == 0) print_message(c, kMouseFallbackText);
 }
 
-int32_t load_input_device_library(CpuContext& c) {
+int32_t LoadInputDeviceLibrary(CpuContext& c) {
   print_message(c, kInputLibraryStartText);
   Local property(c, 20);
   w32(c, property.address() + 0, 20);
@@ -95,7 +95,7 @@ int32_t load_input_device_library(CpuContext& c) {
   return 1;
 }
 
-void release_input_devices(CpuContext& c) {
+void ReleaseInputDevices(CpuContext& c) {
   if (r32(c, kMouseDevice) != 0) {
     call_method(c, r32(c, kMouseDevice), M::kRelease);
     w32(c, kMouseDevice, 0);
@@ -106,7 +106,7 @@ void release_input_devices(CpuContext& c) {
   }
 }
 
-void acquire_mouse_device(CpuContext& c) {
+void AcquireMouseDevice(CpuContext& c) {
   const uint32_t device = r32(c, kMouseDevice);
   if (device == 0) return;
   if (call_method(c, device, M::kAcquire) >= 0) return;
@@ -116,12 +116,12 @@ void acquire_mouse_device(CpuContext& c) {
   }
 }
 
-void unacquire_mouse_device(CpuContext& c) {
+void UnacquireMouseDevice(CpuContext& c) {
   const uint32_t device = r32(c, kMouseDevice);
   if (device != 0) call_method(c, device, M::kUnacquire);
 }
 
-void activate_mouse(CpuContext& c) {
+void ActivateMouse(CpuContext& c) {
   if (r32(c, kMouseInitialised) == 0) return;
   if (integer_of(c, kMouseModeVariable) == 0) {
     w32(c, kMouseActive, 0);
@@ -151,7 +151,7 @@ void activate_mouse(CpuContext& c) {
   }
 }
 
-void deactivate_mouse(CpuContext& c) {
+void DeactivateMouse(CpuContext& c) {
   if (r32(c, kMouseInitialised) == 0 || r32(c, kMouseActive) == 0) return;
   w32(c, kMouseActive, 0);
   call_c<void, kUnacquireMouseDevice>(c);
@@ -161,13 +161,13 @@ void deactivate_mouse(CpuContext& c) {
   }
 }
 
-void reset_mouse_capture(CpuContext& c) {
+void ResetMouseCapture(CpuContext& c) {
   if (r32(c, kMouseInitialised) == 0 || integer_of(c, kMouseModeVariable) == 0 || r32(c, kMouseActive) == 0) return;
   call_c<void, kDeactivateMouse>(c);
   call_c<void, kActivateMouse>(c);
 }
 
-void read_cursor_movement(CpuContext& c, uint32_t dx, uint32_t dy) {
+void ReadCursorMovement(CpuContext& c, uint32_t dx, uint32_t dy) {
   Local point(c, 8);
   call_import<uint32_t>(c, import_slot::kGetCursorPos, point.address());
   const int32_t x = s32(c, kCursorCentreX), y = s32(c, kCursorCentreY);
@@ -176,7 +176,7 @@ void read_cursor_movement(CpuContext& c, uint32_t dx, uint32_t dy) {
   put(c, dy, s32(c, point.address() + 4) - y);
 }
 
-void read_mouse_device(CpuContext& c, uint32_t dx, uint32_t dy) {
+void ReadMouseDevice(CpuContext& c, uint32_t dx, uint32_t dy) {
   const uint32_t device = r32(c, kMouseDevice);
   if (device == 0) return;
   Local record(c, InputDeviceData::kSize);
@@ -209,7 +209,7 @@ void read_mouse_device(CpuContext& c, uint32_t dx, uint32_t dy) {
   w32(c, dy, r32(c, state.address() + MouseState::kY));
 }
 
-void mouse_button_event(CpuContext& c, uint32_t state) {
+void MouseButtonEvent(CpuContext& c, uint32_t state) {
   if (r32(c, kMouseInitialised) == 0) return;
   const uint32_t last = r32(c, kMouseButtons);
   for (int32_t n = 0; n < 3; ++n) {

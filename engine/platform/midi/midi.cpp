@@ -36,7 +36,7 @@ void queue_key(CpuContext& c, int32_t key, int32_t down) {
 
 }  // namespace
 
-void start_midi_input(CpuContext& c) {
+void StartMidiInput(CpuContext& c) {
   const double on = call_c<double>(c, service::kGetVariableValue, kMidiName);
   if (x87::cmp(on, ldf(c, kFloatZero)) == x87::Order::Equal) return;
 
@@ -74,13 +74,13 @@ void start_midi_input(CpuContext& c) {
                 }});
 }
 
-void stop_midi_input(CpuContext& c) {
+void StopMidiInput(CpuContext& c) {
   const uint32_t handle = r32(c, kMidiHandle);
   if (handle != 0) call_import<uint32_t>(c, import_slot::kMidiInClose, handle);
   std::memset(guest_span(c, kMidiDeviceCount, kMidiBlockBytes), 0, kMidiBlockBytes);
 }
 
-void midi_info_command(CpuContext& c) {
+void MidiInfoCommand(CpuContext& c) {
   print_message(c, kMidiSwitchFormat, integer_of(c, kMidiVariable) != 0 ? kMidiOnText : kMidiOffText);
   print_message(c, kMidiChannelFormat, integer_of(c, kMidiChannelVariable));
   print_message(c, kMidiDeviceNumberFormat, integer_of(c, kMidiDeviceVariable));
@@ -113,12 +113,12 @@ void midi_input_callback(CpuContext& c, uint32_t, uint32_t message, uint32_t, ui
     call_c<void, kMidiNoteOff>(c, note);
 }
 
-void midi_note_off(CpuContext& c, int32_t note) {
+void MidiNoteOff(CpuContext& c, int32_t note) {
   const int32_t key = note + kNoteToKey;
   if (key >= kFirstKey && key <= kLastKey) queue_key(c, key, 0);
 }
 
-void midi_note_on(CpuContext& c, int32_t note, int32_t velocity) {
+void MidiNoteOn(CpuContext& c, int32_t note, int32_t velocity) {
   if (velocity == 0) {
     call_c<void, kMidiNoteOff>(c, note);
     return;

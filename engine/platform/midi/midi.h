@@ -19,20 +19,20 @@ struct MidiDeviceCaps {
 // The table at kMidiDeviceCaps holds this many records.
 inline constexpr uint32_t kMidiDeviceRecords = 8;
 
-void start_midi_input(CpuContext& c);
-void stop_midi_input(CpuContext& c);
-void midi_info_command(CpuContext& c);
+void StartMidiInput(CpuContext& c);
+void StopMidiInput(CpuContext& c);
+void MidiInfoCommand(CpuContext& c);
 void midi_input_callback(CpuContext& c, uint32_t device, uint32_t message, uint32_t instance, uint32_t first,
                          uint32_t second);
-void midi_note_on(CpuContext& c, int32_t note, int32_t velocity);
-void midi_note_off(CpuContext& c, int32_t note);
+void MidiNoteOn(CpuContext& c, int32_t note, int32_t velocity);
+void MidiNoteOff(CpuContext& c, int32_t note);
 
-inline constexpr DispatchEntry kMidiInfoCommand = c_entry<0x457c20, &midi_info_command>;  // command handler
-inline constexpr DispatchEntry kStartMidiInput = c_entry<0x457d40, &start_midi_input>;
+inline constexpr DispatchEntry kMidiInfoCommand = c_entry<0x457c20, &MidiInfoCommand>;  // command handler
+inline constexpr DispatchEntry kStartMidiInput = c_entry<0x457d40, &StartMidiInput>;
 inline constexpr DispatchEntry kMidiInputCallback = std_entry<0x457e10, &midi_input_callback, 20>;
-inline constexpr DispatchEntry kMidiNoteOff = c_entry<0x457e90, &midi_note_off>;
-inline constexpr DispatchEntry kMidiNoteOn = c_entry<0x457ec0, &midi_note_on>;
-inline constexpr DispatchEntry kStopMidiInput = c_entry<0x457f10, &stop_midi_input>;
+inline constexpr DispatchEntry kMidiNoteOff = c_entry<0x457e90, &MidiNoteOff>;
+inline constexpr DispatchEntry kMidiNoteOn = c_entry<0x457ec0, &MidiNoteOn>;
+inline constexpr DispatchEntry kStopMidiInput = c_entry<0x457f10, &StopMidiInput>;
 
 std::vector<DispatchEntry> midi_entries();
 

@@ -201,7 +201,7 @@ uint32_t window_procedure(CpuContext& c, uint32_t window, uint32_t message, uint
   return call_import<uint32_t>(c, import_slot::kDefWindowProc, window, message, wparam, lparam);
 }
 
-void activate_application(CpuContext& c, int32_t active, int32_t minimised) {
+void ActivateApplication(CpuContext& c, int32_t active, int32_t minimised) {
   w32(c, kApplicationMinimised, static_cast<uint32_t>(minimised));
   call_c(c, service::kClearKeyStates);
   if (active != 0 && minimised == 0) {
@@ -231,7 +231,7 @@ constexpr uint32_t kScreenSaverRunning = 97;  // SPI_SETSCREENSAVERRUNNING
 
 }  // namespace
 
-void disable_task_switch_keys(CpuContext& c) {
+void DisableTaskSwitchKeys(CpuContext& c) {
   if (r32(c, kTaskSwitchKeysBlocked) != 0) return;
   if (hot_key_family(c)) {
     call_import<uint32_t>(c, import_slot::kRegisterHotKey, 0u, 0u, 1u, 9u);  // Alt+Tab
@@ -242,7 +242,7 @@ void disable_task_switch_keys(CpuContext& c) {
   w32(c, kTaskSwitchKeysBlocked, 1);
 }
 
-void enable_task_switch_keys(CpuContext& c) {
+void EnableTaskSwitchKeys(CpuContext& c) {
   if (r32(c, kTaskSwitchKeysBlocked) == 0) return;
   if (hot_key_family(c)) {
     call_import<uint32_t>(c, import_slot::kUnregisterHotKey, 0u, 0u);
@@ -253,7 +253,7 @@ void enable_task_switch_keys(CpuContext& c) {
   w32(c, kTaskSwitchKeysBlocked, 0);
 }
 
-int32_t map_scan_code_to_key(CpuContext& c, uint32_t lparam) {
+int32_t MapScanCodeToKey(CpuContext& c, uint32_t lparam) {
   const uint32_t scan = (lparam >> 16) & 0xff;
   if (scan > 127) return 0;
   const int32_t key = r8(c, kScanCodeKeyTable + scan);

@@ -15,16 +15,16 @@ inline constexpr int32_t kKeyWheelDown = 183;
 inline constexpr int32_t kKeyWheelUp = 184;
 
 uint32_t window_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
-void disable_task_switch_keys(CpuContext& c);
-void enable_task_switch_keys(CpuContext& c);
-void activate_application(CpuContext& c, int32_t active, int32_t minimised);
-int32_t map_scan_code_to_key(CpuContext& c, uint32_t lparam);
+void DisableTaskSwitchKeys(CpuContext& c);
+void EnableTaskSwitchKeys(CpuContext& c);
+void ActivateApplication(CpuContext& c, int32_t active, int32_t minimised);
+int32_t MapScanCodeToKey(CpuContext& c, uint32_t lparam);
 
 inline constexpr DispatchEntry kWindowProcedure = std_entry<0x45f490, &window_procedure, 16>;
-inline constexpr DispatchEntry kDisableTaskSwitchKeys = c_entry<0x45f910, &disable_task_switch_keys>;
-inline constexpr DispatchEntry kEnableTaskSwitchKeys = c_entry<0x45f970, &enable_task_switch_keys>;
-inline constexpr DispatchEntry kActivateApplication = c_entry<0x45f9d0, &activate_application>;
-inline constexpr DispatchEntry kMapScanCodeToKey = c_entry<0x45fa60, &map_scan_code_to_key>;
+inline constexpr DispatchEntry kDisableTaskSwitchKeys = c_entry<0x45f910, &DisableTaskSwitchKeys>;
+inline constexpr DispatchEntry kEnableTaskSwitchKeys = c_entry<0x45f970, &EnableTaskSwitchKeys>;
+inline constexpr DispatchEntry kActivateApplication = c_entry<0x45f9d0, &ActivateApplication>;
+inline constexpr DispatchEntry kMapScanCodeToKey = c_entry<0x45fa60, &MapScanCodeToKey>;
 
 std::vector<DispatchEntry> window_entries();
 

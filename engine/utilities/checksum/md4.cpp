@@ -58,7 +58,7 @@ void copy_guest(CpuContext& c, uint32_t to, uint32_t from, uint32_t n) {
 
 }  // namespace
 
-uint32_t compute_block_checksum(CpuContext& c, uint32_t data, int32_t length) {
+uint32_t ComputeBlockChecksum(CpuContext& c, uint32_t data, int32_t length) {
   Local context(c, X::kSize);
   Local digest(c, kMd4DigestSize);
   call_c<void, kMd4Init>(c, context.address());
@@ -68,7 +68,7 @@ uint32_t compute_block_checksum(CpuContext& c, uint32_t data, int32_t length) {
   return r32(c, d) ^ r32(c, d + 4) ^ r32(c, d + 8) ^ r32(c, d + 12);
 }
 
-void md4_init(CpuContext& c, uint32_t context) {
+void Md4Init(CpuContext& c, uint32_t context) {
   w32(c, context + X::kCount, 0);
   w32(c, context + X::kCount + 4, 0);
   w32(c, context + X::kState, 0x67452301u);
@@ -77,7 +77,7 @@ void md4_init(CpuContext& c, uint32_t context) {
   w32(c, context + X::kState + 12, 0x10325476u);
 }
 
-void md4_update(CpuContext& c, uint32_t context, uint32_t input, uint32_t length) {
+void Md4Update(CpuContext& c, uint32_t context, uint32_t input, uint32_t length) {
   const uint32_t low = r32(c, context + X::kCount);
   const uint32_t index = (low >> 3) & 0x3F;
   const uint32_t bits = length << 3;
@@ -97,7 +97,7 @@ void md4_update(CpuContext& c, uint32_t context, uint32_t input, uint32_t length
   copy_guest(c, context + X::kBuffer + at, input + i, length - i);
 }
 
-void md4_final(CpuContext& c, uint32_t digest, uint32_t context) {
+void Md4Final(CpuContext& c, uint32_t digest, uint32_t context) {
   Local bits(c, 8);
   Local padding(c, kMd4BlockSize);
   uint8_t* pad = guest_span(c, padding.address(), kMd4BlockSize);
@@ -113,7 +113,7 @@ void md4_final(CpuContext& c, uint32_t digest, uint32_t context) {
   std::memset(guest_span(c, context, X::kSize), 0, X::kSize);
 }
 
-void md4_transform(CpuContext& c, uint32_t state, uint32_t block) {
+void Md4Transform(CpuContext& c, uint32_t state, uint32_t block) {
   Local words(c, kMd4BlockSize);
   call_c<void, kMd4Decode>(c, words.address(), block, kMd4BlockSize);
   std::array<uint32_t, 16> x{};
@@ -124,14 +124,14 @@ void md4_transform(CpuContext& c, uint32_t state, uint32_t block) {
   for (uint32_t k = 0; k < 4; ++k) w32(c, state + 4 * k, s[k]);
 }
 
-void md4_encode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length) {
+void Md4Encode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length) {
   for (uint32_t j = 0; j < length; j += 4) {
     const uint32_t word = r32(c, input + j);
     for (uint32_t b = 0; b < 4; ++b) w8(c, output + j + b, static_cast<uint8_t>(word >> (8 * b)));
   }
 }
 
-void md4_decode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length) {
+void Md4Decode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length) {
   for (uint32_t j = 0; j < length; j += 4) {
     uint32_t word = 0;
     for (uint32_t b = 0; b < 4; ++b) word |= uint32_t{r8(c, input + j + b)} << (8 * b);

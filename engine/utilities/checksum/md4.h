@@ -19,23 +19,23 @@ inline constexpr uint32_t kMd4DigestSize = 16;
 inline constexpr uint32_t kMd4BlockSize = 64;
 
 // (data, length in bytes) -> the XOR of the digest's four little-endian words.
-uint32_t compute_block_checksum(CpuContext& c, uint32_t data, int32_t length);
-void md4_init(CpuContext& c, uint32_t context);
-void md4_update(CpuContext& c, uint32_t context, uint32_t input, uint32_t length);
+uint32_t ComputeBlockChecksum(CpuContext& c, uint32_t data, int32_t length);
+void Md4Init(CpuContext& c, uint32_t context);
+void Md4Update(CpuContext& c, uint32_t context, uint32_t input, uint32_t length);
 // Clears the whole context afterwards.
-void md4_final(CpuContext& c, uint32_t digest, uint32_t context);
+void Md4Final(CpuContext& c, uint32_t digest, uint32_t context);
 // (four state words, one 64-byte block)
-void md4_transform(CpuContext& c, uint32_t state, uint32_t block);
+void Md4Transform(CpuContext& c, uint32_t state, uint32_t block);
 // Words to little-endian bytes and back; length in bytes, a multiple of 4.
-void md4_encode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length);
-void md4_decode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length);
+void Md4Encode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length);
+void Md4Decode(CpuContext& c, uint32_t output, uint32_t input, uint32_t length);
 
-inline constexpr DispatchEntry kComputeBlockChecksum = c_entry<0, &compute_block_checksum>;  // BlockChecksum
-inline constexpr DispatchEntry kMd4Init = c_entry<0, &md4_init>;
-inline constexpr DispatchEntry kMd4Update = c_entry<0, &md4_update>;
-inline constexpr DispatchEntry kMd4Final = c_entry<0, &md4_final>;
-inline constexpr DispatchEntry kMd4Transform = c_entry<0, &md4_transform>;
-inline constexpr DispatchEntry kMd4Encode = c_entry<0, &md4_encode>;
-inline constexpr DispatchEntry kMd4Decode = c_entry<0, &md4_decode>;
+inline constexpr DispatchEntry kComputeBlockChecksum = c_entry<0, &ComputeBlockChecksum>;  // BlockChecksum
+inline constexpr DispatchEntry kMd4Init = c_entry<0, &Md4Init>;
+inline constexpr DispatchEntry kMd4Update = c_entry<0, &Md4Update>;
+inline constexpr DispatchEntry kMd4Final = c_entry<0, &Md4Final>;
+inline constexpr DispatchEntry kMd4Transform = c_entry<0, &Md4Transform>;
+inline constexpr DispatchEntry kMd4Encode = c_entry<0, &Md4Encode>;
+inline constexpr DispatchEntry kMd4Decode = c_entry<0, &Md4Decode>;
 
 }  // namespace recomp::engine

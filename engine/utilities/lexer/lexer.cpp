@@ -343,7 +343,7 @@ void lexer_skip_blanks(CpuContext& c, uint32_t self, int32_t cross) {
 
 uint32_t lexer_skip_rest_of_line(CpuContext& c, uint32_t self) {
   Scan s = load(c, self);
-  const bool ended = lexer::skip_rest_of_line(s.t);
+  const bool ended = lexer::SkipRestOfLine(s.t);
   store(c, self, s);
   return ended ? 1 : 0;
 }

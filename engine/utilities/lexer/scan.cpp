@@ -46,7 +46,7 @@ void skip_blanks(Cursor& t, bool cross, Notes& notes) {
   }
 }
 
-bool skip_rest_of_line(Cursor& t) {
+bool SkipRestOfLine(Cursor& t) {
   for (; !t.done(); ++t.at)
     if (t.here() == '\n') return false;
   return true;
@@ -75,7 +75,7 @@ void skip_blanks_and_comments(Cursor& t, bool cross, Notes& notes) {
   while (comment_starts_here(t)) {
     // A block comment ends with the line of its closing pair.
     if (block_comment_starts_here(t)) skip_block_comment(t, notes);
-    skip_rest_of_line(t);
+    SkipRestOfLine(t);
     skip_blanks(t, cross, notes);
     if (t.at_end) return;
   }
@@ -99,7 +99,7 @@ bool has_token(Cursor& t, bool cross) {
       if (t.done()) return false;
     } else if (comment_starts_here(t)) {
       if (block_comment_starts_here(t)) skip_block_comment(t, silent);
-      if (skip_rest_of_line(t)) return false;
+      if (SkipRestOfLine(t)) return false;
     } else {
       return true;
     }

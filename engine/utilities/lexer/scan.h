@@ -57,7 +57,7 @@ uint8_t escape(uint8_t e);
 void note_end_of_text(Cursor& t, Notes& notes);
 void skip_blanks(Cursor& t, bool cross, Notes& notes);
 // true when it reached the end of the text, false on a line feed (not passed).
-bool skip_rest_of_line(Cursor& t);
+bool SkipRestOfLine(Cursor& t);
 bool comment_starts_here(const Cursor& t);
 bool block_comment_starts_here(const Cursor& t);
 void skip_block_comment(Cursor& t, Notes& notes);

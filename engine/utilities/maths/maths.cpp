@@ -49,12 +49,12 @@ uint32_t box_field(const CpuContext& c, double value, int32_t limit) {
 
 }  // namespace
 
-void vec3_negate(CpuContext& c, uint32_t v) {
+void Vec3Negate(CpuContext& c, uint32_t v) {
   for (uint32_t i = 0; i < 3; ++i) stf(c, v + 4 * i, -at(c, v, i));
 }
 
 // Per axis the larger magnitude of the two corners (maxs on a tie), as a float.
-double radius_from_bounds(CpuContext& c, uint32_t mins, uint32_t maxs) {
+double RadiusFromBounds(CpuContext& c, uint32_t mins, uint32_t maxs) {
   Local corner(c, 12);
   for (uint32_t i = 0; i < 3; ++i) {
     const double low = std::fabs(at(c, mins, i)), high = std::fabs(at(c, maxs, i));
@@ -65,7 +65,7 @@ double radius_from_bounds(CpuContext& c, uint32_t mins, uint32_t maxs) {
 }
 
 // A NaN component counts as negative, as the comparison's flags make it; -0.0 does not.
-void compute_plane_sign_mask(CpuContext& c, uint32_t plane) {
+void ComputePlaneSignMask(CpuContext& c, uint32_t plane) {
   uint8_t bits = 0;
   for (uint32_t i = 0; i < 3; ++i) {
     const Order o = x87::cmp(at(c, plane + Plane::kNormal, i), 0.0);
@@ -76,7 +76,7 @@ void compute_plane_sign_mask(CpuContext& c, uint32_t plane) {
 
 // The engine fills a table of eight case routines on its first call and jumps through it by the
 // sign bits; the routines have no addresses, so a switch stands for the table.
-int32_t classify_box_to_plane(CpuContext& c, uint32_t mins, uint32_t maxs, uint32_t plane) {
+int32_t ClassifyBoxToPlane(CpuContext& c, uint32_t mins, uint32_t maxs, uint32_t plane) {
   const double n[3] = {at(c, plane, 0), at(c, plane, 1), at(c, plane, 2)};
   uint32_t bits = r8(c, plane + Plane::kSignBits);
   // Sign bits beyond 7 would index past the table; no plane the engine prepares has them.
@@ -106,7 +106,7 @@ int32_t classify_box_to_plane(CpuContext& c, uint32_t mins, uint32_t maxs, uint3
   return side;
 }
 
-void classify_plane_normal(CpuContext& c, uint32_t normal) {
+void ClassifyPlaneNormal(CpuContext& c, uint32_t normal) {
   uint32_t type = 3;
   for (uint32_t i = 0; i < 3; ++i) {
     if (x87::cmp(at(c, normal, i), 1.0) == Order::Equal) {
@@ -118,7 +118,7 @@ void classify_plane_normal(CpuContext& c, uint32_t normal) {
 }
 
 // No zero test: a zero vector stays zero, scaled by a large finite factor.
-void vec3_make_unit_fast(CpuContext& c, uint32_t v) {
+void Vec3MakeUnitFast(CpuContext& c, uint32_t v) {
   const double x = at(c, v, 0), y = at(c, v, 1), z = at(c, v, 2);
   const auto squared = static_cast<float>((x * x + y * y) + z * z);
   const double s = call_c<double, kFastInverseSquareRoot>(c, squared);
@@ -128,14 +128,14 @@ void vec3_make_unit_fast(CpuContext& c, uint32_t v) {
 }
 
 // The bit-pattern estimate and one Newton step, in this grouping.
-double fast_inverse_square_root(CpuContext&, float x) {
+double FastInverseSquareRoot(CpuContext&, float x) {
   const double y = static_cast<double>(std::bit_cast<float>(0x5F3759DFu - (std::bit_cast<uint32_t>(x) >> 1)));
   return y * 1.5 - ((static_cast<double>(x) * 0.5) * y) * (y * y);
 }
 
 // The largest component without branches: each difference, held as a float, is dropped to 0
 // when its sign bit is set.
-double vec3_normalize_by_largest(CpuContext& c, uint32_t v, uint32_t out) {
+double Vec3NormalizeByLargest(CpuContext& c, uint32_t v, uint32_t out) {
   const double x = at(c, v, 0), y = at(c, v, 1), z = at(c, v, 2);
   double t = single(x - y);
   if (sign_bit(t)) t = 0;
@@ -156,7 +156,7 @@ double vec3_normalize_by_largest(CpuContext& c, uint32_t v, uint32_t out) {
 
 // Half-widths x and y, bottom and top, in the order the engine converts them. Values beyond
 // 32 bits keep the truncation's low word, as the engine's conversion does.
-uint32_t pack_box_extents(CpuContext& c, uint32_t mins, uint32_t maxs) {
+uint32_t PackBoxExtents(CpuContext& c, uint32_t mins, uint32_t maxs) {
   const uint32_t x = box_field(c, at(c, maxs, 0), 512);
   const uint32_t y = box_field(c, at(c, maxs, 1), 256);
   const uint32_t bottom = box_field(c, at(c, mins, 2) + ldf(c, supplied(c, Supplied::BoxBottomOffset)), 32);
@@ -166,7 +166,7 @@ uint32_t pack_box_extents(CpuContext& c, uint32_t mins, uint32_t maxs) {
 
 // The normal is e2 x e1, so the points run clockwise seen from its side. A zero length (three
 // points on one line) leaves dist alone; a NaN length goes on, as the comparison lets it.
-int32_t plane_from_points(CpuContext& c, uint32_t plane, uint32_t a, uint32_t b, uint32_t p) {
+int32_t PlaneFromPoints(CpuContext& c, uint32_t plane, uint32_t a, uint32_t b, uint32_t p) {
   Local edges(c, 24);
   const uint32_t e1 = edges.address(), e2 = e1 + 12;
   for (uint32_t i = 0; i < 3; ++i) {
@@ -182,7 +182,7 @@ int32_t plane_from_points(CpuContext& c, uint32_t plane, uint32_t a, uint32_t b,
 }
 
 // Each element is stored before the next reads its inputs.
-void mat3_transpose_apply_to_vec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out) {
+void Mat3TransposeApplyToVec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out) {
   const auto e = [&](uint32_t row, uint32_t column) { return ldf(c, m + 12 * row + 4 * column); };
   stf(c, out, (at(c, v, 1) * e(0, 1) + at(c, v, 2) * e(0, 2)) + at(c, v, 0) * e(0, 0));
   for (uint32_t i = 1; i < 3; ++i)
@@ -191,7 +191,7 @@ void mat3_transpose_apply_to_vec3(CpuContext& c, uint32_t v, uint32_t m, uint32_
 
 // right starts as forward's components turned round, loses its part along forward and is made
 // unit; up = right x forward. A forward along (1, 1, -1) leaves nothing perpendicular.
-void make_orthonormal_basis(CpuContext& c, uint32_t forward, uint32_t right, uint32_t up) {
+void MakeOrthonormalBasis(CpuContext& c, uint32_t forward, uint32_t right, uint32_t up) {
   const double fx = at(c, forward, 0), fy = at(c, forward, 1), fz = at(c, forward, 2);
   stf(c, right, fz);
   stf(c, right + 4, -fx);

@@ -25,35 +25,35 @@ struct Plane {
 // Box against plane: some part in front, some part behind.
 inline constexpr int32_t kBoxFront = 1, kBoxBehind = 2, kBoxCrosses = 3;
 
-void vec3_negate(CpuContext& c, uint32_t v);
-double radius_from_bounds(CpuContext& c, uint32_t mins, uint32_t maxs);
-void compute_plane_sign_mask(CpuContext& c, uint32_t plane);
-int32_t classify_box_to_plane(CpuContext& c, uint32_t mins, uint32_t maxs, uint32_t plane);
+void Vec3Negate(CpuContext& c, uint32_t v);
+double RadiusFromBounds(CpuContext& c, uint32_t mins, uint32_t maxs);
+void ComputePlaneSignMask(CpuContext& c, uint32_t plane);
+int32_t ClassifyBoxToPlane(CpuContext& c, uint32_t mins, uint32_t maxs, uint32_t plane);
 // Answers in AL; the rest of EAX is kept.
-void classify_plane_normal(CpuContext& c, uint32_t normal);
+void ClassifyPlaneNormal(CpuContext& c, uint32_t normal);
 
-void vec3_make_unit_fast(CpuContext& c, uint32_t v);
-double fast_inverse_square_root(CpuContext& c, float x);
-double vec3_normalize_by_largest(CpuContext& c, uint32_t v, uint32_t out);
-uint32_t pack_box_extents(CpuContext& c, uint32_t mins, uint32_t maxs);
-int32_t plane_from_points(CpuContext& c, uint32_t plane, uint32_t a, uint32_t b, uint32_t p);
-void mat3_transpose_apply_to_vec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out);
-void make_orthonormal_basis(CpuContext& c, uint32_t forward, uint32_t right, uint32_t up);
+void Vec3MakeUnitFast(CpuContext& c, uint32_t v);
+double FastInverseSquareRoot(CpuContext& c, float x);
+double Vec3NormalizeByLargest(CpuContext& c, uint32_t v, uint32_t out);
+uint32_t PackBoxExtents(CpuContext& c, uint32_t mins, uint32_t maxs);
+int32_t PlaneFromPoints(CpuContext& c, uint32_t plane, uint32_t a, uint32_t b, uint32_t p);
+void Mat3TransposeApplyToVec3(CpuContext& c, uint32_t v, uint32_t m, uint32_t out);
+void MakeOrthonormalBasis(CpuContext& c, uint32_t forward, uint32_t right, uint32_t up);
 
-inline constexpr DispatchEntry kComputePlaneSignMask = c_entry<0x43c110, &compute_plane_sign_mask>;
-inline constexpr DispatchEntry kClassifyBoxToPlane = c_entry<0x43c150, &classify_box_to_plane>;
-inline constexpr DispatchEntry kRadiusFromBounds = c_entry<0x43c3d0, &radius_from_bounds>;  // BoundsRadius
-inline constexpr DispatchEntry kVec3Negate = c_entry<0x43c660, &vec3_negate>;
-inline constexpr DispatchEntry kClassifyPlaneNormal = c_entry<0x43ccd0, &classify_plane_normal>;
+inline constexpr DispatchEntry kComputePlaneSignMask = c_entry<0x43c110, &ComputePlaneSignMask>;
+inline constexpr DispatchEntry kClassifyBoxToPlane = c_entry<0x43c150, &ClassifyBoxToPlane>;
+inline constexpr DispatchEntry kRadiusFromBounds = c_entry<0x43c3d0, &RadiusFromBounds>;  // BoundsRadius
+inline constexpr DispatchEntry kVec3Negate = c_entry<0x43c660, &Vec3Negate>;
+inline constexpr DispatchEntry kClassifyPlaneNormal = c_entry<0x43ccd0, &ClassifyPlaneNormal>;
 
 // Natives without an address of their own: only natives call them, and they make no entry.
-inline constexpr DispatchEntry kVec3MakeUnitFast = c_entry<0, &vec3_make_unit_fast>;
-inline constexpr DispatchEntry kFastInverseSquareRoot = c_entry<0, &fast_inverse_square_root>;
-inline constexpr DispatchEntry kVec3NormalizeByLargest = c_entry<0, &vec3_normalize_by_largest>;
-inline constexpr DispatchEntry kPackBoxExtents = c_entry<0, &pack_box_extents>;
-inline constexpr DispatchEntry kPlaneFromPoints = c_entry<0, &plane_from_points>;
-inline constexpr DispatchEntry kMat3TransposeApplyToVec3 = c_entry<0, &mat3_transpose_apply_to_vec3>;
-inline constexpr DispatchEntry kMakeOrthonormalBasis = c_entry<0, &make_orthonormal_basis>;
+inline constexpr DispatchEntry kVec3MakeUnitFast = c_entry<0, &Vec3MakeUnitFast>;
+inline constexpr DispatchEntry kFastInverseSquareRoot = c_entry<0, &FastInverseSquareRoot>;
+inline constexpr DispatchEntry kVec3NormalizeByLargest = c_entry<0, &Vec3NormalizeByLargest>;
+inline constexpr DispatchEntry kPackBoxExtents = c_entry<0, &PackBoxExtents>;
+inline constexpr DispatchEntry kPlaneFromPoints = c_entry<0, &PlaneFromPoints>;
+inline constexpr DispatchEntry kMat3TransposeApplyToVec3 = c_entry<0, &Mat3TransposeApplyToVec3>;
+inline constexpr DispatchEntry kMakeOrthonormalBasis = c_entry<0, &MakeOrthonormalBasis>;
 // The framework's bodies that the engine has without an address.
 inline constexpr DispatchEntry kMat3Copy = c_entry<0, &fw::Maths<EngineFw>::Mat3Copy>;
 inline constexpr DispatchEntry kProjectPointOnPlane = c_entry<0, &fw::Maths<EngineFw>::Vec3ProjectOntoPlane>;

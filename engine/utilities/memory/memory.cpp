@@ -41,7 +41,7 @@ uint32_t allocate_cleared(CpuContext& c, int32_t size, int32_t tag) {
 
 }  // namespace
 
-uint32_t allocate_memory(CpuContext& c, int32_t size, int32_t tag) {
+uint32_t AllocateMemory(CpuContext& c, int32_t size, int32_t tag) {
   if (size <= 0) {
     print_developer(c, supplied(c, Supplied::HeapSizeWarning), size, tag);
     return 0;
@@ -64,7 +64,7 @@ uint32_t allocate_memory(CpuContext& c, int32_t size, int32_t tag) {
   return block + H::kSize;
 }
 
-void free_memory(CpuContext& c, uint32_t pointer) {
+void FreeMemory(CpuContext& c, uint32_t pointer) {
   if (pointer == 0) report_error(c, "FreeMemory", 1, supplied(c, Supplied::HeapNullFree));
   const uint32_t block = pointer - H::kSize;
   if (r32(c, block + H::kGuard) != kMemoryGuard)
@@ -80,7 +80,7 @@ void free_memory(CpuContext& c, uint32_t pointer) {
   Crt::free(c, block);
 }
 
-void free_memory_by_tag(CpuContext& c, int32_t tag) {
+void FreeMemoryByTag(CpuContext& c, int32_t tag) {
   if (tag < 0 || tag >= kMemoryTagCount) refuse_tag(c, "FreeMemoryByTag", tag);
   const uint32_t head = head_of(tag);
   for (uint32_t block = r32(c, head + H::kNext); block != head;) {
@@ -90,7 +90,7 @@ void free_memory_by_tag(CpuContext& c, int32_t tag) {
   }
 }
 
-void check_memory_guards(CpuContext& c) {
+void CheckMemoryGuards(CpuContext& c) {
   for (int32_t tag = 0; tag < kMemoryTagCount; ++tag) {
     const uint32_t head = head_of(tag);
     for (uint32_t block = r32(c, head + H::kNext); block != head; block = r32(c, block + H::kNext))
@@ -98,7 +98,7 @@ void check_memory_guards(CpuContext& c) {
   }
 }
 
-void touch_all_memory(CpuContext& c) {
+void TouchAllMemory(CpuContext& c) {
   call_c<void, kCheckMemoryGuards>(c);
   const auto start = call_c<int32_t>(c, service::kGetMilliseconds);
   int32_t sum = 0;
@@ -122,7 +122,7 @@ void touch_all_memory(CpuContext& c) {
     print_developer(c, kMemoryTouchFormat, sum * 4 / 1024, end - start);
 }
 
-void init_memory(CpuContext& c) {
+void InitMemory(CpuContext& c) {
   std::memset(guest_span(c, kMemoryTagLists, H::kSize * kMemoryTagCount), 0, H::kSize * kMemoryTagCount);
   for (int32_t tag = 0; tag < kMemoryTagCount; ++tag) {
     const uint32_t head = head_of(tag);
@@ -132,12 +132,12 @@ void init_memory(CpuContext& c) {
   call_c(c, service::kAddCommand, kMemoryCommandName, static_cast<uint32_t>(kPrintMemoryReport.address));
 }
 
-void shutdown_memory(CpuContext& c) {
+void ShutdownMemory(CpuContext& c) {
   call_c<void, kCheckMemoryGuards>(c);
   for (int32_t tag = 0; tag < kMemoryTagCount; ++tag) call_c<void, kFreeMemoryByTag>(c, tag);
 }
 
-void print_memory_report(CpuContext& c) {
+void PrintMemoryReport(CpuContext& c) {
   print_message(c, supplied(c, Supplied::HeapReportHeading));
   int32_t all_bytes = 0, all_blocks = 0;
   for (int32_t tag = 1; tag < kMemoryTagCount; ++tag) {
@@ -158,21 +158,21 @@ void print_memory_report(CpuContext& c) {
   print_message(c, supplied(c, Supplied::HeapReportTotal), scaled, all_blocks);
 }
 
-uint32_t allocate_general_memory(CpuContext& c, int32_t size) {
+uint32_t AllocateGeneralMemory(CpuContext& c, int32_t size) {
   return allocate_cleared(c, size, memory_tag::kGeneral);
 }
 
-uint32_t allocate_map_memory(CpuContext& c, int32_t size) { return allocate_cleared(c, size, memory_tag::kMap); }
+uint32_t AllocateMapMemory(CpuContext& c, int32_t size) { return allocate_cleared(c, size, memory_tag::kMap); }
 
-uint32_t allocate_file_memory(CpuContext& c, int32_t size) {
+uint32_t AllocateFileMemory(CpuContext& c, int32_t size) {
   return call_c<uint32_t, kAllocateMemory>(c, size, memory_tag::kFile);
 }
 
-void free_map_memory(CpuContext& c) { call_c<void, kFreeMemoryByTag>(c, memory_tag::kMap); }
+void FreeMapMemory(CpuContext& c) { call_c<void, kFreeMemoryByTag>(c, memory_tag::kMap); }
 
-void free_file_memory(CpuContext& c, uint32_t pointer) { call_c<void, kFreeMemory>(c, pointer); }
+void FreeFileMemory(CpuContext& c, uint32_t pointer) { call_c<void, kFreeMemory>(c, pointer); }
 
-void do_nothing(CpuContext&) {}
+void DoNothing(CpuContext&) {}
 
 std::vector<DispatchEntry> memory_entries() {
   return {kFreeMemory,         kFreeMemoryByTag, kAllocateMemory, kCheckMemoryGuards,

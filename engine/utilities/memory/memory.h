@@ -39,39 +39,39 @@ inline constexpr int32_t kLevel = 11;  // cleared
 inline constexpr int32_t kFile = 12;
 }  // namespace memory_tag
 
-uint32_t allocate_memory(CpuContext& c, int32_t size, int32_t tag);
-void free_memory(CpuContext& c, uint32_t pointer);
-void free_memory_by_tag(CpuContext& c, int32_t tag);
-void check_memory_guards(CpuContext& c);
-void touch_all_memory(CpuContext& c);
-void init_memory(CpuContext& c);
-void shutdown_memory(CpuContext& c);
-void print_memory_report(CpuContext& c);
-uint32_t allocate_general_memory(CpuContext& c, int32_t size);
-uint32_t allocate_map_memory(CpuContext& c, int32_t size);
-uint32_t allocate_file_memory(CpuContext& c, int32_t size);
-void free_map_memory(CpuContext& c);
-void free_file_memory(CpuContext& c, uint32_t pointer);
-void do_nothing(CpuContext& c);
+uint32_t AllocateMemory(CpuContext& c, int32_t size, int32_t tag);
+void FreeMemory(CpuContext& c, uint32_t pointer);
+void FreeMemoryByTag(CpuContext& c, int32_t tag);
+void CheckMemoryGuards(CpuContext& c);
+void TouchAllMemory(CpuContext& c);
+void InitMemory(CpuContext& c);
+void ShutdownMemory(CpuContext& c);
+void PrintMemoryReport(CpuContext& c);
+uint32_t AllocateGeneralMemory(CpuContext& c, int32_t size);
+uint32_t AllocateMapMemory(CpuContext& c, int32_t size);
+uint32_t AllocateFileMemory(CpuContext& c, int32_t size);
+void FreeMapMemory(CpuContext& c);
+void FreeFileMemory(CpuContext& c, uint32_t pointer);
+void DoNothing(CpuContext& c);
 
-inline constexpr DispatchEntry kFreeMemory = c_entry<0x438de0, &free_memory>;
-inline constexpr DispatchEntry kFreeMemoryByTag = c_entry<0x438e60, &free_memory_by_tag>;
-inline constexpr DispatchEntry kAllocateMemory = c_entry<0x438eb0, &allocate_memory>;
-inline constexpr DispatchEntry kCheckMemoryGuards = c_entry<0x438f50, &check_memory_guards>;  // CheckTrackedMemory
-inline constexpr DispatchEntry kPrintMemoryReport = c_entry<0x439020, &print_memory_report>;  // command handler
-inline constexpr DispatchEntry kInitMemory = c_entry<0x439200, &init_memory>;                 // InitTrackedHeap
-inline constexpr DispatchEntry kShutdownMemory = c_entry<0x439240, &shutdown_memory>;         // ReleaseTrackedHeap
-inline constexpr DispatchEntry kAllocateMapMemory = c_entry<0x439260, &allocate_map_memory>;
-inline constexpr DispatchEntry kAllocateFileMemory = c_entry<0x4392a0, &allocate_file_memory>;
-inline constexpr DispatchEntry kFreeFileMemory = c_entry<0x4392b0, &free_file_memory>;
-inline constexpr DispatchEntry kDoNothing = c_entry<0x4392c0, &do_nothing>;
-inline constexpr DispatchEntry kAllocateGeneralMemory = c_entry<0x4392e0, &allocate_general_memory>;
+inline constexpr DispatchEntry kFreeMemory = c_entry<0x438de0, &FreeMemory>;
+inline constexpr DispatchEntry kFreeMemoryByTag = c_entry<0x438e60, &FreeMemoryByTag>;
+inline constexpr DispatchEntry kAllocateMemory = c_entry<0x438eb0, &AllocateMemory>;
+inline constexpr DispatchEntry kCheckMemoryGuards = c_entry<0x438f50, &CheckMemoryGuards>;  // CheckTrackedMemory
+inline constexpr DispatchEntry kPrintMemoryReport = c_entry<0x439020, &PrintMemoryReport>;  // command handler
+inline constexpr DispatchEntry kInitMemory = c_entry<0x439200, &InitMemory>;                 // InitTrackedHeap
+inline constexpr DispatchEntry kShutdownMemory = c_entry<0x439240, &ShutdownMemory>;         // ReleaseTrackedHeap
+inline constexpr DispatchEntry kAllocateMapMemory = c_entry<0x439260, &AllocateMapMemory>;
+inline constexpr DispatchEntry kAllocateFileMemory = c_entry<0x4392a0, &AllocateFileMemory>;
+inline constexpr DispatchEntry kFreeFileMemory = c_entry<0x4392b0, &FreeFileMemory>;
+inline constexpr DispatchEntry kDoNothing = c_entry<0x4392c0, &DoNothing>;
+inline constexpr DispatchEntry kAllocateGeneralMemory = c_entry<0x4392e0, &AllocateGeneralMemory>;
 
 // Natives without an address of their own: only natives call them, and they make no entry.
 // TouchAllMemory (0x438fa0) is reached only by a jump from FinishClientRegistration, whose
 // native calls this one.
-inline constexpr DispatchEntry kTouchAllMemory = c_entry<0, &touch_all_memory>;
-inline constexpr DispatchEntry kFreeMapMemory = c_entry<0, &free_map_memory>;
+inline constexpr DispatchEntry kTouchAllMemory = c_entry<0, &TouchAllMemory>;
+inline constexpr DispatchEntry kFreeMapMemory = c_entry<0, &FreeMapMemory>;
 
 std::vector<DispatchEntry> memory_entries();
 

@@ -57,24 +57,24 @@ uint32_t read_text(CpuContext& c, uint32_t m, uint32_t buffer, bool stop_at_line
 
 }  // namespace
 
-void init_message_buffer(CpuContext& c, uint32_t message, uint32_t data, int32_t max_size) {
+void InitMessageBuffer(CpuContext& c, uint32_t message, uint32_t data, int32_t max_size) {
   std::memset(guest_span(c, message, M::kSize), 0, M::kSize);
   w32(c, message + M::kData, data);
   w32(c, message + M::kMaxSize, static_cast<uint32_t>(max_size));
 }
 
-void clear_message(CpuContext& c, uint32_t message) {
+void ClearMessage(CpuContext& c, uint32_t message) {
   MessageWords w = load_words(c, message);
   bits::clear(w);
   store_words(c, message, w);
 }
 
-void begin_reading_message(CpuContext& c, uint32_t message) {
+void BeginReadingMessage(CpuContext& c, uint32_t message) {
   w32(c, message + M::kReadCount, 0);
   w32(c, message + M::kBit, 0);
 }
 
-uint32_t reserve_message_space(CpuContext& c, uint32_t message, int32_t length) {
+uint32_t ReserveMessageSpace(CpuContext& c, uint32_t message, int32_t length) {
   MessageWords w = load_words(c, message);
   const bits::Room room = bits::make_room(w, length);
   if (room != bits::Room::Fits) store_words(c, message, w);  // the alignment stands
@@ -97,7 +97,7 @@ uint32_t reserve_message_space(CpuContext& c, uint32_t message, int32_t length) 
   return w.data + static_cast<uint32_t>(at);
 }
 
-void write_message_data(CpuContext& c, uint32_t message, uint32_t source, int32_t length) {
+void WriteMessageData(CpuContext& c, uint32_t message, uint32_t source, int32_t length) {
   const uint32_t to = call_c<uint32_t, kReserveMessageSpace>(c, message, length);
   if (length < 0) {
     // The length would be a copy of most of the address space.
@@ -108,7 +108,7 @@ void write_message_data(CpuContext& c, uint32_t message, uint32_t source, int32_
   std::memmove(guest_span(c, to, n), guest_span(c, source, n), n);
 }
 
-void write_message_bits(CpuContext& c, uint32_t message, int32_t value, int32_t count) {
+void WriteMessageBits(CpuContext& c, uint32_t message, int32_t value, int32_t count) {
   MessageWords w = load_words(c, message);
   const bits::BitWrite result = bits::write_bits(w, data_of(c, w), value, count);
   store_words(c, message, w);
@@ -116,23 +116,23 @@ void write_message_bits(CpuContext& c, uint32_t message, int32_t value, int32_t 
     report_error(c, "WriteMessageBits", 1, supplied(c, Supplied::MessageBadBitCount), count);
 }
 
-void write_message_byte(CpuContext& c, uint32_t message, int32_t value) {
+void WriteMessageByte(CpuContext& c, uint32_t message, int32_t value) {
   call_c<void, kWriteMessageBits>(c, message, value, int32_t{8});
 }
 
-void write_message_short(CpuContext& c, uint32_t message, int32_t value) {
+void WriteMessageShort(CpuContext& c, uint32_t message, int32_t value) {
   call_c<void, kWriteMessageBits>(c, message, value, int32_t{16});
 }
 
-void write_message_long(CpuContext& c, uint32_t message, int32_t value) {
+void WriteMessageLong(CpuContext& c, uint32_t message, int32_t value) {
   call_c<void, kWriteMessageBits>(c, message, value, int32_t{32});
 }
 
-void write_message_float(CpuContext& c, uint32_t message, uint32_t bits) {
+void WriteMessageFloat(CpuContext& c, uint32_t message, uint32_t bits) {
   call_c<void, kWriteMessageBits>(c, message, static_cast<int32_t>(bits), int32_t{32});
 }
 
-void write_message_string(CpuContext& c, uint32_t message, uint32_t text) {
+void WriteMessageString(CpuContext& c, uint32_t message, uint32_t text) {
   Local work(c, kMessageStringMax);
   const uint32_t buffer = work.address();
   w8(c, buffer, 0);
@@ -153,49 +153,49 @@ void write_message_string(CpuContext& c, uint32_t message, uint32_t text) {
   call_c<void, kWriteMessageData>(c, message, buffer, static_cast<int32_t>(length + 1));
 }
 
-int32_t read_message_bits(CpuContext& c, uint32_t message, int32_t count) {
+int32_t ReadMessageBits(CpuContext& c, uint32_t message, int32_t count) {
   MessageWords w = load_words(c, message);
   const int32_t value = bits::read_bits(w, data_of(c, w), count);
   store_words(c, message, w);
   return value;
 }
 
-int32_t read_message_byte(CpuContext& c, uint32_t message) {
+int32_t ReadMessageByte(CpuContext& c, uint32_t message) {
   if (!bits::bytes_left(load_words(c, message), 1)) return -1;
   return call_c<int32_t, kReadMessageBits>(c, message, int32_t{8});
 }
 
-int32_t read_message_short(CpuContext& c, uint32_t message) {
+int32_t ReadMessageShort(CpuContext& c, uint32_t message) {
   if (!bits::bytes_left(load_words(c, message), 2)) return -1;
   return static_cast<int16_t>(call_c<int32_t, kReadMessageBits>(c, message, int32_t{16}));
 }
 
-int32_t read_message_long(CpuContext& c, uint32_t message) {
+int32_t ReadMessageLong(CpuContext& c, uint32_t message) {
   if (!bits::bytes_left(load_words(c, message), 4)) return -1;
   return call_c<int32_t, kReadMessageBits>(c, message, int32_t{32});
 }
 
-double read_message_float(CpuContext& c, uint32_t message) {
+double ReadMessageFloat(CpuContext& c, uint32_t message) {
   if (!bits::bytes_left(load_words(c, message), 4)) return ldf(c, supplied(c, Supplied::MessageFloatPastEnd));
   const auto pattern = static_cast<uint32_t>(call_c<int32_t, kReadMessageBits>(c, message, int32_t{32}));
   return static_cast<double>(std::bit_cast<float>(pattern));
 }
 
-void align_message_read(CpuContext& c, uint32_t message) {
+void AlignMessageRead(CpuContext& c, uint32_t message) {
   MessageWords w = load_words(c, message);
   bits::align_read(w);
   store_words(c, message, w);
 }
 
-uint32_t read_message_string(CpuContext& c, uint32_t message) {
+uint32_t ReadMessageString(CpuContext& c, uint32_t message) {
   return read_text(c, message, kMessageStringBuffer, false);
 }
 
-uint32_t read_message_line(CpuContext& c, uint32_t message) {
+uint32_t ReadMessageLine(CpuContext& c, uint32_t message) {
   return read_text(c, message, supplied(c, Supplied::MessageLineBuffer), true);
 }
 
-void read_message_data(CpuContext& c, uint32_t message, uint32_t destination, int32_t length) {
+void ReadMessageData(CpuContext& c, uint32_t message, uint32_t destination, int32_t length) {
   call_c<void, kAlignMessageRead>(c, message);
   if (length <= 0) return;
   uint8_t* out = guest_span(c, destination, static_cast<uint32_t>(length));

@@ -22,50 +22,50 @@ struct MessageBuffer {
 
 inline constexpr uint32_t kMessageStringMax = 1024;  // the string buffers, terminator included
 
-void init_message_buffer(CpuContext& c, uint32_t message, uint32_t data, int32_t max_size);
-void clear_message(CpuContext& c, uint32_t message);
-void begin_reading_message(CpuContext& c, uint32_t message);
-uint32_t reserve_message_space(CpuContext& c, uint32_t message, int32_t length);
-void write_message_data(CpuContext& c, uint32_t message, uint32_t source, int32_t length);
-void write_message_bits(CpuContext& c, uint32_t message, int32_t value, int32_t count);
-void write_message_byte(CpuContext& c, uint32_t message, int32_t value);
-void write_message_short(CpuContext& c, uint32_t message, int32_t value);
-void write_message_long(CpuContext& c, uint32_t message, int32_t value);
+void InitMessageBuffer(CpuContext& c, uint32_t message, uint32_t data, int32_t max_size);
+void ClearMessage(CpuContext& c, uint32_t message);
+void BeginReadingMessage(CpuContext& c, uint32_t message);
+uint32_t ReserveMessageSpace(CpuContext& c, uint32_t message, int32_t length);
+void WriteMessageData(CpuContext& c, uint32_t message, uint32_t source, int32_t length);
+void WriteMessageBits(CpuContext& c, uint32_t message, int32_t value, int32_t count);
+void WriteMessageByte(CpuContext& c, uint32_t message, int32_t value);
+void WriteMessageShort(CpuContext& c, uint32_t message, int32_t value);
+void WriteMessageLong(CpuContext& c, uint32_t message, int32_t value);
 // The float's bit pattern as it lies on the stack: it is copied, never loaded onto the x87.
-void write_message_float(CpuContext& c, uint32_t message, uint32_t bits);
-void write_message_string(CpuContext& c, uint32_t message, uint32_t text);
-int32_t read_message_bits(CpuContext& c, uint32_t message, int32_t count);
-int32_t read_message_byte(CpuContext& c, uint32_t message);
-int32_t read_message_short(CpuContext& c, uint32_t message);
-int32_t read_message_long(CpuContext& c, uint32_t message);
-double read_message_float(CpuContext& c, uint32_t message);
-void align_message_read(CpuContext& c, uint32_t message);
-uint32_t read_message_string(CpuContext& c, uint32_t message);
-uint32_t read_message_line(CpuContext& c, uint32_t message);
-void read_message_data(CpuContext& c, uint32_t message, uint32_t destination, int32_t length);
+void WriteMessageFloat(CpuContext& c, uint32_t message, uint32_t bits);
+void WriteMessageString(CpuContext& c, uint32_t message, uint32_t text);
+int32_t ReadMessageBits(CpuContext& c, uint32_t message, int32_t count);
+int32_t ReadMessageByte(CpuContext& c, uint32_t message);
+int32_t ReadMessageShort(CpuContext& c, uint32_t message);
+int32_t ReadMessageLong(CpuContext& c, uint32_t message);
+double ReadMessageFloat(CpuContext& c, uint32_t message);
+void AlignMessageRead(CpuContext& c, uint32_t message);
+uint32_t ReadMessageString(CpuContext& c, uint32_t message);
+uint32_t ReadMessageLine(CpuContext& c, uint32_t message);
+void ReadMessageData(CpuContext& c, uint32_t message, uint32_t destination, int32_t length);
 
-inline constexpr DispatchEntry kInitMessageBuffer = c_entry<0x439310, &init_message_buffer>;
-inline constexpr DispatchEntry kBeginReadingMessage = c_entry<0x439340, &begin_reading_message>;
-inline constexpr DispatchEntry kReadMessageBits = c_entry<0x439520, &read_message_bits>;
-inline constexpr DispatchEntry kWriteMessageByte = c_entry<0x4395e0, &write_message_byte>;
-inline constexpr DispatchEntry kWriteMessageShort = c_entry<0x439600, &write_message_short>;
-inline constexpr DispatchEntry kWriteMessageLong = c_entry<0x439620, &write_message_long>;
-inline constexpr DispatchEntry kWriteMessageString = c_entry<0x439660, &write_message_string>;
-inline constexpr DispatchEntry kReadMessageByte = c_entry<0x439720, &read_message_byte>;
-inline constexpr DispatchEntry kReadMessageShort = c_entry<0x439750, &read_message_short>;
-inline constexpr DispatchEntry kReadMessageLong = c_entry<0x439780, &read_message_long>;
-inline constexpr DispatchEntry kReadMessageString = c_entry<0x4397e0, &read_message_string>;
-inline constexpr DispatchEntry kReadMessageLine = c_entry<0x439840, &read_message_line>;
-inline constexpr DispatchEntry kReadMessageData = c_entry<0x4398a0, &read_message_data>;
+inline constexpr DispatchEntry kInitMessageBuffer = c_entry<0x439310, &InitMessageBuffer>;
+inline constexpr DispatchEntry kBeginReadingMessage = c_entry<0x439340, &BeginReadingMessage>;
+inline constexpr DispatchEntry kReadMessageBits = c_entry<0x439520, &ReadMessageBits>;
+inline constexpr DispatchEntry kWriteMessageByte = c_entry<0x4395e0, &WriteMessageByte>;
+inline constexpr DispatchEntry kWriteMessageShort = c_entry<0x439600, &WriteMessageShort>;
+inline constexpr DispatchEntry kWriteMessageLong = c_entry<0x439620, &WriteMessageLong>;
+inline constexpr DispatchEntry kWriteMessageString = c_entry<0x439660, &WriteMessageString>;
+inline constexpr DispatchEntry kReadMessageByte = c_entry<0x439720, &ReadMessageByte>;
+inline constexpr DispatchEntry kReadMessageShort = c_entry<0x439750, &ReadMessageShort>;
+inline constexpr DispatchEntry kReadMessageLong = c_entry<0x439780, &ReadMessageLong>;
+inline constexpr DispatchEntry kReadMessageString = c_entry<0x4397e0, &ReadMessageString>;
+inline constexpr DispatchEntry kReadMessageLine = c_entry<0x439840, &ReadMessageLine>;
+inline constexpr DispatchEntry kReadMessageData = c_entry<0x4398a0, &ReadMessageData>;
 
 // Natives without an address of their own: only natives call them, and they make no entry.
-inline constexpr DispatchEntry kClearMessage = c_entry<0, &clear_message>;
-inline constexpr DispatchEntry kReserveMessageSpace = c_entry<0, &reserve_message_space>;
-inline constexpr DispatchEntry kWriteMessageData = c_entry<0, &write_message_data>;
-inline constexpr DispatchEntry kWriteMessageBits = c_entry<0, &write_message_bits>;
-inline constexpr DispatchEntry kWriteMessageFloat = c_entry<0, &write_message_float>;
-inline constexpr DispatchEntry kReadMessageFloat = c_entry<0, &read_message_float>;
-inline constexpr DispatchEntry kAlignMessageRead = c_entry<0, &align_message_read>;
+inline constexpr DispatchEntry kClearMessage = c_entry<0, &ClearMessage>;
+inline constexpr DispatchEntry kReserveMessageSpace = c_entry<0, &ReserveMessageSpace>;
+inline constexpr DispatchEntry kWriteMessageData = c_entry<0, &WriteMessageData>;
+inline constexpr DispatchEntry kWriteMessageBits = c_entry<0, &WriteMessageBits>;
+inline constexpr DispatchEntry kWriteMessageFloat = c_entry<0, &WriteMessageFloat>;
+inline constexpr DispatchEntry kReadMessageFloat = c_entry<0, &ReadMessageFloat>;
+inline constexpr DispatchEntry kAlignMessageRead = c_entry<0, &AlignMessageRead>;
 
 std::vector<DispatchEntry> message_entries();
 

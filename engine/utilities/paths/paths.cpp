@@ -14,14 +14,14 @@ namespace recomp::engine {
 
 uint32_t short_name_table(CpuContext& c) { return supplied(c, Supplied::ShortNameTable); }
 
-uint32_t file_name_after_path(CpuContext& c, uint32_t path) {
+uint32_t FileNameAfterPath(CpuContext& c, uint32_t path) {
   uint32_t name = path;
   for (uint32_t at = path; r8(c, at) != 0; ++at)
     if (r8(c, at) == '/') name = at + 1;
   return name;
 }
 
-uint32_t file_extension(CpuContext& c, uint32_t name) {
+uint32_t FileExtension(CpuContext& c, uint32_t name) {
   uint32_t at = name;
   while (r8(c, at) != '.') {
     if (r8(c, at) == 0) return kEmptyText;
@@ -37,7 +37,7 @@ uint32_t file_extension(CpuContext& c, uint32_t name) {
 // Only the last component counts: a '.' in a folder name does not. The first character is only
 // tested for '/', so a name whose one '.' leads it has no extension. The walk starts at the last
 // character and stops at the first, so an empty path (no last character) reads nothing before it.
-void append_missing_extension(CpuContext& c, uint32_t path, int32_t size, uint32_t extension) {
+void AppendMissingExtension(CpuContext& c, uint32_t path, int32_t size, uint32_t extension) {
   uint32_t length = 0;
   while (r8(c, path + length) != 0) ++length;
   for (uint32_t i = length; i-- > 0;) {

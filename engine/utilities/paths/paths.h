@@ -31,16 +31,16 @@ struct EnginePaths {
 inline constexpr uint32_t kFileExtensionMax = 7;   // characters FileExtension keeps
 inline constexpr uint32_t kAppendNameBuffer = 64;  // AppendMissingExtension's copy of the name
 
-uint32_t file_name_after_path(CpuContext& c, uint32_t path);
+uint32_t FileNameAfterPath(CpuContext& c, uint32_t path);
 // The static buffer kFileExtensionBuffer, overwritten by every call, or EmptyText.
-uint32_t file_extension(CpuContext& c, uint32_t name);
-void append_missing_extension(CpuContext& c, uint32_t path, int32_t size, uint32_t extension);
+uint32_t FileExtension(CpuContext& c, uint32_t name);
+void AppendMissingExtension(CpuContext& c, uint32_t path, int32_t size, uint32_t extension);
 
-inline constexpr DispatchEntry kFileNameAfterPath = c_entry<0x43d1a0, &file_name_after_path>;
-inline constexpr DispatchEntry kAppendMissingExtension = c_entry<0x43d2b0, &append_missing_extension>;
+inline constexpr DispatchEntry kFileNameAfterPath = c_entry<0x43d1a0, &FileNameAfterPath>;
+inline constexpr DispatchEntry kAppendMissingExtension = c_entry<0x43d2b0, &AppendMissingExtension>;
 
 // Natives without an address of their own: only natives call them, and they make no entry.
-inline constexpr DispatchEntry kFileExtension = c_entry<0, &file_extension>;  // GetFileExtension
+inline constexpr DispatchEntry kFileExtension = c_entry<0, &FileExtension>;  // GetFileExtension
 inline constexpr DispatchEntry kFindShortName = c_entry<0, &fw::Text<EnginePaths>::FindShortNameIndex>;
 
 std::vector<DispatchEntry> paths_entries();

@@ -18,7 +18,7 @@ uint32_t color_byte(const CpuContext& c, float component) {
 
 }  // namespace
 
-int32_t next_random(CpuContext& c, uint32_t seed) {
+int32_t NextRandom(CpuContext& c, uint32_t seed) {
   const int32_t next = static_cast<int32_t>(r32(c, seed)) * 69069 + 1;
   w32(c, seed, static_cast<uint32_t>(next));
   return next;
@@ -29,17 +29,17 @@ double random_fraction(CpuContext& c, uint32_t seed) {
   return static_cast<double>(next & 0xFFFF) * ldf(c, kRandomFractionScale);
 }
 
-void clamp_to_signed_byte(CpuContext& c, int32_t value) {
+void ClampToSignedByte(CpuContext& c, int32_t value) {
   const int32_t clamped = value < -128 ? -128 : (value > 127 ? 127 : value);
   c.eax = (c.eax & ~0xFFu) | (static_cast<uint32_t>(clamped) & 0xFF);
 }
 
 // Byte 3 keeps the top byte of r's bit pattern, where the engine's own code leaves it.
-uint32_t pack_color_bytes3(CpuContext& c, float r, float g, float b) {
+uint32_t PackColorBytes3(CpuContext& c, float r, float g, float b) {
   return color_byte(c, r) | color_byte(c, g) << 8 | color_byte(c, b) << 16 | (std::bit_cast<uint32_t>(r) & 0xFF000000u);
 }
 
-uint32_t pack_color_bytes4(CpuContext& c, float r, float g, float b, float a) {
+uint32_t PackColorBytes4(CpuContext& c, float r, float g, float b, float a) {
   return color_byte(c, r) | color_byte(c, g) << 8 | color_byte(c, b) << 16 | color_byte(c, a) << 24;
 }
 

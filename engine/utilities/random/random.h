@@ -8,21 +8,21 @@
 
 namespace recomp::engine {
 
-int32_t next_random(CpuContext& c, uint32_t seed);
+int32_t NextRandom(CpuContext& c, uint32_t seed);
 double random_fraction(CpuContext& c, uint32_t seed);
 // Changes only AL.
-void clamp_to_signed_byte(CpuContext& c, int32_t value);
+void ClampToSignedByte(CpuContext& c, int32_t value);
 // The components as they lie on the stack, 32-bit floats.
-uint32_t pack_color_bytes3(CpuContext& c, float r, float g, float b);
-uint32_t pack_color_bytes4(CpuContext& c, float r, float g, float b, float a);
+uint32_t PackColorBytes3(CpuContext& c, float r, float g, float b);
+uint32_t PackColorBytes4(CpuContext& c, float r, float g, float b, float a);
 
-inline constexpr DispatchEntry kNextRandom = c_entry<0x43bb80, &next_random>;
+inline constexpr DispatchEntry kNextRandom = c_entry<0x43bb80, &NextRandom>;
 inline constexpr DispatchEntry kRandomFraction = c_entry<0x43bba0, &random_fraction>;
-inline constexpr DispatchEntry kClampToSignedByte = c_entry<0x43bbd0, &clamp_to_signed_byte>;
-inline constexpr DispatchEntry kPackColorBytes4 = c_entry<0x43bc30, &pack_color_bytes4>;  // PackFloatColor
+inline constexpr DispatchEntry kClampToSignedByte = c_entry<0x43bbd0, &ClampToSignedByte>;
+inline constexpr DispatchEntry kPackColorBytes4 = c_entry<0x43bc30, &PackColorBytes4>;  // PackFloatColor
 
 // Without an address of its own: only natives call it, and it makes no entry.
-inline constexpr DispatchEntry kPackColorBytes3 = c_entry<0, &pack_color_bytes3>;
+inline constexpr DispatchEntry kPackColorBytes3 = c_entry<0, &PackColorBytes3>;
 
 std::vector<DispatchEntry> random_entries();
 

@@ -84,7 +84,7 @@ void end_inflater(const CpuContext& c, uint32_t state) { inflaters().erase(infla
 
 size_t open_zip_inflaters() { return inflaters().size(); }
 
-uint32_t open_zip_archive(CpuContext& c, uint32_t path) {
+uint32_t OpenZipArchive(CpuContext& c, uint32_t path) {
   const uint32_t stream = Crt::fopen(c, path, supplied(c, Supplied::ZipOpenMode));
   if (stream == 0) return 0;
   const uint32_t at = call_c<uint32_t, kFindZipEndRecord>(c, stream);
@@ -100,7 +100,7 @@ uint32_t open_zip_archive(CpuContext& c, uint32_t path) {
   return state;
 }
 
-uint32_t reopen_zip_archive(CpuContext& c, uint32_t path, uint32_t state) {
+uint32_t ReopenZipArchive(CpuContext& c, uint32_t path, uint32_t state) {
   const uint32_t stream = Crt::fopen(c, path, supplied(c, Supplied::ZipOpenMode));
   if (stream == 0) return 0;
   const uint32_t copy = call_c<uint32_t, kAllocateGeneralMemory>(c, static_cast<int32_t>(S::kSize));
@@ -110,7 +110,7 @@ uint32_t reopen_zip_archive(CpuContext& c, uint32_t path, uint32_t state) {
   return copy;
 }
 
-int32_t close_zip_archive(CpuContext& c, uint32_t state) {
+int32_t CloseZipArchive(CpuContext& c, uint32_t state) {
   if (state == 0) return zip::kBadArgument;
   if (r32(c, state + S::kOpenEntry) != 0) call_c<int32_t, kCloseCurrentZipEntry>(c, state);
   end_inflater(c, state);  // one whose open-entry word a snapshot overwrote
@@ -119,14 +119,14 @@ int32_t close_zip_archive(CpuContext& c, uint32_t state) {
   return zip::kOk;
 }
 
-int32_t get_zip_global_info(CpuContext& c, uint32_t state, uint32_t info) {
+int32_t GetZipGlobalInfo(CpuContext& c, uint32_t state, uint32_t info) {
   if (state == 0) return zip::kBadArgument;
   w32(c, info + ZipGlobalInfo::kEntryCount, r32(c, state + S::kEntryCount));
   w32(c, info + ZipGlobalInfo::kCommentLength, r32(c, state + S::kCommentLength));
   return zip::kOk;
 }
 
-int32_t go_to_first_zip_entry(CpuContext& c, uint32_t state) {
+int32_t GoToFirstZipEntry(CpuContext& c, uint32_t state) {
   if (state == 0) return zip::kBadArgument;
   zip::ArchiveState s = load_state(c, state);
   GuestStream source(c, s.stream);
@@ -135,7 +135,7 @@ int32_t go_to_first_zip_entry(CpuContext& c, uint32_t state) {
   return r;
 }
 
-int32_t go_to_next_zip_entry(CpuContext& c, uint32_t state) {
+int32_t GoToNextZipEntry(CpuContext& c, uint32_t state) {
   if (state == 0) return zip::kBadArgument;
   zip::ArchiveState s = load_state(c, state);
   GuestStream source(c, s.stream);
@@ -144,13 +144,13 @@ int32_t go_to_next_zip_entry(CpuContext& c, uint32_t state) {
   return r;
 }
 
-int32_t get_current_zip_entry_info(CpuContext& c, uint32_t state, uint32_t info, uint32_t name, uint32_t name_size,
+int32_t GetCurrentZipEntryInfo(CpuContext& c, uint32_t state, uint32_t info, uint32_t name, uint32_t name_size,
                                    uint32_t extra, uint32_t extra_size, uint32_t comment, uint32_t comment_size) {
   return call_c<int32_t, kReadZipDirectoryEntry>(c, state, info, 0u, name, name_size, extra, extra_size, comment,
                                                   comment_size);
 }
 
-int32_t read_zip_directory_entry(CpuContext& c, uint32_t state, uint32_t info, uint32_t local_offset, uint32_t name,
+int32_t ReadZipDirectoryEntry(CpuContext& c, uint32_t state, uint32_t info, uint32_t local_offset, uint32_t name,
                                  uint32_t name_size, uint32_t extra, uint32_t extra_size, uint32_t comment,
                                  uint32_t comment_size) {
   if (state == 0) return zip::kBadArgument;
@@ -167,7 +167,7 @@ int32_t read_zip_directory_entry(CpuContext& c, uint32_t state, uint32_t info, u
   return r;
 }
 
-int32_t check_zip_local_header(CpuContext& c, uint32_t state, uint32_t variable_size, uint32_t extra_offset,
+int32_t CheckZipLocalHeader(CpuContext& c, uint32_t state, uint32_t variable_size, uint32_t extra_offset,
                                uint32_t extra_size) {
   const zip::ArchiveState s = load_state(c, state);
   GuestStream source(c, s.stream);
@@ -179,7 +179,7 @@ int32_t check_zip_local_header(CpuContext& c, uint32_t state, uint32_t variable_
   return r;
 }
 
-int32_t open_current_zip_entry(CpuContext& c, uint32_t state) {
+int32_t OpenCurrentZipEntry(CpuContext& c, uint32_t state) {
   if (state == 0 || r32(c, state + S::kValid) == 0) return zip::kBadArgument;
   if (r32(c, state + S::kOpenEntry) != 0) call_c<int32_t, kCloseCurrentZipEntry>(c, state);
   // A snapshot laid over a state with an inflating entry open leaves its zlib stream behind.
@@ -220,7 +220,7 @@ int32_t open_current_zip_entry(CpuContext& c, uint32_t state) {
   return zip::kOk;
 }
 
-int32_t read_current_zip_entry(CpuContext& c, uint32_t state, uint32_t buffer, uint32_t length) {
+int32_t ReadCurrentZipEntry(CpuContext& c, uint32_t state, uint32_t buffer, uint32_t length) {
   if (state == 0) return zip::kBadArgument;
   const uint32_t reader = r32(c, state + S::kOpenEntry);
   if (reader == 0) return zip::kBadArgument;
@@ -303,18 +303,18 @@ int32_t read_current_zip_entry(CpuContext& c, uint32_t state, uint32_t buffer, u
   return finish(static_cast<int32_t>(delivered));
 }
 
-int32_t has_open_zip_entry(CpuContext& c, uint32_t state) {
+int32_t HasOpenZipEntry(CpuContext& c, uint32_t state) {
   return state != 0 && r32(c, state + S::kOpenEntry) != 0 ? 1 : 0;
 }
 
-int32_t tell_current_zip_entry(CpuContext& c, uint32_t state) {
+int32_t TellCurrentZipEntry(CpuContext& c, uint32_t state) {
   if (state == 0) return zip::kBadArgument;
   const uint32_t reader = r32(c, state + S::kOpenEntry);
   if (reader == 0) return zip::kBadArgument;
   return static_cast<int32_t>(r32(c, reader + R::kTotalOut));
 }
 
-int32_t seek_current_zip_entry(CpuContext& c, uint32_t state, int32_t offset, int32_t origin) {
+int32_t SeekCurrentZipEntry(CpuContext& c, uint32_t state, int32_t offset, int32_t origin) {
   int32_t current = call_c<int32_t, kTellCurrentZipEntry>(c, state);
   int32_t target = 0;
   switch (origin) {
@@ -341,7 +341,7 @@ int32_t seek_current_zip_entry(CpuContext& c, uint32_t state, int32_t offset, in
   return 0;
 }
 
-int32_t close_current_zip_entry(CpuContext& c, uint32_t state) {
+int32_t CloseCurrentZipEntry(CpuContext& c, uint32_t state) {
   if (state == 0) return zip::kBadArgument;
   const uint32_t reader = r32(c, state + S::kOpenEntry);
   if (reader == 0) return zip::kBadArgument;
@@ -358,7 +358,7 @@ int32_t close_current_zip_entry(CpuContext& c, uint32_t state) {
   return r;
 }
 
-uint32_t find_zip_end_record(CpuContext& c, uint32_t stream) {
+uint32_t FindZipEndRecord(CpuContext& c, uint32_t stream) {
   GuestStream source(c, stream);
   const uint32_t window = call_c<uint32_t, kAllocateGeneralMemory>(c, static_cast<int32_t>(zip::kEndSearchWindow));
   const uint32_t at = zip::find_end_record(source, guest_span(c, window, zip::kEndSearchWindow));
@@ -366,7 +366,7 @@ uint32_t find_zip_end_record(CpuContext& c, uint32_t stream) {
   return at;
 }
 
-int32_t read_zip_short(CpuContext& c, uint32_t stream, uint32_t value) {
+int32_t ReadZipShort(CpuContext& c, uint32_t stream, uint32_t value) {
   GuestStream source(c, stream);
   uint32_t v = 0;
   const int32_t r = zip::read_short(source, v);
@@ -374,7 +374,7 @@ int32_t read_zip_short(CpuContext& c, uint32_t stream, uint32_t value) {
   return r;
 }
 
-int32_t read_zip_long(CpuContext& c, uint32_t stream, uint32_t value) {
+int32_t ReadZipLong(CpuContext& c, uint32_t stream, uint32_t value) {
   GuestStream source(c, stream);
   uint32_t v = 0;
   const int32_t r = zip::read_long(source, v);
@@ -382,8 +382,8 @@ int32_t read_zip_long(CpuContext& c, uint32_t stream, uint32_t value) {
   return r;
 }
 
-void convert_dos_date_time(CpuContext& c, uint32_t value, uint32_t time) {
-  const zip::EntryTime t = zip::convert_dos_date_time(value);
+void ConvertDosDateTime(CpuContext& c, uint32_t value, uint32_t time) {
+  const zip::EntryTime t = zip::ConvertDosDateTime(value);
   std::memcpy(guest_span(c, time, ZipEntryTime::kSize), &t, ZipEntryTime::kSize);
 }
 

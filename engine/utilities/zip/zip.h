@@ -95,50 +95,50 @@ struct ZipEntryReader {
 inline constexpr uint32_t kZipReadBufferSize = 65536;
 inline constexpr uint32_t kZipSeekStep = 32000;
 
-uint32_t open_zip_archive(CpuContext& c, uint32_t path);
-uint32_t reopen_zip_archive(CpuContext& c, uint32_t path, uint32_t state);
-int32_t close_zip_archive(CpuContext& c, uint32_t state);
-int32_t get_zip_global_info(CpuContext& c, uint32_t state, uint32_t info);
-int32_t go_to_first_zip_entry(CpuContext& c, uint32_t state);
-int32_t go_to_next_zip_entry(CpuContext& c, uint32_t state);
-int32_t get_current_zip_entry_info(CpuContext& c, uint32_t state, uint32_t info, uint32_t name, uint32_t name_size,
+uint32_t OpenZipArchive(CpuContext& c, uint32_t path);
+uint32_t ReopenZipArchive(CpuContext& c, uint32_t path, uint32_t state);
+int32_t CloseZipArchive(CpuContext& c, uint32_t state);
+int32_t GetZipGlobalInfo(CpuContext& c, uint32_t state, uint32_t info);
+int32_t GoToFirstZipEntry(CpuContext& c, uint32_t state);
+int32_t GoToNextZipEntry(CpuContext& c, uint32_t state);
+int32_t GetCurrentZipEntryInfo(CpuContext& c, uint32_t state, uint32_t info, uint32_t name, uint32_t name_size,
                                    uint32_t extra, uint32_t extra_size, uint32_t comment, uint32_t comment_size);
-int32_t open_current_zip_entry(CpuContext& c, uint32_t state);
-int32_t read_current_zip_entry(CpuContext& c, uint32_t state, uint32_t buffer, uint32_t length);
-int32_t has_open_zip_entry(CpuContext& c, uint32_t state);
-int32_t tell_current_zip_entry(CpuContext& c, uint32_t state);
-int32_t seek_current_zip_entry(CpuContext& c, uint32_t state, int32_t offset, int32_t origin);
-int32_t close_current_zip_entry(CpuContext& c, uint32_t state);
-uint32_t find_zip_end_record(CpuContext& c, uint32_t stream);
-int32_t read_zip_short(CpuContext& c, uint32_t stream, uint32_t value);
-int32_t read_zip_long(CpuContext& c, uint32_t stream, uint32_t value);
-int32_t read_zip_directory_entry(CpuContext& c, uint32_t state, uint32_t info, uint32_t local_offset, uint32_t name,
+int32_t OpenCurrentZipEntry(CpuContext& c, uint32_t state);
+int32_t ReadCurrentZipEntry(CpuContext& c, uint32_t state, uint32_t buffer, uint32_t length);
+int32_t HasOpenZipEntry(CpuContext& c, uint32_t state);
+int32_t TellCurrentZipEntry(CpuContext& c, uint32_t state);
+int32_t SeekCurrentZipEntry(CpuContext& c, uint32_t state, int32_t offset, int32_t origin);
+int32_t CloseCurrentZipEntry(CpuContext& c, uint32_t state);
+uint32_t FindZipEndRecord(CpuContext& c, uint32_t stream);
+int32_t ReadZipShort(CpuContext& c, uint32_t stream, uint32_t value);
+int32_t ReadZipLong(CpuContext& c, uint32_t stream, uint32_t value);
+int32_t ReadZipDirectoryEntry(CpuContext& c, uint32_t state, uint32_t info, uint32_t local_offset, uint32_t name,
                                  uint32_t name_size, uint32_t extra, uint32_t extra_size, uint32_t comment,
                                  uint32_t comment_size);
-int32_t check_zip_local_header(CpuContext& c, uint32_t state, uint32_t variable_size, uint32_t extra_offset,
+int32_t CheckZipLocalHeader(CpuContext& c, uint32_t state, uint32_t variable_size, uint32_t extra_offset,
                                uint32_t extra_size);
-void convert_dos_date_time(CpuContext& c, uint32_t value, uint32_t time);
+void ConvertDosDateTime(CpuContext& c, uint32_t value, uint32_t time);
 
 // Natives without an address of their own. The file system's names are in the comments.
-inline constexpr DispatchEntry kOpenZipArchive = c_entry<0, &open_zip_archive>;                // ZipOpen
-inline constexpr DispatchEntry kReopenZipArchive = c_entry<0, &reopen_zip_archive>;            // ZipReopen
-inline constexpr DispatchEntry kCloseZipArchive = c_entry<0, &close_zip_archive>;              // ZipClose
-inline constexpr DispatchEntry kGetZipGlobalInfo = c_entry<0, &get_zip_global_info>;           // ZipGetGlobalInfo
-inline constexpr DispatchEntry kGoToFirstZipEntry = c_entry<0, &go_to_first_zip_entry>;        // ZipGoToFirstFile
-inline constexpr DispatchEntry kGoToNextZipEntry = c_entry<0, &go_to_next_zip_entry>;          // ZipGoToNextFile
-inline constexpr DispatchEntry kGetCurrentZipEntryInfo = c_entry<0, &get_current_zip_entry_info>;  // ZipGetCurrentFileInfo
-inline constexpr DispatchEntry kOpenCurrentZipEntry = c_entry<0, &open_current_zip_entry>;    // ZipOpenCurrentFile
-inline constexpr DispatchEntry kReadCurrentZipEntry = c_entry<0, &read_current_zip_entry>;    // ZipReadCurrentFile
-inline constexpr DispatchEntry kHasOpenZipEntry = c_entry<0, &has_open_zip_entry>;            // ZipEntryIsOpen
-inline constexpr DispatchEntry kTellCurrentZipEntry = c_entry<0, &tell_current_zip_entry>;    // ZipTell
-inline constexpr DispatchEntry kSeekCurrentZipEntry = c_entry<0, &seek_current_zip_entry>;    // ZipSeek
-inline constexpr DispatchEntry kCloseCurrentZipEntry = c_entry<0, &close_current_zip_entry>;  // ZipCloseCurrentFile
-inline constexpr DispatchEntry kFindZipEndRecord = c_entry<0, &find_zip_end_record>;
-inline constexpr DispatchEntry kReadZipShort = c_entry<0, &read_zip_short>;
-inline constexpr DispatchEntry kReadZipLong = c_entry<0, &read_zip_long>;
-inline constexpr DispatchEntry kReadZipDirectoryEntry = c_entry<0, &read_zip_directory_entry>;
-inline constexpr DispatchEntry kCheckZipLocalHeader = c_entry<0, &check_zip_local_header>;
-inline constexpr DispatchEntry kConvertDosDateTime = c_entry<0, &convert_dos_date_time>;
+inline constexpr DispatchEntry kOpenZipArchive = c_entry<0, &OpenZipArchive>;                // ZipOpen
+inline constexpr DispatchEntry kReopenZipArchive = c_entry<0, &ReopenZipArchive>;            // ZipReopen
+inline constexpr DispatchEntry kCloseZipArchive = c_entry<0, &CloseZipArchive>;              // ZipClose
+inline constexpr DispatchEntry kGetZipGlobalInfo = c_entry<0, &GetZipGlobalInfo>;           // ZipGetGlobalInfo
+inline constexpr DispatchEntry kGoToFirstZipEntry = c_entry<0, &GoToFirstZipEntry>;        // ZipGoToFirstFile
+inline constexpr DispatchEntry kGoToNextZipEntry = c_entry<0, &GoToNextZipEntry>;          // ZipGoToNextFile
+inline constexpr DispatchEntry kGetCurrentZipEntryInfo = c_entry<0, &GetCurrentZipEntryInfo>;  // ZipGetCurrentFileInfo
+inline constexpr DispatchEntry kOpenCurrentZipEntry = c_entry<0, &OpenCurrentZipEntry>;    // ZipOpenCurrentFile
+inline constexpr DispatchEntry kReadCurrentZipEntry = c_entry<0, &ReadCurrentZipEntry>;    // ZipReadCurrentFile
+inline constexpr DispatchEntry kHasOpenZipEntry = c_entry<0, &HasOpenZipEntry>;            // ZipEntryIsOpen
+inline constexpr DispatchEntry kTellCurrentZipEntry = c_entry<0, &TellCurrentZipEntry>;    // ZipTell
+inline constexpr DispatchEntry kSeekCurrentZipEntry = c_entry<0, &SeekCurrentZipEntry>;    // ZipSeek
+inline constexpr DispatchEntry kCloseCurrentZipEntry = c_entry<0, &CloseCurrentZipEntry>;  // ZipCloseCurrentFile
+inline constexpr DispatchEntry kFindZipEndRecord = c_entry<0, &FindZipEndRecord>;
+inline constexpr DispatchEntry kReadZipShort = c_entry<0, &ReadZipShort>;
+inline constexpr DispatchEntry kReadZipLong = c_entry<0, &ReadZipLong>;
+inline constexpr DispatchEntry kReadZipDirectoryEntry = c_entry<0, &ReadZipDirectoryEntry>;
+inline constexpr DispatchEntry kCheckZipLocalHeader = c_entry<0, &CheckZipLocalHeader>;
+inline constexpr DispatchEntry kConvertDosDateTime = c_entry<0, &ConvertDosDateTime>;
 
 // Host zlib streams still open (tests: none is left behind).
 size_t open_zip_inflaters();

@@ -152,7 +152,7 @@ int32_t read_directory_entry(Source& s, const ArchiveState& state, EntryInfo* in
   info.internal_attributes = f.u16();
   info.external_attributes = f.u32();
   const uint32_t local_offset = f.u32();
-  info.time = convert_dos_date_time(info.dos_date);
+  info.time = ConvertDosDateTime(info.dos_date);
   if (f.result != kOk) return f.result;
 
   int32_t result = kOk;
@@ -229,7 +229,7 @@ int32_t check_local_header(Source& s, const ArchiveState& state, LocalHeader& ou
   return f.result;
 }
 
-EntryTime convert_dos_date_time(uint32_t v) {
+EntryTime ConvertDosDateTime(uint32_t v) {
   const uint32_t date = v >> 16;
   EntryTime t{};
   t.day = date & 31;

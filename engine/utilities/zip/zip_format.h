@@ -91,6 +91,6 @@ struct LocalHeader {
 };
 int32_t check_local_header(Source& s, const ArchiveState& state, LocalHeader& out);
 
-EntryTime convert_dos_date_time(uint32_t value);
+EntryTime ConvertDosDateTime(uint32_t value);
 
 }  // namespace recomp::engine::zip

@@ -209,13 +209,13 @@ TEST(ZipFormat, APlaceBeyondTheStreamsOffsetsIsAFailedSeek) {
 
 TEST(ZipFormat, DosTimes) {
   // 2001-02-03 12:05:08: date (21 << 9 | 2 << 5 | 3), time (12 << 11 | 5 << 5 | 4).
-  const zip::EntryTime t = zip::convert_dos_date_time((21u << 9 | 2u << 5 | 3u) << 16 | (12u << 11 | 5u << 5 | 4u));
+  const zip::EntryTime t = zip::ConvertDosDateTime((21u << 9 | 2u << 5 | 3u) << 16 | (12u << 11 | 5u << 5 | 4u));
   EXPECT_EQ(dos_stamp(t), "20010203.120508");
   // Month 0 gives month -1; every field at its widest.
-  const zip::EntryTime z = zip::convert_dos_date_time(0);
+  const zip::EntryTime z = zip::ConvertDosDateTime(0);
   EXPECT_EQ(z.month, 0xFFFFFFFFu);
   EXPECT_EQ(z.year, 1980u);
-  const zip::EntryTime m = zip::convert_dos_date_time(0xFFFFFFFFu);
+  const zip::EntryTime m = zip::ConvertDosDateTime(0xFFFFFFFFu);
   EXPECT_EQ(m.year, 1980u + 127);
   EXPECT_EQ(m.month, 14u);
   EXPECT_EQ(m.day, 31u);
