@@ -89,7 +89,7 @@ void open_log(CpuContext& c, uint32_t opening) {
 
 namespace printing {
 
-void print_message(CpuContext& c, uint32_t format, VaArgs args) {
+void PrintMessage(CpuContext& c, uint32_t format, VaArgs args) {
   Local message(c, kPrintBufferSize);
   format_message(c, "PrintMessage", message.address(), format, args);
   const uint32_t buffer = r32(c, kPrintRedirectBuffer);
@@ -125,7 +125,7 @@ void PrintDebuggerMessage(CpuContext& c, uint32_t format, VaArgs args) {
   call_c(c, service::kSendTextToDebugger, message.address());
 }
 
-void report_error(CpuContext& c, int32_t code, uint32_t format, VaArgs args) {
+void ReportError(CpuContext& c, int32_t code, uint32_t format, VaArgs args) {
   if (variable_set(c, kErrorsFatalVariable)) code = 0;
   call_c(c, service::kSetPureArchiveList, kEmptyText);
 
@@ -178,7 +178,7 @@ void report_error(CpuContext& c, int32_t code, uint32_t format, VaArgs args) {
   fw::returned(crt::EngineCrt::kProfile.name, "ShowSystemErrorAndExit");
 }
 
-void quit(CpuContext& c) {
+void Quit(CpuContext& c) {
   if (r32(c, kErrorInProgress) == 0) {
     call_c(c, service::kShutdownServer, kQuitReason);
     call_c(c, service::kShutdownClient);

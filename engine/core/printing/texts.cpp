@@ -46,14 +46,14 @@ int32_t fold(CpuContext& c, uint8_t ch, int32_t case_sensitive) {
 
 namespace printing {
 
-uint32_t copy_string(CpuContext& c, uint32_t text) {
+uint32_t CopyString(CpuContext& c, uint32_t text) {
   const uint32_t n = TextCrt::strlen(c, text);
   const uint32_t copy = call_c<uint32_t, kAllocateMemory>(c, static_cast<int32_t>(n + 1), memory_tag::kCommands);
   TextCrt::strcpy(c, copy, text);
   return copy;
 }
 
-void print_info_text(CpuContext& c, uint32_t text) {
+void PrintInfoText(CpuContext& c, uint32_t text) {
   Local key(c, kInfoFieldSize);
   Local value(c, kInfoFieldSize);
   uint32_t at = text;
@@ -74,7 +74,7 @@ void print_info_text(CpuContext& c, uint32_t text) {
   }
 }
 
-uint32_t find_substring(CpuContext& c, uint32_t text, uint32_t part, int32_t case_sensitive) {
+uint32_t FindSubstring(CpuContext& c, uint32_t text, uint32_t part, int32_t case_sensitive) {
   const auto last = static_cast<int32_t>(TextCrt::strlen(c, text) - TextCrt::strlen(c, part));
   for (int32_t i = 0; i <= last; ++i) {
     const uint32_t start = text + static_cast<uint32_t>(i);
@@ -86,7 +86,7 @@ uint32_t find_substring(CpuContext& c, uint32_t text, uint32_t part, int32_t cas
   return 0;
 }
 
-uint32_t match_wildcard(CpuContext& c, uint32_t filter, uint32_t name, int32_t case_sensitive) {
+uint32_t MatchWildcard(CpuContext& c, uint32_t filter, uint32_t name, int32_t case_sensitive) {
   Local run(c, kWildcardRunSize);
   while (r8(c, filter) != 0) {
     const uint8_t ch = r8(c, filter);

@@ -24,7 +24,7 @@ int32_t NextRandom(CpuContext& c, uint32_t seed) {
   return next;
 }
 
-double random_fraction(CpuContext& c, uint32_t seed) {
+double RandomFraction(CpuContext& c, uint32_t seed) {
   const int32_t next = call_c<int32_t, kNextRandom>(c, seed);
   return static_cast<double>(next & 0xFFFF) * ldf(c, kRandomFractionScale);
 }
