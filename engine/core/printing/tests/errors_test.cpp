@@ -222,7 +222,7 @@ class Quitting : public Errors {
       });
   }
   // The exit code, or -1 when Quit came back.
-  int64_t Quit() {
+  int64_t quit() {
     try {
       call_c(kQuitAt);
     } catch (const Exited& e) {
