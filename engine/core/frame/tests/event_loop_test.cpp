@@ -155,7 +155,7 @@ TEST(RunServerPacket, TimingThreePrintsTheServersTime) {
     g.clock = 100;
     g.clock_step = 4;
     const uint32_t sender = g.alloc(20), message = g.alloc(MessageBuffer::kSize);
-    g.call_c(0x439310, message, g.put_text("hello"), 64);  // InitMessageBuffer
+    g.call_c(at::kInitMessageBuffer, message, g.put_text("hello"), 64);
     w32(g.c, message + MessageBuffer::kCurSize, 5);
     w8(g.c, sender, 9);
     g.call_c(at::kRunServerPacket, sender, message);

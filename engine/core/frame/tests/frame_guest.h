@@ -41,11 +41,13 @@ inline constexpr uint32_t kRunFrame = 0x42e850;  // the frame override, with Run
 inline constexpr uint32_t kQueueSystemEvent = 0x4589a0;
 inline constexpr uint32_t kAllocateGeneralMemory = 0x4392e0;
 inline constexpr uint32_t kRandomFraction = 0x43bba0;
+inline constexpr uint32_t kInitMessageBuffer = 0x439310;
 inline constexpr uint32_t kSetConsoleVariable = 0x42f2a0;
 inline constexpr uint32_t kGetConsoleVariable = 0x42ee00;
 inline constexpr uint32_t kSetAlias = 0x42c7c0;
 inline constexpr uint32_t kTokenize = 0x42cc30;
 inline constexpr uint32_t kReportError = 0x42d340;
+inline constexpr uint32_t kSetVariableWithForce = 0x42f030;
 }  // namespace at
 
 struct Event {

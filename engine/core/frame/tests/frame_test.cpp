@@ -40,7 +40,7 @@ class Frames : public FrameGuest {
   }
   // An unforced change, as typed.
   void type_set(uint32_t global, const std::string& value) {
-    call_c(0x42f030, r32(c, variable(global) + ConsoleVariable::kName), put_text(value), 0);
+    call_c(at::kSetVariableWithForce, r32(c, variable(global) + ConsoleVariable::kName), put_text(value), 0);
   }
 };
 
@@ -280,11 +280,14 @@ TEST(Frame, TheFrameRateIsTakenOverTheLastSixteenFrames) {
   g.step = 16;
   g.set(kFrameRateVariable, "1");
   g.clock_step = 20;  // GetMilliseconds: a frame every 20 ms
+  g.f64(kFrameDurations, 99.0);  // slot 0 lies outside the ring
   g.run_frame();
   EXPECT_FLOAT_EQ(ldf(g.c, kFrameRate), 0.0f);  // the first duration from time 0 is 0 seconds
   for (int k = 0; k < 16; ++k) g.run_frame();
   EXPECT_FLOAT_EQ(ldf(g.c, kFrameRate), 50.0f);
   EXPECT_EQ(g.word(kFrameRatePosition), 1);
+  EXPECT_EQ(load<double>(g.c, kFrameDurations), 99.0);
+  EXPECT_NEAR(load<double>(g.c, kFrameDurations + 8 * 16), 0.02, 1e-6);
 }
 
 // A report inside the server frame ends the frame through the real overrides; the next one runs.
