@@ -43,6 +43,12 @@ constexpr uint32_t kFreeMemory = 0x438de0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
 
+// The merged dispatch whose displaced natives the overrides call; one fixture lives at a time.
+MergedDispatch& merged_dispatch() {
+  static MergedDispatch merged;
+  return merged;
+}
+
 // The engine texts the console variables read, with the tests' own wording: each shows its
 // arguments, so a test sees what was passed.
 constexpr std::pair<uint32_t, const char*> kVariableTexts[] = {
@@ -227,6 +233,38 @@ EngineGuest::EngineGuest() {
       {kMidiOpenFailedFormat, "midi device %d failed: %x %x %x"},
   };
   for (const auto& [address, t] : kInputTexts) image_text(address, t);
+  // The frame's and the event loop's texts.
+  static constexpr std::pair<uint32_t, const char*> kFrameTexts[] = {
+      {kToggledFlagVariableName, "flag"},
+      {kJournalOffText, "no journal\n"},
+      {kJournalResetVariableName, "journal"},
+      {kJournalReplayText, "replaying the journal\n"},
+      {kDataJournalFileName, "data.journal"},
+      {kEventJournalFileName, "ev.journal"},
+      {kJournalRecordText, "recording journal\n"},
+      {kEventJournalVariableName, "journal"},
+      {kJournalWriteErrorText, "journal write failed"},
+      {kJournalReadErrorText, "journal read failed"},
+      {kPushedEventOverflowText, "pushed events overflowed\n"},
+      {kServerPacketTimeFormat, "packet %i ms\n"},
+      {kBadEventTypeFormat, "bad event type at %i"},
+      {kOversizePacketText, "oversize packet\n"},
+      {kServerOnlyVariableName, "dedicated"},
+      {kConfigurationAliasesHeading, "// aliases\n"},
+      {kConfigurationVariablesHeading, "// vars\n"},
+      {kConfigurationBindingsHeading, "// bindings\n"},
+      {kConfigurationSpacer, "\n"},
+      {kConfigurationHeader, "// written by the engine\n"},
+      {kConfigurationOpenFailedFormat, "cannot write %s\n"},
+      {kConfigurationWritingFormat, "writing %s\n"},
+      {kWriteConfigurationUsageText, "usage: writeconfig <file>\n"},
+      {kFrameStallFormat, "server frame %i ms\n"},
+      {kTraceStatisticsFormat, "traces %i %i %i %i\n"},
+      {kFrameTimingFormat, "frame %i: %i all, %i sv, %i ev, %i cl, %i gm, %i fe, %i be\n"},
+  };
+  for (const auto& [address, t] : kFrameTexts) image_text(address, t);
+  f32(kMillisecondsToSeconds, 0.001f);
+  f64(kFrameRateFrames, 16.0);
   f64(kJoystickAxisScale, 1.0 / 32768.0);
   f32(kJoystickAxisLowest, -1.0f);
   developer_variable = alloc(ConsoleVariable::kSize);
@@ -317,7 +355,8 @@ EngineGuest::EngineGuest() {
     g.eax = 1;
     ret(g);
   });
-  static MergedDispatch merged;
+  engine_frame_ = c.dispatch.find(overrides::kRunFrame);
+  MergedDispatch& merged = merged_dispatch();
   const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)},
                                 {overrides::kRunFrame, c.dispatch.find(frame_body)},
                                 {overrides::kGuestLongjmp, c.dispatch.find(overrides::kGuestLongjmp)},
@@ -344,6 +383,11 @@ void EngineGuest::image_text(uint32_t address, std::string_view words) {
     throw std::logic_error("engine fixture: a seeded text at " + std::to_string(address) + " lies inside another");
   seeded_[address] = end;
   text(address, words);
+}
+
+void EngineGuest::use_engine_frame() {
+  for (DispatchEntry& e : merged_dispatch().displaced)
+    if (e.address == overrides::kRunFrame) e.fn = engine_frame_;
 }
 
 std::vector<EngineGuest::Command> EngineGuest::registered_commands() {

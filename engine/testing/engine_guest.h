@@ -77,6 +77,8 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
 
   // What 0x42e850's own body (behind the frame override) runs; it then returns 1.
   std::function<void(CpuContext&)> frame;
+  // Puts the engine's own RunFrame behind the frame override in place of that stand-in.
+  void use_engine_frame();
 
   // The ReportError that a call makes, run as inside a frame: a code 1 or 2 report long-jumps
   // to the frame (code 1 when the server was shut down, 2 otherwise), a fatal one ends in
@@ -120,6 +122,7 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   void reports_over();
   std::string formatted(CpuContext& g, uint32_t format, VaArgs args);
   uint32_t formatted_text_ = 0;
+  GuestFn engine_frame_ = nullptr;
   // Seeds an image text the natives read; a text that runs into another seeded one is a fixture
   // fault (several folders seed neighbouring addresses, some only 4 bytes apart).
   void image_text(uint32_t address, std::string_view words);
