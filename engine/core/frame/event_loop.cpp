@@ -102,7 +102,7 @@ void handle_packet(CpuContext& c, uint32_t event, uint32_t sender, uint32_t mess
 
 }  // namespace
 
-void init_event_journal(CpuContext& c) {
+void InitEventJournal(CpuContext& c) {
   call_c(c, service::kApplyStartupSettings, kEventJournalVariableName);
   const uint32_t variable = call_c<uint32_t, kGetConsoleVariable>(c, kEventJournalVariableName, kZeroText,
                                                                   variable_flag::kProtected);
@@ -126,7 +126,7 @@ void init_event_journal(CpuContext& c) {
   }
 }
 
-uint32_t get_journaled_event(CpuContext& c, uint32_t out) {
+uint32_t GetJournaledEvent(CpuContext& c, uint32_t out) {
   Local event(c, E::kSize);
   if (journal_mode_now(c) == journal_mode::kReplay) {
     read_journal_record(c, event.address());
@@ -142,7 +142,7 @@ uint32_t get_journaled_event(CpuContext& c, uint32_t out) {
   return out;
 }
 
-void push_engine_event(CpuContext& c, uint32_t event) {
+void PushEngineEvent(CpuContext& c, uint32_t event) {
   const int32_t write = word_at(c, kPushedEventWriteCount);
   const uint32_t slot = pushed_slot(write);
   if (write - word_at(c, kPushedEventReadCount) >= kPushedEventRingSize) {
@@ -161,7 +161,7 @@ void push_engine_event(CpuContext& c, uint32_t event) {
   w32(c, kPushedEventWriteCount, static_cast<uint32_t>(write + 1));
 }
 
-uint32_t get_engine_event(CpuContext& c, uint32_t out) {
+uint32_t GetEngineEvent(CpuContext& c, uint32_t out) {
   const int32_t read = word_at(c, kPushedEventReadCount);
   if (word_at(c, kPushedEventWriteCount) > read) {
     copy_event(c, out, pushed_slot(read));
@@ -185,7 +185,7 @@ void run_server_packet(CpuContext& c, uint32_t sender, uint32_t message) {
   }
 }
 
-int32_t run_event_loop(CpuContext& c) {
+int32_t RunEventLoop(CpuContext& c) {
   Local data(c, kPacketBufferSize);
   Local message(c, MessageBuffer::kSize);
   Local sender(c, kNetAddressSize);
@@ -233,7 +233,7 @@ int32_t run_event_loop(CpuContext& c) {
   }
 }
 
-int32_t get_engine_milliseconds(CpuContext& c) {
+int32_t GetEngineMilliseconds(CpuContext& c) {
   Local event(c, E::kSize);
   for (;;) {
     call_c<uint32_t, kGetJournaledEvent>(c, event.address());

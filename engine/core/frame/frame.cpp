@@ -104,7 +104,7 @@ void toggle_flag_variable(CpuContext& c) {
     call_c<uint32_t, kSetConsoleVariable>(c, kToggledFlagVariableName, kOneText);
 }
 
-void save_configuration(CpuContext& c, uint32_t name) {
+void SaveConfiguration(CpuContext& c, uint32_t name) {
   const uint32_t file = call_c<uint32_t>(c, service::kOpenFileForWrite, name);
   if (file == 0) {
     print_message(c, kConfigurationOpenFailedFormat, name);
@@ -127,7 +127,7 @@ void save_configuration(CpuContext& c, uint32_t name) {
   call_c(c, service::kCloseFile, file);
 }
 
-void save_configuration_if_changed(CpuContext& c) {
+void SaveConfigurationIfChanged(CpuContext& c) {
   if (r32(c, kEngineStarted) == 0) return;
   const uint32_t flags = r32(c, kModifiedVariableFlags);
   if ((flags & variable_flag::kSaved) == 0) return;
@@ -168,7 +168,7 @@ int32_t compute_frame_time(CpuContext& c, int32_t msec) {
   return msec > clamp ? clamp : msec;
 }
 
-void run_frame(CpuContext& c) {
+void RunFrame(CpuContext& c) {
   // The frame override catches a report's long jump to this point and returns for the frame, so
   // the set-jump here only records the point; it never comes back non-zero.
   Crt::setjmp3(c, kErrorRecoveryPoint, VaArgs{0});

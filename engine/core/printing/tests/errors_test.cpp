@@ -62,7 +62,7 @@ class Errors : public Printing {
   }
 
   // One frame as the main loop runs it: its result, or -1 when a fatal report ended it.
-  int64_t run_frame() {
+  int64_t RunFrame() {
     try {
       return call_c<uint32_t>(kRunFrameAt);
     } catch (const Reported&) {
@@ -73,7 +73,7 @@ class Errors : public Printing {
   std::string frame_reporting(int32_t c_code, std::string text = "boom") {
     code = c_code;
     message = std::move(text);
-    return recomp::testing::capture_stdout([&] { result = run_frame(); });
+    return recomp::testing::capture_stdout([&] { result = RunFrame(); });
   }
 
   struct Shown {
