@@ -47,4 +47,17 @@ struct ArchiveFileRecord {
   static constexpr uint32_t kSize = 216;
 };
 
+// 104 bytes; eight of them at kFileHandleTable (engine/globals.h). Handle n is entry n; 0 means
+// no file and is never handed out. An entry is busy while kObject is set.
+struct FileHandleEntry {
+  static constexpr uint32_t kObject = 0;      // the C runtime's FILE*, or the ZipArchiveState* of an archive entry
+  static constexpr uint32_t kOwnReader = 4;   // int32: the archive entry has a reader of its own
+  static constexpr uint32_t kFlush = 8;       // int32: WriteToFile flushes after each write
+  static constexpr uint32_t kInArchive = 20;  // int32: 1 for an archive entry
+  static constexpr uint32_t kName = 24;       // char[80]: the game name it was opened under
+  static constexpr uint32_t kNameSize = 80;
+  static constexpr uint32_t kSize = 104;
+};
+inline constexpr int32_t kFileHandleCount = 8;
+
 }  // namespace recomp::engine

@@ -88,7 +88,7 @@ TEST(ScriptLexerDefinitions, AReferenceResultIsCutAt255Characters) {
 
 TEST(ScriptLexerDefinitions, DefinitionsAfterTheFirstTokenOfAnIncludedTextReachTheIncluder) {
   Lexers g;
-  g.files["inc.txt"] = "$define early e\nfirst\n$define late l\nsecond\n";
+  g.write_file("inc.txt", "$define early e\nfirst\n$define late l\nsecond\n");
   ASSERT_TRUE(g.load("main.txt", "$include inc.txt\n$early $late"));
   EXPECT_EQ(g.read(), "first");
   EXPECT_EQ(g.chain_length(), 2);
@@ -98,14 +98,14 @@ TEST(ScriptLexerDefinitions, DefinitionsAfterTheFirstTokenOfAnIncludedTextReachT
 
 TEST(ScriptLexerDefinitions, ANameOnceDefinedKeepsItsValueAlongTheChain) {
   Lexers g;
-  g.files["inc.txt"] = "$define colour blue\n$colour\n$define colour green\n$colour $size\n$define size big\n";
+  g.write_file("inc.txt", "$define colour blue\n$colour\n$define colour green\n$colour $size\n$define size big\n");
   ASSERT_TRUE(g.load("main.txt", "$define colour red\n$define size small\n$include inc.txt\n$colour $size"));
   EXPECT_EQ(g.read_all(), (Tokens{"blue", "blue", "small", "red", "small"}));
 }
 
 TEST(ScriptLexerDefinitions, PushBackReachesTheIncludedText) {
   Lexers g;
-  g.files["inc.txt"] = "one two";
+  g.write_file("inc.txt", "one two");
   ASSERT_TRUE(g.load("main.txt", "$include inc.txt\nouter"));
   EXPECT_EQ(g.read(), "one");
   g.call_this(kPushBackToken, g.self);
@@ -133,7 +133,7 @@ TEST(ScriptLexerDefinitions, AnIncludedFileThatCannotBeReadGivesOneEmptyRead) {
 
 TEST(ScriptLexerDefinitions, ATextThatIncludesItselfStopsAtSixteenLexers) {
   Lexers g;
-  g.files["self.txt"] = "$include self.txt\nword\n";
+  g.write_file("self.txt", "$include self.txt\nword\n");
   ASSERT_TRUE(g.load_only("self.txt"));
   std::string first;
   const std::string trace = g.trace_of([&] { first = g.read(); });
