@@ -394,7 +394,11 @@ fs::path EngineGuest::served_parent() {
 }
 
 void EngineGuest::write_file(const std::string& name, std::string_view bytes) {
-  const fs::path path = served_folder() / name;
+  // A game name: never a host path, never outside the folder.
+  const fs::path relative = fs::path(name).relative_path().lexically_normal();
+  if (relative.empty() || *relative.begin() == "..")
+    throw std::logic_error("engine fixture: " + name + " names no file inside the game folder");
+  const fs::path path = served_folder() / relative;
   fs::create_directories(path.parent_path());
   recomp::testing::write_file(path, bytes);
 }

@@ -124,8 +124,9 @@ TEST(ScriptLexerDefinitions, AnIncludedFileThatCannotBeReadGivesOneEmptyRead) {
   ASSERT_TRUE(g.load("main.txt", "$include missing.txt\nafter"));
   EXPECT_EQ(g.read(), kEmpty);
   const std::vector<std::string> printed = g.printed_on(kConsole);
-  ASSERT_FALSE(printed.empty());
-  EXPECT_EQ(printed.front(), "could not load missing.txt\n");
+  ASSERT_GE(printed.size(), 2u);
+  EXPECT_EQ(printed[0], "no file missing.txt\n");  // the file system's developer line
+  EXPECT_EQ(printed[1], "could not load missing.txt\n");
   EXPECT_EQ(printed.back(), "WARNING: missing.txt: unexpected end of text\n");
   EXPECT_EQ(g.read(0), kEmpty);  // a read that may not cross lines stays in it
   EXPECT_EQ(g.read_all(), Tokens{"after"});
