@@ -83,7 +83,7 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   // The texts printed on one channel, in order.
   std::vector<std::string> printed_on(const std::string& channel) const;
 
-  // The stand-ins of the server, client and file-system routines that a report reaches record
+  // The stand-ins of the server and client routines that a report reaches record
   // their names here in order, with their text argument after ": " where they take one
   // (ShutdownServer, ShowSystemErrorAndExit).
   std::vector<std::string> called;
