@@ -99,7 +99,8 @@ int32_t open_for_change(CpuContext& c, uint32_t name, uint32_t debug_format, uin
   const uint32_t entry = entry_of(handle);
   w32(c, entry + H::kInArchive, 0);
   copy_bounded(c, entry + H::kName, name, H::kNameSize);
-  const uint32_t path = call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), kCurrentGameFolder, name);
+  const uint32_t path =
+      call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), kCurrentGameFolder, name);
   if (variable_integer(c, kFileSystemDebugVariable) != 0) print_message(c, debug_format, path);
   call_c<void, kCreatePath>(c, path);
   w32(c, entry + H::kObject, Crt::fopen(c, path, mode));
@@ -175,8 +176,10 @@ void create_path(CpuContext& c, uint32_t os_path) {
 
 void copy_file_in_game_folder(CpuContext& c, uint32_t from_name, uint32_t to_name) {
   Local from(c, kPathBufferSize), to(c, kPathBufferSize);
-  Crt::strcpy(c, from.address(), call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), kCurrentGameFolder, from_name));
-  Crt::strcpy(c, to.address(), call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), kCurrentGameFolder, to_name));
+  Crt::strcpy(c, from.address(),
+              call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), kCurrentGameFolder, from_name));
+  Crt::strcpy(c, to.address(),
+              call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), kCurrentGameFolder, to_name));
   call_c<void, kCopyOsFile>(c, from.address(), to.address());
 }
 
@@ -335,8 +338,9 @@ int32_t open_file_for_read(CpuContext& c, uint32_t name, uint32_t handle_pointer
     if (debug != 0) print_message(c, kFoundInFolderFormat, name, folder + SF::kBasePath, folder + SF::kGameFolder);
     if (variable_integer(c, kDiscCopyVariable) != 0 &&
         Crt::strcmp(c, folder + SF::kBasePath, variable_text(c, kDiscPathVariable)) == 0)
-      call_c<void, kCopyOsFile>(c, path,
-                   call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), folder + SF::kGameFolder, name));
+      call_c<void, kCopyOsFile>(
+          c, path,
+          call_c<uint32_t, kBuildOsPath>(c, variable_text(c, kBasePathVariable), folder + SF::kGameFolder, name));
     return call_c<int32_t, kGetFileLength>(c, handle);
   }
 
@@ -374,12 +378,11 @@ int32_t hash_file_name(CpuContext& c, uint32_t name) {
 }
 
 std::vector<DispatchEntry> files_entries() {
-  return {kShutdownFileSystem, kSetFileUnbuffered, kGetFileStream,  kGetFileLength,
-          kBuildOsPath,        kConvertPathSeparators, kCreatePath, kCopyFileInGameFolder,
-          kCopyOsFile,         kCloseFile,         kCloseFileTail,  kOpenFileForWrite,
-          kFindFreeHandle,     kOpenFileForAppendUnchecked, kOpenFileForAppend, kComparePathNames,
-          kOpenFileForRead,    kReadFromFile,      kWriteToFile,    kPrintToFile,
-          kSeekFile,           kFindFileInSearchPath, kReadWholeFile};
+  return {kShutdownFileSystem, kSetFileUnbuffered, kGetFileStream, kGetFileLength, kBuildOsPath,
+          kConvertPathSeparators, kCreatePath, kCopyFileInGameFolder, kCopyOsFile, kCloseFile, kCloseFileTail,
+          kOpenFileForWrite, kFindFreeHandle, kOpenFileForAppendUnchecked, kOpenFileForAppend, kComparePathNames,
+          kOpenFileForRead, kReadFromFile, kWriteToFile, kPrintToFile, kSeekFile, kFindFileInSearchPath,
+          kReadWholeFile};
 }
 
 }  // namespace recomp::engine

@@ -73,7 +73,8 @@ int32_t play_back(CpuContext& c, uint32_t name, uint32_t buffer_pointer) {
     note_mended("ReadWholeFile", "length-only request during playback: the record is skipped");
     Local chunk(c, kJournalSkipChunk);
     for (int32_t left = n; left > 0;) {
-      const int32_t step = left < static_cast<int32_t>(kJournalSkipChunk) ? left : static_cast<int32_t>(kJournalSkipChunk);
+      const int32_t step =
+          left < static_cast<int32_t>(kJournalSkipChunk) ? left : static_cast<int32_t>(kJournalSkipChunk);
       if (call_c<int32_t, kReadFromFile>(c, chunk.address(), step, journal) != step)
         report_error(c, "ReadWholeFile", 0, kJournalReadFailedText);
       left -= step;
@@ -151,19 +152,15 @@ int32_t print_to_file(CpuContext& c, int32_t handle, uint32_t format, VaArgs arg
   const int32_t n = Crt::format_cut(c, line.address(), kPrintToFileBufferSize, format, args);
   if (n >= static_cast<int32_t>(kPrintToFileBufferSize))
     note_mended("PrintToFile", "a line of " + std::to_string(n) + " characters cut to 4095");
-  return call_c<int32_t, kWriteToFile>(c, line.address(), static_cast<int32_t>(Crt::strlen(c, line.address())),
-                                       handle);
+  return call_c<int32_t, kWriteToFile>(c, line.address(), static_cast<int32_t>(Crt::strlen(c, line.address())), handle);
 }
 
 int32_t seek_file(CpuContext& c, int32_t handle, int32_t offset, int32_t origin) {
   require_file_system(c, "SeekFile");
-  int32_t from = 0;
-  switch (origin) {
-    case 0: from = 1; break;  // the current position
-    case 1: from = 2; break;  // the end
-    case 2: from = 0; break;  // the start
-    default: report_error(c, "SeekFile", 0, kBadSeekOriginText);
-  }
+  // The engine's origins (current, end, start) in the C runtime's numbering.
+  constexpr int32_t kRuntimeOrigin[] = {1, 2, 0};
+  if (origin < 0 || origin > 2) report_error(c, "SeekFile", 0, kBadSeekOriginText);
+  const int32_t from = kRuntimeOrigin[origin];
   if (!open_handle(c, "SeekFile", handle)) return -1;
   const uint32_t entry = handle_entry(handle);
   if (r32(c, entry + H::kInArchive) == 1) {

@@ -38,7 +38,7 @@ struct ArchiveRecord {
 
 // 216 bytes, one per directory entry in directory order.
 struct ArchiveFileRecord {
-  static constexpr uint32_t kName = 0;                // char[80]: lower case, at most 79 characters
+  static constexpr uint32_t kName = 0;               // char[80]: lower case, at most 79 characters
   static constexpr uint32_t kUncompressedSize = 80;  // uint32
   static constexpr uint32_t kReaderState = 84;       // the archive reader's 128-byte state at this entry
   static constexpr uint32_t kNextInBucket = 212;     // ArchiveFileRecord*, 0 ends the chain

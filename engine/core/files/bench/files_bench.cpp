@@ -21,8 +21,10 @@ void add_large_archive(FileGuest& g) {
   rt::write_file(g.folder / "make.py",
                  "import zipfile\n"
                  "with zipfile.ZipFile('many.arc', 'w') as z:\n"
-                 "    for i in range(" + std::to_string(kEntries) + "):\n"
-                 "        z.writestr('maps/part%05d.txt' % i, 'entry %d' % i)\n");
+                 "    for i in range(" +
+                     std::to_string(kEntries) +
+                     "):\n"
+                     "        z.writestr('maps/part%05d.txt' % i, 'entry %d' % i)\n");
   rt::must_run(g.folder, rt::python() + " make.py");
   if (g.add_archive("C:\\GAME\\base\\many.arc") == 0) std::abort();
 }

@@ -113,7 +113,8 @@ uint32_t FileGuest::add_archive(const std::string& os_path, uint32_t checksum) {
     Crt::strcpy(c, record + AF::kName, name);
     w32(c, record + AF::kUncompressedSize, r32(c, info + ZipEntryInfo::kUncompressedSize));
     std::memcpy(guest_span(c, record + AF::kReaderState, AF::kReaderStateSize), guest_span(c, reader, 128), 128);
-    const uint32_t bucket = archive + AR::kBuckets + 4 * static_cast<uint32_t>(recomp::call_c<int32_t, kHashFileName>(c, name));
+    const uint32_t bucket =
+        archive + AR::kBuckets + 4 * static_cast<uint32_t>(recomp::call_c<int32_t, kHashFileName>(c, name));
     w32(c, record + AF::kNextInBucket, r32(c, bucket));
     w32(c, bucket, record);
     recomp::call_c<int32_t, kGoToNextZipEntry>(c, reader);

@@ -69,8 +69,8 @@ TEST(FileNames, ComparePathNamesFoldsLettersAndSeparatorsOnly) {
     int32_t result;
   };
   const Case cases[] = {
-      {"maps/a.bsp", "MAPS\\A.BSP", 0}, {"c:x", "C/X", 0},   {"a", "ab", -1},    {"ab", "a", -1},
-      {"", "", 0},                      {"\xe9", "\xc9", -1},  {"a_b", "a_b", 0}, {"b", "a", -1},
+      {"maps/a.bsp", "MAPS\\A.BSP", 0}, {"c:x", "C/X", 0},     {"a", "ab", -1},   {"ab", "a", -1},
+      {"", "", 0},                      {"\xe9", "\xc9", -1}, {"a_b", "a_b", 0}, {"b", "a", -1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.a) + " / " + k.b);
@@ -267,8 +267,7 @@ TEST(FileReads, AMissingNameFreesItsHandleAndSaysSoUnlessQuiet) {
   EXPECT_EQ(g.busy_handles(), std::vector<int32_t>{});
   EXPECT_EQ(g.report_of([&] { g.call_c<int32_t>(at::kOpenFileForRead, g.put_text("x"), 0u, 0, 0); }).text,
             "null handle pointer");
-  EXPECT_EQ(g.report_of([&] { g.call_c<int32_t>(at::kOpenFileForRead, 0u, g.alloc(4), 0, 0); }).text,
-            "null file name");
+  EXPECT_EQ(g.report_of([&] { g.call_c<int32_t>(at::kOpenFileForRead, 0u, g.alloc(4), 0, 0); }).text, "null file name");
 }
 
 TEST(FileReads, ADriveLetterNameOpensItsOsPathOfTheAllowedTypesWhileRestricted) {
@@ -334,8 +333,7 @@ TEST(FileCopies, CopyFileInGameFolderCopiesIntoNewFolders) {
   g.write_file("f.bin", std::string("a\0\r\nb", 5));
   g.call_c(at::kCopyFileInGameFolder, g.put_text("f.bin"), g.put_text("saves/slot/g.bin"));
   EXPECT_EQ(file_bytes(g.folder / "saves" / "slot" / "g.bin"), std::string("a\0\r\nb", 5));
-  EXPECT_EQ(g.printed_on(kConsole),
-            Strings{"copy C:\\GAME\\base\\f.bin C:\\GAME\\base\\saves\\slot\\g.bin\n"});
+  EXPECT_EQ(g.printed_on(kConsole), Strings{"copy C:\\GAME\\base\\f.bin C:\\GAME\\base\\saves\\slot\\g.bin\n"});
   // A missing source copies nothing, silently.
   g.call_c(at::kCopyFileInGameFolder, g.put_text("none.bin"), g.put_text("h.bin"));
   EXPECT_FALSE(fs::exists(g.folder / "h.bin"));
@@ -358,7 +356,8 @@ TEST(FileCopies, CopyOsFileWithoutABlockClosesTheSourceAndCopiesNothing) {
 TEST(FileHandles, ShutdownClosesTheLogAndTheEventJournalOnly) {
   FileGuest g;
   g.write_file("f.txt", "data");
-  const int32_t log = g.open_write("log.txt"), journal = g.open_read("f.txt", 1).second, other = g.open_read("f.txt").second;
+  const int32_t log = g.open_write("log.txt"), journal = g.open_read("f.txt", 1).second,
+                other = g.open_read("f.txt").second;
   w32(g.c, kLogFileHandle, static_cast<uint32_t>(log));
   w32(g.c, kEventJournalHandle, static_cast<uint32_t>(journal));
   g.call_c(at::kShutdownFileSystem);

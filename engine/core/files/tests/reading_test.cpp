@@ -151,8 +151,8 @@ TEST(FileWrites, WriteToFileFlushesWhenAskedAndPrintToFileCutsItsLine) {
   EXPECT_EQ(g.call_c<int32_t>(at::kPrintToFile, h, g.put_text("%s=%d\n"), g.put_text("x"), 5), 4);
   const std::string longer(5000, 'L');
   int32_t written = 0;
-  const std::string trace = g.trace_of(
-      [&] { written = g.call_c<int32_t>(at::kPrintToFile, h, g.put_text("%s"), g.put_text(longer)); });
+  const std::string trace =
+      g.trace_of([&] { written = g.call_c<int32_t>(at::kPrintToFile, h, g.put_text("%s"), g.put_text(longer)); });
   EXPECT_EQ(written, 4095);
   EXPECT_NE(trace.find("PrintToFile: a line of 5000 characters cut to 4095"), std::string::npos) << trace;
   g.close(h);
@@ -174,7 +174,8 @@ TEST(WholeFiles, AnEmptyFileGivesAOneByteBlockAndALengthAloneAllocatesNothing) {
   EXPECT_EQ(g.read_whole("none.txt"), (std::pair<int32_t, std::string>{-1, ""}));
   EXPECT_EQ(g.printed_on(kConsole), Strings{"no file none.txt\n"});
   for (const uint32_t name : {0u, g.put_text("")})
-    EXPECT_EQ(said(g.report_of([&] { g.call_c<int32_t>(at::kReadWholeFile, name, g.alloc(4), 0); })), "0: empty file name");
+    EXPECT_EQ(said(g.report_of([&] { g.call_c<int32_t>(at::kReadWholeFile, name, g.alloc(4), 0); })),
+              "0: empty file name");
 }
 
 // Files of 2 GiB and more, and one just below, do not fit a block of n + 1 bytes.
@@ -228,7 +229,8 @@ TEST(WholeFiles, TheOptionsMenuComesBackPatchedThroughItsAddress) {
   g.write_file("ui/other.urc", menu);
   const std::string patched = *mods::patch_menu_text(menu, {true, 2560, 1600});
   ASSERT_NE(patched, menu);
-  EXPECT_EQ(g.read_whole("UI\\Options.urc"), (std::pair<int32_t, std::string>{int32_t(patched.size()), patched + '\0'}));
+  EXPECT_EQ(g.read_whole("UI\\Options.urc"),
+            (std::pair<int32_t, std::string>{int32_t(patched.size()), patched + '\0'}));
   EXPECT_EQ(g.read_whole("ui/other.urc"), (std::pair<int32_t, std::string>{int32_t(menu.size()), menu + '\0'}));
   mods::set_desktop_query(previous);
 }
@@ -262,7 +264,7 @@ TEST_F(Journal, RecordingAppendsEachLoadedFileWhoseNameHoldsTheText) {
   EXPECT_EQ(g.read_whole("a.cfg").first, 5);
   EXPECT_EQ(g.read_whole("b.txt").first, 5);
   EXPECT_EQ(g.call_c<int32_t>(at::kReadWholeFile, g.put_text("a.cfg"), 0u, 0), 5);  // a length alone
-  EXPECT_EQ(file_bytes(g.folder / "journal.dat"), le32(5) + "alpha");  // flushed at once
+  EXPECT_EQ(file_bytes(g.folder / "journal.dat"), le32(5) + "alpha");               // flushed at once
   EXPECT_EQ(g.printed_on(kConsole), Strings{"recording a.cfg\n"});
   mode(0);
   EXPECT_EQ(g.read_whole("a.cfg").first, 5);
@@ -279,8 +281,7 @@ TEST_F(Journal, PlaybackGivesTheRecordedBytesThoughTheDiskChanged) {
   EXPECT_EQ(g.printed_on(kConsole), Strings{"playing back a.cfg\n"});
   // A length alone takes its record whole and stores nothing.
   int32_t n = 0;
-  const std::string trace =
-      g.trace_of([&] { n = g.call_c<int32_t>(at::kReadWholeFile, g.put_text("x.cfg"), 0u, 0); });
+  const std::string trace = g.trace_of([&] { n = g.call_c<int32_t>(at::kReadWholeFile, g.put_text("x.cfg"), 0u, 0); });
   EXPECT_EQ(n, 6);
   EXPECT_NE(trace.find("length-only request during playback"), std::string::npos) << trace;
   EXPECT_EQ(g.read_whole("a.cfg"), (std::pair<int32_t, std::string>{2, std::string("ok\0", 3)}));
