@@ -1,6 +1,7 @@
 #include "engine/entries.h"
 
 #include "engine/core/commands/commands.h"
+#include "engine/core/files/files.h"
 #include "engine/core/frame/frame.h"
 #include "engine/core/printing/printing.h"
 #include "engine/core/text/text.h"
@@ -41,6 +42,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, midi_entries());
   fw::append(out, clipboard_entries());
   fw::append(out, frame_entries());
+  fw::append(out, files_entries());
   return out;
 }
 

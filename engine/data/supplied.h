@@ -73,6 +73,8 @@ enum class Supplied : uint32_t {
   ZipOpenMode,  // fopen: binary reading
   // printing (engine/core/printing)
   LogOpening,  // int32: 1 while PrintMessage opens the log file
+  // file handles (engine/core/files)
+  FileTooLargeToLoad,  // developer print: name, length (unsigned)
   Count
 };
 
@@ -176,6 +178,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::LexerEscapes, table(std::string_view(kLexerEscapes.data(), kLexerEscapes.size()))},
     {Supplied::ZipOpenMode, text("rb")},
     {Supplied::LogOpening, buffer(4)},
+    {Supplied::FileTooLargeToLoad, text("WARNING: %s: %u bytes are too many to load\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

@@ -8,7 +8,9 @@
 #include <span>
 #include <utility>
 
+#include "disc/testing/fixture_tools.h"
 #include "engine/core/commands/commands.h"
+#include "engine/core/files/search_records.h"
 #include "engine/core/variables/console_variable.h"
 #include "engine/entries.h"
 #include "engine/globals.h"
@@ -19,6 +21,9 @@
 #include "src/overrides/view_input.h"
 
 namespace recomp::engine::testing {
+
+namespace fs = std::filesystem;
+
 namespace {
 
 // The engine's routines that other folders build, written out here rather than taken from
@@ -28,7 +33,6 @@ constexpr uint32_t kStopClientGameAndSounds = 0x4207d0;
 constexpr uint32_t kDropToMenu = 0x4209b0;
 constexpr uint32_t kStartClientSubsystems = 0x422130;
 constexpr uint32_t kShutdownClient = 0x422a00;
-constexpr uint32_t kShutdownFileSystem = 0x42eb60;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
 constexpr uint32_t kSetPureArchiveList = 0x432500;
@@ -109,6 +113,54 @@ constexpr std::pair<uint32_t, const char*> kVariableTexts[] = {
     {kVariableSetServerTextCommandName, "sets"},
     {kVariableToggleCommandName, "toggle"},
 };
+
+// The file system's texts, in the tests' words.
+constexpr std::pair<uint32_t, const char*> kFileTexts[] = {
+    {kForbiddenPathText, ".."},
+    {kFreeFileHandleText, "no file at that handle"},
+    {kArchiveFileHandleText, "an archive entry has no stream"},
+    {kBadFileHandleText, "bad file handle"},
+    {kOsPathFormat, "%s\\%s"},
+    {kGamePathFormat, "%s/%s"},
+    {kCreatePathRefusedFormat, "refused to create %s\n"},
+    {kForbiddenPathTextB, "::"},
+    {kCopyWriteFailedText, "copy: short write"},
+    {kWriteModeText, "wb"},
+    {kCopyReadFailedText, "copy: short read"},
+    {kReadModeText, "rb"},
+    {kCopyFileFormat, "copy %s %s\n"},
+    {kFileSystemNotStartedText, "file system not started"},
+    {kOpenForWriteFormat, "write %s\n"},
+    {kNoFreeFileHandleText, "no free file handle"},
+    {kAppendUncheckedModeText, "ab"},
+    {kOpenForAppendUncheckedFormat, "append! %s\n"},
+    {kAppendModeText, "ab"},
+    {kOpenForAppendFormat, "append %s\n"},
+    {kFoundInFolderFormat, "%s from %s %s\n"},
+    {kFoundInArchiveFormat, "%s from archive %s\n"},
+    {kArchiveReopenFailedFormat, "cannot reopen %s"},
+    {kFileNotFoundFormat, "no file %s\n"},
+    {kFolderTypeText, ".dat"},
+    {kOpenedOsPathFormat, "opened %s\n"},
+    {kNullFileNameText, "null file name"},
+    {kNullHandlePointerText, "null handle pointer"},
+    {kNoOpenArchiveEntryFormat, "no open entry: %s"},
+    {kFileReadFailedText, "file read failed"},
+    {kFileWriteFailedText, "file write failed\n"},
+    {kFileWriteStalledText, "file write stalled\n"},
+    {kBadSeekOriginText, "bad seek origin"},
+    {kJournalRecordingFormat, "recording %s\n"},
+    {kJournalReadFailedText, "journal read failed"},
+    {kJournalPlaybackFormat, "playing back %s\n"},
+    {kEmptyFileNameText, "empty file name"},
+};
+
+// A zeroed record of size bytes.
+uint32_t zeroed(EngineGuest& g, uint32_t size) {
+  const uint32_t at = g.alloc(size);
+  std::memset(guest_span(g.c, at, size), 0, size);
+  return at;
+}
 
 }  // namespace
 
@@ -306,8 +358,7 @@ EngineGuest::EngineGuest() {
   });
   for (const auto& [address, name] : {std::pair{kShutdownClient, "ShutdownClient"}, {kDropToMenu, "DropToMenu"},
                                       {kStopClientGameAndSounds, "StopClientGameAndSounds"},
-                                      {kStartClientSubsystems, "StartClientSubsystems"},
-                                      {kShutdownFileSystem, "ShutdownFileSystem"}})
+                                      {kStartClientSubsystems, "StartClientSubsystems"}})
     stub_at(address, [this, name](CpuContext& g) {
       called.push_back(name);
       ret(g);
@@ -325,31 +376,9 @@ EngineGuest::EngineGuest() {
     ret(g);
   });
 
-  // (name, buffer pointer or 0, quiet) -> length, or -1 with the pointer cleared. It sits behind
-  // the options-menu override, as the engine's own native does in a run.
-  const uint32_t reader = stub([this](CpuContext& g) {
-    const uint32_t name = arg(g, 1), out = arg(g, 2);
-    files_asked.push_back(text_at(name));
-    const auto found = files.find(text_at(name));
-    if (found == files.end()) {
-      if (out != 0) w32(g, out, 0);
-      g.eax = static_cast<uint32_t>(-1);
-    } else {
-      const std::string& bytes = found->second;
-      const auto n = static_cast<uint32_t>(bytes.size());
-      if (out != 0) {
-        const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemory, n + 1);
-        uint8_t* to = guest_span(g, block, uint64_t{n} + 1);
-        std::memcpy(to, bytes.data(), n);
-        to[n] = 0;
-        w32(g, out, block);
-      }
-      g.eax = n;
-    }
-    ret(g);
-  });
-  // The frame function's own body behind the frame override, and the mouse-button native behind
-  // the click override, as in a run.
+  for (const auto& [address, words] : kFileTexts) image_text(address, words);
+  // The frame function's own body behind the frame override, and the natives of the whole-file
+  // read, the long jump and the mouse button behind theirs, as in a run.
   const uint32_t frame_body = stub([this](CpuContext& g) {
     if (frame) frame(g);
     g.eax = 1;
@@ -357,7 +386,7 @@ EngineGuest::EngineGuest() {
   });
   engine_frame_ = c.dispatch.find(overrides::kRunFrame);
   MergedDispatch& merged = merged_dispatch();
-  const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(reader)},
+  const DispatchEntry list[] = {{kReadWholeFile, c.dispatch.find(kReadWholeFile)},
                                 {overrides::kRunFrame, c.dispatch.find(frame_body)},
                                 {overrides::kGuestLongjmp, c.dispatch.find(overrides::kGuestLongjmp)},
                                 {overrides::kMouseButtonEvent, c.dispatch.find(overrides::kMouseButtonEvent)}};
@@ -372,6 +401,45 @@ EngineGuest::EngineGuest() {
   install(merged.entries);
 
   call_c(kInitMemory);
+}
+
+fs::path EngineGuest::served_folder() {
+  if (!served_root_) {
+    served_root_ = std::make_shared<recomp::testing::TempDir>();
+    const fs::path game = served_root_->path() / "game";
+    fs::create_directories(game / kGameFolderName);
+    runtime.folder = game.native();
+    // The file system's variables, off, with the base path C:\GAME.
+    for (const uint32_t global : {kFileSystemDebugVariable, kRestrictedFoldersVariable, kDiscCopyVariable,
+                                  kBasePathVariable, kDiscPathVariable}) {
+      const uint32_t record = zeroed(*this, ConsoleVariable::kSize);
+      w32(c, record + ConsoleVariable::kText, put_text(global == kBasePathVariable ? "C:\\GAME" : ""));
+      w32(c, global, record);
+    }
+    const uint32_t folder = zeroed(*this, SearchFolder::kSize);
+    text(folder + SearchFolder::kBasePath, "C:\\GAME");
+    text(folder + SearchFolder::kGameFolder, kGameFolderName);
+    const uint32_t entry = zeroed(*this, SearchPathEntry::kSize);
+    w32(c, entry + SearchPathEntry::kFolder, folder);
+    w32(c, kSearchPathHead, entry);
+    text(kCurrentGameFolder, kGameFolderName);
+  }
+  return fs::path(runtime.folder) / kGameFolderName;
+}
+
+fs::path EngineGuest::served_parent() {
+  served_folder();
+  return served_root_->path();
+}
+
+void EngineGuest::write_file(const std::string& name, std::string_view bytes) {
+  // A game name: never a host path, never outside the folder.
+  const fs::path relative = fs::path(name).relative_path().lexically_normal();
+  if (relative.empty() || *relative.begin() == "..")
+    throw std::logic_error("engine fixture: " + name + " names no file inside the game folder");
+  const fs::path path = served_folder() / relative;
+  fs::create_directories(path.parent_path());
+  recomp::testing::write_file(path, bytes);
 }
 
 void EngineGuest::image_text(uint32_t address, std::string_view words) {

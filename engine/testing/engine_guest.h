@@ -5,8 +5,10 @@
 // the addresses of the engine routines that other folders build. When such a routine's native
 // lands, its folder drops the stand-in here. See docs/module-code.md, "The engine".
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,10 @@
 #include "engine/globals.h"
 #include "modules/framework/testing/module_guest.h"
 #include "src/overrides/error_recovery.h"
+
+namespace recomp::testing {
+class TempDir;
+}
 
 namespace recomp::engine::testing {
 
@@ -34,11 +40,18 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
  public:
   EngineGuest();
 
-  // ReadWholeFile (behind the options-menu override) finds these by name, exactly as given, and
-  // reads them into a block of AllocateFileMemory; FreeFile records the buffer and frees it.
-  std::map<std::string, std::string> files;
-  std::vector<std::string> files_asked;
+  // FreeFile records the buffer and frees it.
   std::vector<uint32_t> files_freed;
+
+  // A temporary folder served as C:\GAME, made on first use, and a search path of one folder
+  // entry, C:\GAME with kGameFolderName, which is also the current game folder; the base path is
+  // C:\GAME and the file system's other variables are 0. write_file puts a file there by its
+  // game name, for the real ReadWholeFile (behind the options-menu override) to find.
+  static constexpr const char* kGameFolderName = "base";
+  std::filesystem::path served_folder();  // the folder under C:\GAME that kGameFolderName names
+  void write_file(const std::string& name, std::string_view bytes);
+  // What lies beside C:\GAME: only the game folder itself, unless something climbed out.
+  std::filesystem::path served_parent();
 
   // GetMilliseconds answers clock, then moves it on by clock_step.
   int32_t clock = 0;
@@ -70,7 +83,7 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   // The texts printed on one channel, in order.
   std::vector<std::string> printed_on(const std::string& channel) const;
 
-  // The stand-ins of the server, client and file-system routines that a report reaches record
+  // The stand-ins of the server and client routines that a report reaches record
   // their names here in order, with their text argument after ": " where they take one
   // (ShutdownServer, ShowSystemErrorAndExit).
   std::vector<std::string> called;
@@ -127,6 +140,7 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   // fault (several folders seed neighbouring addresses, some only 4 bytes apart).
   void image_text(uint32_t address, std::string_view words);
   std::map<uint32_t, uint32_t> seeded_;  // address -> end
+  std::shared_ptr<recomp::testing::TempDir> served_root_;  // holds C:\GAME; removed with the fixture
 };
 
 }  // namespace recomp::engine::testing

@@ -25,9 +25,9 @@ uint32_t file_blocks(EngineGuest& g) {
   return n;
 }
 
-TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
+TEST(EngineGuest, WholeFilesAreReadFromTheServedFolderThroughTheOverrideIntoFileMemoryAndFreed) {
   EngineGuest g;
-  g.files["scripts/a.txt"] = std::string("two\0lines", 9);
+  g.write_file("scripts/a.txt", std::string("two\0lines", 9));
   const uint32_t out = g.alloc(4);
   const auto n = g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), out, 0);
   ASSERT_EQ(n, 9);
@@ -38,7 +38,6 @@ TEST(EngineGuest, WholeFilesAreReadThroughTheOverrideIntoFileMemoryAndFreed) {
   EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), 0u, 0), 9);  // the length alone
   EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("missing"), out, 1), -1);
   EXPECT_EQ(r32(g.c, out), 0u);
-  EXPECT_EQ(g.files_asked, (std::vector<std::string>{"scripts/a.txt", "scripts/a.txt", "missing"}));
   g.call_c(kFreeFile, block);
   EXPECT_EQ(g.files_freed, std::vector<uint32_t>{block});
   EXPECT_EQ(file_blocks(g), 0u);

@@ -58,6 +58,8 @@ class SystemCommands : public CommandGuest {
     });
   }
 
+  std::map<std::string, std::string> files;  // what LoadFile finds, by name
+  std::vector<std::string> files_asked;
   std::map<std::string, std::string> variables;
   std::vector<int32_t> matched_case;
   std::vector<Args> written;

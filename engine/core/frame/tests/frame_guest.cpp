@@ -201,6 +201,12 @@ FrameGuest::FrameGuest(std::filesystem::path shared) : imports(*this), pump(impo
     }
     ret(g);
   });
+  // The journals' handles are this fixture's own, so a fatal report's file-system shutdown is one
+  // too: the real one would close handles the table never held.
+  stub_at(service::kShutdownFileSystem, [this](CpuContext& g) {
+    called.push_back("ShutdownFileSystem");
+    ret(g);
+  });
 }
 
 FrameGuest::~FrameGuest() {

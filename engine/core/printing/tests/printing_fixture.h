@@ -33,6 +33,7 @@ inline constexpr uint32_t kOpenFileForAppendUncheckedAt = 0x430100;
 inline constexpr uint32_t kWriteToFileAt = 0x430b00;
 inline constexpr uint32_t kSetFileUnbufferedAt = 0x42fc10;
 inline constexpr uint32_t kIsFileSystemInitialisedAt = 0x42fc00;
+inline constexpr uint32_t kShutdownFileSystemAt = 0x42eb60;
 
 class Printing : public EngineGuest {
  public:
@@ -58,6 +59,11 @@ class Printing : public EngineGuest {
     });
     stub_at(kIsFileSystemInitialisedAt, [this](CpuContext& g) {
       g.eax = file_system_started ? 1 : 0;
+      ret(g);
+    });
+    // Recorded among the routines a report reaches.
+    stub_at(kShutdownFileSystemAt, [this](CpuContext& g) {
+      called.push_back("ShutdownFileSystem");
       ret(g);
     });
   }

@@ -88,7 +88,7 @@ TEST(ScriptLexerDefinitions, AReferenceResultIsCutAt255Characters) {
 
 TEST(ScriptLexerDefinitions, DefinitionsAfterTheFirstTokenOfAnIncludedTextReachTheIncluder) {
   Lexers g;
-  g.files["inc.txt"] = "$define early e\nfirst\n$define late l\nsecond\n";
+  g.write_file("inc.txt", "$define early e\nfirst\n$define late l\nsecond\n");
   ASSERT_TRUE(g.load("main.txt", "$include inc.txt\n$early $late"));
   EXPECT_EQ(g.read(), "first");
   EXPECT_EQ(g.chain_length(), 2);
@@ -98,14 +98,14 @@ TEST(ScriptLexerDefinitions, DefinitionsAfterTheFirstTokenOfAnIncludedTextReachT
 
 TEST(ScriptLexerDefinitions, ANameOnceDefinedKeepsItsValueAlongTheChain) {
   Lexers g;
-  g.files["inc.txt"] = "$define colour blue\n$colour\n$define colour green\n$colour $size\n$define size big\n";
+  g.write_file("inc.txt", "$define colour blue\n$colour\n$define colour green\n$colour $size\n$define size big\n");
   ASSERT_TRUE(g.load("main.txt", "$define colour red\n$define size small\n$include inc.txt\n$colour $size"));
   EXPECT_EQ(g.read_all(), (Tokens{"blue", "blue", "small", "red", "small"}));
 }
 
 TEST(ScriptLexerDefinitions, PushBackReachesTheIncludedText) {
   Lexers g;
-  g.files["inc.txt"] = "one two";
+  g.write_file("inc.txt", "one two");
   ASSERT_TRUE(g.load("main.txt", "$include inc.txt\nouter"));
   EXPECT_EQ(g.read(), "one");
   g.call_this(kPushBackToken, g.self);
@@ -124,8 +124,9 @@ TEST(ScriptLexerDefinitions, AnIncludedFileThatCannotBeReadGivesOneEmptyRead) {
   ASSERT_TRUE(g.load("main.txt", "$include missing.txt\nafter"));
   EXPECT_EQ(g.read(), kEmpty);
   const std::vector<std::string> printed = g.printed_on(kConsole);
-  ASSERT_FALSE(printed.empty());
-  EXPECT_EQ(printed.front(), "could not load missing.txt\n");
+  ASSERT_GE(printed.size(), 2u);
+  EXPECT_EQ(printed[0], "no file missing.txt\n");  // the file system's developer line
+  EXPECT_EQ(printed[1], "could not load missing.txt\n");
   EXPECT_EQ(printed.back(), "WARNING: missing.txt: unexpected end of text\n");
   EXPECT_EQ(g.read(0), kEmpty);  // a read that may not cross lines stays in it
   EXPECT_EQ(g.read_all(), Tokens{"after"});
@@ -133,7 +134,7 @@ TEST(ScriptLexerDefinitions, AnIncludedFileThatCannotBeReadGivesOneEmptyRead) {
 
 TEST(ScriptLexerDefinitions, ATextThatIncludesItselfStopsAtSixteenLexers) {
   Lexers g;
-  g.files["self.txt"] = "$include self.txt\nword\n";
+  g.write_file("self.txt", "$include self.txt\nword\n");
   ASSERT_TRUE(g.load_only("self.txt"));
   std::string first;
   const std::string trace = g.trace_of([&] { first = g.read(); });

@@ -45,7 +45,7 @@ class Lexers : public EngineGuest {
   }
 
   bool load(const std::string& name, const std::string& bytes, int32_t quiet = 0) {
-    files[name] = bytes;
+    write_file(name, bytes);
     return load_only(name, quiet);
   }
   bool load_only(const std::string& name, int32_t quiet = 0) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -69,7 +70,8 @@ TEST(ScriptLexer, AFileThatCannotBeReadLeavesTheLexerEmpty) {
   EXPECT_FALSE(g.load_only("missing.txt", 1));
   EXPECT_TRUE(g.printed_on(kConsole).empty());
   EXPECT_FALSE(g.load_only("missing.txt"));
-  EXPECT_EQ(g.printed_on(kConsole), std::vector<std::string>{"could not load missing.txt\n"});
+  // The file system's own developer line comes first.
+  EXPECT_EQ(g.printed_on(kConsole), (std::vector<std::string>{"no file missing.txt\n", "could not load missing.txt\n"}));
   EXPECT_TRUE(general_blocks(g).empty());  // the old text went first
   EXPECT_FALSE(g.has_token(1));
 }
@@ -178,7 +180,8 @@ TEST(ScriptLexer, WholeFilesReadAsTheScanReadsThem) {
     if (bytes.empty()) continue;
     ++files;
     Lexers g;
-    ASSERT_TRUE(g.load(path, bytes));
+    const std::string name = "texts/" + std::string(std::strrchr(path, '/') + 1);
+    ASSERT_TRUE(g.load(name, bytes));
     const std::vector<std::string> tokens = g.read_all();
     EXPECT_EQ(tokens, host_tokens(bytes)) << path;
     for (const std::string& t : tokens) EXPECT_LE(t.size(), 255u);
