@@ -2,6 +2,7 @@
 
 #include "engine/core/commands/commands.h"
 #include "engine/core/printing/printing.h"
+#include "engine/core/searchpath/searchpath.h"
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
@@ -39,6 +40,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, input_entries());
   fw::append(out, midi_entries());
   fw::append(out, clipboard_entries());
+  fw::append(out, searchpath_entries());
   return out;
 }
 

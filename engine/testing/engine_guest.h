@@ -35,10 +35,14 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   EngineGuest();
 
   // ReadWholeFile (behind the options-menu override) finds these by name, exactly as given, and
-  // reads them into a block of AllocateFileMemory; FreeFile records the buffer and frees it.
+  // reads them into a block of AllocateFileMemory.
   std::map<std::string, std::string> files;
   std::vector<std::string> files_asked;
-  std::vector<uint32_t> files_freed;
+  // Blocks of the tracked heap's file tag still held: whole files read and not yet freed.
+  int32_t file_blocks();
+  // A search path of one empty entry, so that the file routines that refuse to run before the
+  // file system has started (FreeFile among them) run.
+  void mark_file_system_started();
 
   // GetMilliseconds answers clock, then moves it on by clock_step.
   int32_t clock = 0;
