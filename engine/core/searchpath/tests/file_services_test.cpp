@@ -99,6 +99,9 @@ TEST(FileLists, AddingStopsAtTheCapDropsEqualNamesAndKeepsCase) {
   w32(g.c, list + 4 * 4095, 0x5555);
   EXPECT_EQ(add("new", 4095), 4095);
   EXPECT_EQ(r32(g.c, list + 4 * 4095), 0x5555u);
+  int32_t past = 0;
+  EXPECT_NE(g.trace_of([&] { past = add("new", 5000); }).find("AddFileToList"), std::string::npos);
+  EXPECT_EQ(past, 5000);
 
   struct Case {
     const char* name;
