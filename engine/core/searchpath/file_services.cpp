@@ -220,7 +220,8 @@ int32_t tell_file(CpuContext& c, int32_t handle) {
   if (entry == 0) return -1;
   const uint32_t object = r32(c, entry + H::kObject);
   if (r32(c, entry + H::kArchiveEntry) == 1) {
-    if (call_c<int32_t, kHasOpenZipEntry>(c, object) == 0) report_fatal(c, "TellFile", kEntryNotOpenFormat, entry + H::kName);
+    if (call_c<int32_t, kHasOpenZipEntry>(c, object) == 0)
+      report_fatal(c, "TellFile", kEntryNotOpenFormat, entry + H::kName);
     return call_c<int32_t, kTellCurrentZipEntry>(c, object);
   }
   return FileCrt::ftell(c, object);
@@ -278,7 +279,8 @@ void delete_game_file(CpuContext& c, uint32_t name) {
   require_started(c, "DeleteGameFile");
   const uint32_t path = game_path(c, name);
   const uint32_t debug = r32(c, kFileDebugVariable);
-  if (debug != 0 && r32(c, debug + ConsoleVariable::kInteger) != 0) call_c<void, kPrintMessage>(c, kDeleteFileFormat, path);
+  if (debug != 0 && r32(c, debug + ConsoleVariable::kInteger) != 0)
+    call_c<void, kPrintMessage>(c, kDeleteFileFormat, path);
   FileCrt::remove(c, path);
 }
 

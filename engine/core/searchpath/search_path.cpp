@@ -78,7 +78,8 @@ bool on_pure_list(const CpuContext& c, uint32_t checksum) {
 }  // namespace
 
 void init_file_system(CpuContext& c) {
-  for (const uint32_t name : {kDiscPathName, kBasePathName, kSecondGameFolderName, kDiscCopyName, kRestrictedFoldersName})
+  for (const uint32_t name :
+       {kDiscPathName, kBasePathName, kSecondGameFolderName, kDiscCopyName, kRestrictedFoldersName})
     call_c(c, service::kApplyStartupSettings, name);
   call_c<void, kStartFileSystem>(c, kDefaultGameFolder);
   call_c<void, kEmptyStartupStep>(c);
@@ -104,8 +105,10 @@ void start_file_system(CpuContext& c, uint32_t game_folder) {
       call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, game_folder, kDefaultGameFolder) == 0 &&
       call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, second, game_folder) != 0) {
     if (r8(c, variable_text(c, kDiscPathVariable)) != 0)
-      call_c<void, kAddGameDirectory>(c, variable_text(c, kDiscPathVariable), variable_text(c, kSecondGameFolderVariable));
-    call_c<void, kAddGameDirectory>(c, variable_text(c, kBasePathVariable), variable_text(c, kSecondGameFolderVariable));
+      call_c<void, kAddGameDirectory>(c, variable_text(c, kDiscPathVariable),
+                                      variable_text(c, kSecondGameFolderVariable));
+    call_c<void, kAddGameDirectory>(c, variable_text(c, kBasePathVariable),
+                                    variable_text(c, kSecondGameFolderVariable));
   }
 
   // After the second game folder, so that the OS path names the folder added last.
@@ -127,9 +130,10 @@ void add_game_directory(CpuContext& c, uint32_t base_path, uint32_t game_folder)
   call_c<void, fw::kCopyStringBounded<EngineFw>>(c, kCurrentGameFolder, game_folder, int32_t{128});
   const uint32_t entry = general_block(c, E::kSize);
   const uint32_t folder = general_block(c, F::kSize);
-  call_c<void, fw::kCopyStringBounded<EngineFw>>(c, folder + F::kBasePath, base_path, static_cast<int32_t>(F::kTextSize));
+  call_c<void, fw::kCopyStringBounded<EngineFw>>(c, folder + F::kBasePath, base_path,
+                                                 static_cast<int32_t>(F::kTextSize));
   call_c<void, fw::kCopyStringBounded<EngineFw>>(c, folder + F::kGameFolder, game_folder,
-                                                  static_cast<int32_t>(F::kTextSize));
+                                                 static_cast<int32_t>(F::kTextSize));
   w32(c, entry + E::kFolder, folder);
   w32(c, entry + E::kNext, r32(c, kSearchPathHead));
   w32(c, kSearchPathHead, entry);
@@ -146,7 +150,9 @@ void add_game_directory(CpuContext& c, uint32_t base_path, uint32_t game_folder)
   Local sorted(c, 4 * kMaxArchivesPerFolder);
   for (int32_t i = 0; i < n; ++i)
     w32(c, sorted.address() + 4 * static_cast<uint32_t>(i), r32(c, names + 4 * static_cast<uint32_t>(i)));
-  if (n > 0) PathCrt::qsort(c, sorted.address(), static_cast<uint32_t>(n), 4, static_cast<uint32_t>(kCompareArchiveNames.address));
+  if (n > 0)
+    PathCrt::qsort(c, sorted.address(), static_cast<uint32_t>(n), 4,
+                   static_cast<uint32_t>(kCompareArchiveNames.address));
 
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t name = r32(c, sorted.address() + 4 * static_cast<uint32_t>(i));
@@ -195,7 +201,8 @@ uint32_t register_zip_archive(CpuContext& c, uint32_t os_path) {
     const auto bucket = static_cast<uint32_t>(archive_bucket(c, name.address()));
 
     const uint32_t record = files + i * R::kSize;
-    call_c<void, fw::kCopyStringBounded<EngineFw>>(c, record + R::kName, name.address(), static_cast<int32_t>(R::kNameSize));
+    call_c<void, fw::kCopyStringBounded<EngineFw>>(c, record + R::kName, name.address(),
+                                                   static_cast<int32_t>(R::kNameSize));
     w32(c, record + R::kUncompressedSize, r32(c, info.address() + ZipEntryInfo::kUncompressedSize));
     PathCrt::memmove(c, record + R::kReaderState, reader, R::kReaderStateSize);
     const uint32_t head = archive + A::kBuckets + 4 * bucket;
@@ -251,8 +258,8 @@ uint32_t get_loaded_archive_checksums(CpuContext& c) {
   for (uint32_t e = r32(c, kSearchPathHead); e != 0; e = r32(c, e + E::kNext)) {
     const uint32_t archive = r32(c, e + E::kArchive);
     if (archive == 0) continue;
-    const uint32_t text =
-        call_c<uint32_t, fw::kFormatToStaticBuffer<EngineFw>>(c, kArchiveChecksumFormat, r32(c, archive + A::kChecksum));
+    const uint32_t text = call_c<uint32_t, fw::kFormatToStaticBuffer<EngineFw>>(c, kArchiveChecksumFormat,
+                                                                                r32(c, archive + A::kChecksum));
     call_c<void, kAppendStringBounded>(c, kArchiveChecksumText, static_cast<int32_t>(kArchiveChecksumTextSize), text);
   }
   return kArchiveChecksumText;
@@ -270,11 +277,31 @@ void set_pure_archive_list(CpuContext& c, uint32_t text) {
 }
 
 std::vector<DispatchEntry> searchpath_entries() {
-  return {kInitFileSystem,  kStartFileSystem,   kAddGameDirectory,    kRegisterZipArchive, kCompareArchiveNames,
-          kEmptyStartupStep, kPrintSearchPath,  kGetLoadedArchiveChecksums, kSetPureArchiveList, kLoadFile,
-          kGetGameFolderName, kFreeFile,        kBuildWritablePath,   kWriteWholeFile,     kAppendWholeFile,
-          kListFiles,       kSplitFolderPart,   kAddFileToList,       kFreeFileList,       kReferenceFileCommand,
-          kTellFile,        kFlushFile,         kGetFileDateAndSize,  kCompareFileTimes,   kDeleteGameFile};
+  return {kInitFileSystem,
+          kStartFileSystem,
+          kAddGameDirectory,
+          kRegisterZipArchive,
+          kCompareArchiveNames,
+          kEmptyStartupStep,
+          kPrintSearchPath,
+          kGetLoadedArchiveChecksums,
+          kSetPureArchiveList,
+          kLoadFile,
+          kGetGameFolderName,
+          kFreeFile,
+          kBuildWritablePath,
+          kWriteWholeFile,
+          kAppendWholeFile,
+          kListFiles,
+          kSplitFolderPart,
+          kAddFileToList,
+          kFreeFileList,
+          kReferenceFileCommand,
+          kTellFile,
+          kFlushFile,
+          kGetFileDateAndSize,
+          kCompareFileTimes,
+          kDeleteGameFile};
 }
 
 }  // namespace recomp::engine

@@ -16,15 +16,15 @@ inline constexpr int32_t kPureListCapacity = 64;
 inline constexpr uint32_t kArchiveChecksumTextSize = 1024;
 inline constexpr uint32_t kWritablePathSize = 128;
 inline constexpr int32_t kFileListCapacity = 4095;  // names ListFiles gathers at most
-inline constexpr uint32_t kFolderPartSize = 128;     // ListFiles' buffer for a folder part
+inline constexpr uint32_t kFolderPartSize = 128;    // ListFiles' buffer for a folder part
 
 // The fields of the files folder's handle table entry that these routines read (PrintSearchPath
 // lists the open handles; TellFile and FlushFile reach the entry's object). They give way to the
 // files folder's record once both folders build together.
 struct HandleTableFields {
-  static constexpr uint32_t kObject = 0;        // C-runtime stream, or zip reader state; 0: free
+  static constexpr uint32_t kObject = 0;         // C-runtime stream, or zip reader state; 0: free
   static constexpr uint32_t kArchiveEntry = 20;  // int32: 1 when the entry reads inside an archive
-  static constexpr uint32_t kName = 24;         // char[80]
+  static constexpr uint32_t kName = 24;          // char[80]
   static constexpr uint32_t kSize = 104;
   static constexpr int32_t kCount = 8;
 };

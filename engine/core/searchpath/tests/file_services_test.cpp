@@ -201,10 +201,12 @@ TEST(FileServices, RoutinesBeforeStartUpAndNullBlocksAreFatal) {
       {"ListFiles", [&] { g.call_c(at(kListFiles), name, 0u, g.alloc(4)); }, "file system not started"},
       {"WriteWholeFile", [&] { g.call_c(at(kWriteWholeFile), name, name, 1); }, "file system not started"},
       {"DeleteGameFile", [&] { g.call_c(at(kDeleteGameFile), name); }, "file system not started"},
-      {"FreeFile null", [&] {
+      {"FreeFile null",
+       [&] {
          g.mark_file_system_started();
          g.call_c(at(kFreeFile), 0u);
-       }, "free: null block"},
+       },
+       "free: null block"},
       {"WriteWholeFile null", [&] { g.call_c(at(kWriteWholeFile), 0u, name, 1); }, "write: null argument"},
       {"WriteWholeFile null block", [&] { g.call_c(at(kWriteWholeFile), name, 0u, 1); }, "write: null argument"},
   };
@@ -261,7 +263,8 @@ TEST(FileServices, TheReferenceCommandOpensAndClosesItsOneArgument) {
   run("fileref missing.bsp");
   run("fileref");
   run("fileref a b");
-  EXPECT_EQ(g.file_calls, (Names{"OpenFileForRead: maps/a.bsp 0 0", "CloseFile: 3", "OpenFileForRead: missing.bsp 0 0"}));
+  EXPECT_EQ(g.file_calls,
+            (Names{"OpenFileForRead: maps/a.bsp 0 0", "CloseFile: 3", "OpenFileForRead: missing.bsp 0 0"}));
   EXPECT_EQ(g.printed_on(kConsole), (Names{"usage: fileref <name>\n", "usage: fileref <name>\n"}));
 }
 

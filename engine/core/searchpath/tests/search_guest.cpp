@@ -297,8 +297,8 @@ std::string SearchGuest::read(const std::string& asked) {
 std::vector<std::string> SearchGuest::list(const std::string& folder, const char* extension, int32_t* count) {
   const uint32_t n_at = alloc(4);
   w32(c, n_at, 0xdeadbeef);
-  const uint32_t list =
-      call_c<uint32_t>(static_cast<uint32_t>(kListFiles.address), put_text(folder), extension ? put_text(extension) : 0u, n_at);
+  const uint32_t list = call_c<uint32_t>(static_cast<uint32_t>(kListFiles.address), put_text(folder),
+                                         extension ? put_text(extension) : 0u, n_at);
   if (count) *count = word(n_at);
   std::vector<std::string> out;
   if (list != 0)

@@ -59,8 +59,8 @@ TEST(SearchPath, AFoldersArchivesStandBeforeItLaterNamesFirstInByteOrder) {
                      at("base\\B.arc") + " 1\n", "C:\\GAME base\n", "\n", "fs ready\n"}));
     const auto commands = g.registered_commands();
     const std::vector<EngineGuest::Command> ours(commands.begin(), commands.begin() + 4);
-    EXPECT_EQ(ours, (std::vector<EngineGuest::Command>{{"fileref", 0x4316c0}, {"cd", 0x431b50}, {"ls", 0x431cd0},
-                                                        {"path", 0x4315d0}}));
+    EXPECT_EQ(ours, (std::vector<EngineGuest::Command>{
+                        {"fileref", 0x4316c0}, {"cd", 0x431b50}, {"ls", 0x431cd0}, {"path", 0x4315d0}}));
   }
 }
 
@@ -217,8 +217,8 @@ TEST(SearchPath, EachArchivesChecksumIsTheFoldedMd4OfItsNonEmptyEntriesCrcs) {
     std::vector<uint32_t> crcs;
     for (const ToolEntry& e : zipinfo_entries(base / name))
       if (e.uncompressed != 0) crcs.push_back(e.crc);
-    const uint32_t archive = g.call_c<uint32_t>(static_cast<uint32_t>(kRegisterZipArchive.address),
-                                                g.put_text(at("base\\" + name)));
+    const uint32_t archive =
+        g.call_c<uint32_t>(static_cast<uint32_t>(kRegisterZipArchive.address), g.put_text(at("base\\" + name)));
     ASSERT_NE(archive, 0u);
     EXPECT_EQ(r32(g.c, archive + AR::kChecksum), openssl_fold(g.scratch.path(), crcs));
     if (name == "empty.arc") {
@@ -256,8 +256,9 @@ TEST(SearchPath, ThePureListKeepsSixtyFourNumbersAndMarksTheArchivesOnIt) {
   g.text(kFileHandleTable + 104 * 2 + 24, "open.txt");
   g.printed.clear();
   g.call_c(static_cast<uint32_t>(kPrintSearchPath.address));
-  EXPECT_EQ(g.printed_on(kConsole), (Names{"path:\n", at("base\\b.arc") + " 1\n", "not pure\n", at("base\\a.arc") + " 1\n",
-                                           "pure\n", "C:\\GAME base\n", "\n", "2 open.txt\n"}));
+  EXPECT_EQ(g.printed_on(kConsole),
+            (Names{"path:\n", at("base\\b.arc") + " 1\n", "not pure\n", at("base\\a.arc") + " 1\n", "pure\n",
+                   "C:\\GAME base\n", "\n", "2 open.txt\n"}));
 
   g.call_c(static_cast<uint32_t>(kSetPureArchiveList.address), kEmptyText);  // as every error report does
   EXPECT_EQ(g.word(kPureChecksumCount), 0);
