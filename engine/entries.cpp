@@ -4,6 +4,7 @@
 #include "engine/core/files/files.h"
 #include "engine/core/frame/frame.h"
 #include "engine/core/printing/printing.h"
+#include "engine/core/searchpath/searchpath.h"
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
@@ -43,6 +44,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, clipboard_entries());
   fw::append(out, frame_entries());
   fw::append(out, files_entries());
+  fw::append(out, searchpath_entries());
   return out;
 }
 

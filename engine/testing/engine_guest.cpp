@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #include "disc/testing/fixture_tools.h"
@@ -14,6 +14,7 @@
 #include "engine/core/variables/console_variable.h"
 #include "engine/entries.h"
 #include "engine/globals.h"
+#include "engine/utilities/memory/memory.h"
 #include "mods/video_modes.h"
 #include "modules/crt/api.h"
 #include "src/overrides/error_recovery.h"
@@ -34,8 +35,6 @@ constexpr uint32_t kDropToMenu = 0x4209b0;
 constexpr uint32_t kStartClientSubsystems = 0x422130;
 constexpr uint32_t kShutdownClient = 0x422a00;
 constexpr uint32_t kReadWholeFile = 0x430df0;
-constexpr uint32_t kFreeFile = 0x431090;
-constexpr uint32_t kSetPureArchiveList = 0x432500;
 constexpr uint32_t kShutdownServer = 0x4467c0;
 constexpr uint32_t kShowSystemErrorAndExit = 0x457f40;
 constexpr uint32_t kPrintToSystemConsole = 0x458000;
@@ -43,7 +42,6 @@ constexpr uint32_t kSendTextToDebugger = 0x458010;
 constexpr uint32_t kGetMilliseconds = 0x45a670;
 constexpr uint32_t kStaticTextSize = 16384;
 // Natives of this image that the stand-ins call as the real routines do.
-constexpr uint32_t kFreeMemory = 0x438de0;
 constexpr uint32_t kInitMemory = 0x439200;
 constexpr uint32_t kAllocateFileMemory = 0x4392a0;
 
@@ -363,16 +361,10 @@ EngineGuest::EngineGuest() {
       called.push_back(name);
       ret(g);
     });
-  stub_at(kSetPureArchiveList, [](CpuContext& g) { ret(g); });
   formatted_text_ = alloc(kStaticTextSize);
   stub_at(kGetMilliseconds, [this](CpuContext& g) {
     g.eax = static_cast<uint32_t>(clock);
     clock += clock_step;
-    ret(g);
-  });
-  stub_at(kFreeFile, [this](CpuContext& g) {
-    files_freed.push_back(arg(g, 1));
-    recomp::call_c(g, kFreeMemory, arg(g, 1));
     ret(g);
   });
 
@@ -456,6 +448,21 @@ void EngineGuest::image_text(uint32_t address, std::string_view words) {
 void EngineGuest::use_engine_frame() {
   for (DispatchEntry& e : merged_dispatch().displaced)
     if (e.address == overrides::kRunFrame) e.fn = engine_frame_;
+}
+
+int32_t EngineGuest::file_blocks() {
+  const uint32_t head = kMemoryTagLists + MemoryBlockHeader::kSize * memory_tag::kFile;
+  int32_t n = 0;
+  for (uint32_t b = r32(c, head + MemoryBlockHeader::kNext); b != head && n < 100000;
+       b = r32(c, b + MemoryBlockHeader::kNext))
+    ++n;
+  return n;
+}
+
+void EngineGuest::mark_file_system_started() {
+  const uint32_t entry = alloc(SearchPathEntry::kSize);
+  std::memset(guest_span(c, entry, SearchPathEntry::kSize), 0, SearchPathEntry::kSize);
+  w32(c, kSearchPathHead, entry);
 }
 
 std::vector<EngineGuest::Command> EngineGuest::registered_commands() {

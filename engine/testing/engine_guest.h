@@ -40,8 +40,11 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
  public:
   EngineGuest();
 
-  // FreeFile records the buffer and frees it.
-  std::vector<uint32_t> files_freed;
+  // Blocks of the tracked heap's file tag still held: whole files read and not yet freed.
+  int32_t file_blocks();
+  // A search path of one empty entry, so that the file routines that refuse to run before the
+  // file system has started (FreeFile among them) run.
+  void mark_file_system_started();
 
   // A temporary folder served as C:\GAME, made on first use, and a search path of one folder
   // entry, C:\GAME with kGameFolderName, which is also the current game folder; the base path is

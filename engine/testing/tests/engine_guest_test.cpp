@@ -17,14 +17,6 @@ constexpr uint32_t kReportError = 0x42d340;
 constexpr uint32_t kReadWholeFile = 0x430df0;
 constexpr uint32_t kFreeFile = 0x431090;
 
-uint32_t file_blocks(EngineGuest& g) {
-  const uint32_t head = kMemoryTagLists + 16 * memory_tag::kFile;
-  uint32_t n = 0;
-  for (uint32_t b = r32(g.c, head + MemoryBlockHeader::kNext); b != head; b = r32(g.c, b + MemoryBlockHeader::kNext))
-    ++n;
-  return n;
-}
-
 TEST(EngineGuest, WholeFilesAreReadFromTheServedFolderThroughTheOverrideIntoFileMemoryAndFreed) {
   EngineGuest g;
   g.write_file("scripts/a.txt", std::string("two\0lines", 9));
@@ -34,13 +26,12 @@ TEST(EngineGuest, WholeFilesAreReadFromTheServedFolderThroughTheOverrideIntoFile
   const uint32_t block = r32(g.c, out);
   const auto* bytes = reinterpret_cast<const char*>(guest_span(g.c, block, 10));
   EXPECT_EQ(std::string(bytes, 10), std::string("two\0lines\0", 10));
-  EXPECT_EQ(file_blocks(g), 1u);
+  EXPECT_EQ(g.file_blocks(), 1);
   EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("scripts/a.txt"), 0u, 0), 9);  // the length alone
   EXPECT_EQ(g.call_c<int32_t>(kReadWholeFile, g.put_text("missing"), out, 1), -1);
   EXPECT_EQ(r32(g.c, out), 0u);
   g.call_c(kFreeFile, block);
-  EXPECT_EQ(g.files_freed, std::vector<uint32_t>{block});
-  EXPECT_EQ(file_blocks(g), 0u);
+  EXPECT_EQ(g.file_blocks(), 0);
 }
 
 TEST(EngineGuest, ReportsGiveTheirCodeAndMessageEachAsIfAlone) {

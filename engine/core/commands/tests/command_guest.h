@@ -46,8 +46,6 @@ inline constexpr uint32_t kMatchWildcardAt = 0x42d950;
 inline constexpr uint32_t kGetVariableStringAt = 0x42ed80;
 inline constexpr uint32_t kVariableCommandAt = 0x42f380;
 inline constexpr uint32_t kPrintToFileAt = 0x430bc0;
-inline constexpr uint32_t kLoadFileAt = 0x431060;
-inline constexpr uint32_t kAllocateFileMemoryAt = 0x4392a0;
 inline constexpr uint32_t kGameCommandAt = 0xd0000070;  // assigned: the image's address is not known
 
 class CommandGuest : public EngineGuest {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/commands/tests/command_guest.h"
+#include "engine/services.h"
+#include "engine/utilities/memory/memory.h"
 #include "modules/crt/api.h"
 
 namespace recomp::engine::testing {
@@ -22,8 +24,9 @@ class SystemCommands : public CommandGuest {
   SystemCommands() {
     call_c(kRegisterAt);
     add_recorder("rec");
+    mark_file_system_started();  // the script command frees what it read
     // (name, out) -> length; the block from AllocateFileMemory, or -1 and 0 when absent.
-    stub_at(kLoadFileAt, [this](CpuContext& g) {
+    stub_at(service::kLoadFile, [this](CpuContext& g) {
       const std::string name = text_at(arg(g, 1));
       files_asked.push_back(name);
       const auto found = files.find(name);
@@ -32,7 +35,7 @@ class SystemCommands : public CommandGuest {
         g.eax = static_cast<uint32_t>(-1);
       } else {
         const auto n = static_cast<uint32_t>(found->second.size());
-        const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemoryAt, n + 1);
+        const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemory.address, n + 1);
         text(block, found->second);
         w32(g, arg(g, 2), block);
         g.eax = n;
@@ -97,7 +100,7 @@ TEST(SystemCommands, AScriptRunsBeforeWhatWasQueuedAndNestedScriptsRunInPlace) {
   EXPECT_EQ(g.files_asked, (Args{"outer.cfg", "inner.txt"}));
   EXPECT_EQ(g.ran, (Lines{{"rec", "o1"}, {"rec", "i1"}, {"rec", "o2"}, {"rec", "later"}}));
   EXPECT_EQ(g.printed_on(kConsole), (Args{"running outer\n", "running inner.txt\n"}));
-  EXPECT_EQ(g.files_freed.size(), 2u);
+  EXPECT_EQ(g.file_blocks(), 0);  // both scripts' buffers went back
 
   g.printed.clear();
   g.line("run missing");

@@ -151,7 +151,7 @@ TEST(ScriptLexerDefinitions, ATextThatIncludesItselfStopsAtSixteenLexers) {
   EXPECT_EQ(g.read(), "word");
   g.call_this(kRelease, g.self);
   EXPECT_EQ(g.included(g.self), 0u);
-  EXPECT_EQ(g.files_freed.size(), 31u);  // sixteen loads, then fifteen again
+  EXPECT_EQ(g.file_blocks(), 0);  // each read buffer went back
 }
 
 }  // namespace

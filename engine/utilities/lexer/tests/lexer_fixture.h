@@ -33,6 +33,7 @@ class Lexers : public EngineGuest {
   Lexers() {
     text(kLexerFileMissingText, "could not load %s\n");
     set_developer(1);  // the lexer's warnings are developer lines
+    mark_file_system_started();  // FreeFile gives the read buffers back
     self = fresh();
   }
 

@@ -50,8 +50,7 @@ TEST(ScriptLexer, LoadTextFileKeepsAGeneralMemoryCopyAndFreesTheReadBuffer) {
   ASSERT_TRUE(g.load("defs/one.txt", "alpha beta"));
   const uint32_t text = r32(g.c, g.self + L::kText);
   EXPECT_EQ(general_blocks(g), std::vector<uint32_t>{text});
-  ASSERT_EQ(g.files_freed.size(), 1u);
-  EXPECT_NE(g.files_freed[0], text);
+  EXPECT_EQ(g.file_blocks(), 0);  // the read buffer went back
   EXPECT_EQ(g.field(L::kOwnsText), 1);
   EXPECT_EQ(g.field(L::kLength), 10);
   EXPECT_EQ(r32(g.c, g.self + L::kEnd), text + 10);
