@@ -8,6 +8,7 @@
 #include "engine/platform/clipboard/clipboard.h"
 #include "engine/platform/console/console.h"
 #include "engine/platform/events/events.h"
+#include "engine/platform/folders/folders.h"
 #include "engine/platform/input/input.h"
 #include "engine/platform/midi/midi.h"
 #include "engine/platform/window/window.h"
@@ -39,6 +40,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, input_entries());
   fw::append(out, midi_entries());
   fw::append(out, clipboard_entries());
+  fw::append(out, folders_entries());
   return out;
 }
 

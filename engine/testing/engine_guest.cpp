@@ -243,6 +243,14 @@ EngineGuest::EngineGuest() {
   image_text(kLogOpeningFormat, "log opened %s");
   image_text(kInfoMissingValueText, "MISSING VALUE\n");
 
+  // The folders' and the registry's texts.
+  image_text(kRegistryKeyName, "Software\\Test\\Engine");
+  image_text(kFolderPatternFormat, "%s/*%s");
+  image_text(kDiscMarkerMode, "r");
+  image_text(kDiscMarkerPathFormat, "%s/%s");
+  image_text(kDiscMarkerName, "disc.mark");
+  image_text(kDiscPathValueName, "discpath");
+
   // The outlets of the print routines, and what a report reaches.
   stub_at(kPrintToSystemConsole, [this](CpuContext& g) {
     printed.push_back({kConsole, text_at(arg(g, 1))});
