@@ -1,5 +1,6 @@
 #include "engine/entries.h"
 
+#include "engine/core/browsing/browsing.h"
 #include "engine/core/commands/commands.h"
 #include "engine/core/printing/printing.h"
 #include "engine/core/text/text.h"
@@ -41,6 +42,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, midi_entries());
   fw::append(out, clipboard_entries());
   fw::append(out, folders_entries());
+  fw::append(out, browsing_entries());
   return out;
 }
 

@@ -46,6 +46,7 @@ inline constexpr uint32_t kSetVariableNumber = 0x42f2c0;              // (name, 
 inline constexpr uint32_t kExecuteVariableCommand = 0x42f380;         // () -> 1 when argument 0 names a variable
 inline constexpr uint32_t kIsFileSystemInitialised = 0x42fc00;        // () -> 0/1
 inline constexpr uint32_t kSetFileUnbuffered = 0x42fc10;              // (handle) -> int32
+inline constexpr uint32_t kBuildOsPath = 0x42fcd0;                    // (root, game folder, name) -> text in a static buffer
 inline constexpr uint32_t kOpenFileForAppendUnchecked = 0x430100;     // (name) -> handle or 0
 inline constexpr uint32_t kWriteToFile = 0x430b00;                    // (buffer, length, handle) -> int32
 inline constexpr uint32_t kPrintToFile = 0x430bc0;                    // (file, format, ...)

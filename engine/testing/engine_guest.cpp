@@ -250,6 +250,34 @@ EngineGuest::EngineGuest() {
   image_text(kDiscMarkerPathFormat, "%s/%s");
   image_text(kDiscMarkerName, "disc.mark");
   image_text(kDiscPathValueName, "discpath");
+  // The value tracks' and the folder browsing's texts.
+  image_text(kValueTrackCountFormat, "too many values: %s\n");
+  image_text(kValueTrackExtension, ".dat");
+  static constexpr std::pair<uint32_t, const char*> kBrowsingTexts[] = {
+      {kCurrentFolderName, "."},
+      {kParentFolderName, ".."},
+      {kListFolderUsageText, "usage: ls [/a..] [/o..] [path]\n"},
+      {kBrowsingFolderVariableName, "browse"},
+      {kRelativeBrowsingFolderVariableName, "relbrow"},
+      {kBrowsingRootName, ""},
+      {kChangeFolderFailedFormat, "%s: %s\n"},
+      {kChangeFolderUsageText, "usage: cd [folder]\n"},
+      {kFolderLineFormat, "%s\n"},
+      {kListNoFilesText, "no files\n"},
+      {kListTotalsFormat, "%d files %u bytes\n"},
+      {kListNameFormat, "%s"},
+      {kListKilobyteFormat, "%5.1fK "},
+      {kListMegabyteFormat, "%5.1fM "},
+      {kListFolderSizeFormat, "%s "},
+      {kListFolderMark, "<DIR>"},
+      {kListDateFormat, "%d/%d/%d %d:%02d%c "},
+      {kListHeaderFormat, "dir %s\n"},
+      {kMatchAllPattern, "*.*"},
+      {kListFolderFailedFormat, "%s: %s!\n"},
+  };
+  for (const auto& [address, t] : kBrowsingTexts) image_text(address, t);
+  f64(kListKilobyteScale, 1.0 / 1024);
+  f64(kListMegabyteScale, 1.0 / 1048576);
 
   // The outlets of the print routines, and what a report reaches.
   stub_at(kPrintToSystemConsole, [this](CpuContext& g) {
