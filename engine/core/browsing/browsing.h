@@ -11,7 +11,7 @@ namespace recomp::engine {
 
 // One slot of the table at kValueTracks.
 struct ValueTrack {
-  static constexpr uint32_t kKey = 0;     // char[64]: the name asked for; empty when its file was refused
+  static constexpr uint32_t kKey = 0;      // char[64]: the name asked for; empty when its file was refused
   static constexpr uint32_t kNumber = 64;  // float: the leading number
   static constexpr uint32_t kCount = 68;   // int32: values, at most kValueTrackMax
   static constexpr uint32_t kValues = 72;  // uint8[512]

@@ -33,9 +33,9 @@ constexpr uint32_t kDefaultExcludeMask = 0x02 | 0x04;  // hidden and system
 constexpr uint32_t kExtensionCopySize = 8;
 constexpr uint32_t kCalendarTimeSize = 36;
 
-// The branches of the three switch tables, in the order their entries stand (an open question:
-// the image does not say which entry is which action; the order here is the one the actions are
-// described in). Each branch is found by the target word of its entry, read from the image.
+// The branches of the three switch tables, in the order their entries stand. Which entry leads to
+// which action cannot be told from the tables alone: this order is assumed until checked against
+// the user's image. Each branch is found by the target word of its entry, read from the image.
 enum class OptionBranch { Attributes, Sort, Reject };
 enum class AttributeBranch { Negate, Folder, System, ReadOnly, Hidden, Archive, Ignore };
 enum class SortBranch { Reverse, Names, Sizes, Extensions, Times, FoldersFirst, Ignore };
@@ -50,11 +50,11 @@ Branch table_branch(CpuContext& c, uint32_t table, uint32_t index, const std::ar
 int32_t argument_count(CpuContext& c) { return call_c<int32_t, kGetCommandArgCount>(c); }
 uint32_t argument(CpuContext& c, int32_t i) { return call_c<uint32_t, kGetCommandArg>(c, i); }
 
-uint32_t variable_text(CpuContext& c, uint32_t pointer_at) { return r32(c, r32(c, pointer_at) + ConsoleVariable::kText); }
-
-uint32_t error_text(CpuContext& c) {
-  return BrowseCrt::strerror(c, crt::body::error_number(c, BrowseCrt::kModule));
+uint32_t variable_text(CpuContext& c, uint32_t pointer_at) {
+  return r32(c, r32(c, pointer_at) + ConsoleVariable::kText);
 }
+
+uint32_t error_text(CpuContext& c) { return BrowseCrt::strerror(c, crt::body::error_number(c, BrowseCrt::kModule)); }
 
 void copy_bounded(CpuContext& c, uint32_t to, uint32_t from, uint32_t size) {
   call_c<void, fw::kCopyStringBounded<EngineFw>>(c, to, from, static_cast<int32_t>(size));
@@ -103,8 +103,8 @@ void append_record(CpuContext& c, Listing& out, uint32_t record) {
   uint32_t time = BrowseCrt::localtime(c, record + FindRecord::kWritten);
   Local unknown(c, kCalendarTimeSize);
   if (time == 0) {
-    // The C runtime has no calendar time for a date before 1970; the original read through the
-    // null result. Such a record shows the zero date.
+    // The C runtime has no calendar time for a date before 1970 (or past 2038); the guest code
+    // read through the null result. Such a record shows the zero date.
     zero(c, unknown.address(), kCalendarTimeSize);
     time = unknown.address();
     note_mended("ListFolderCommand", "a date before 1970 shown as the zero date");
@@ -205,7 +205,7 @@ void list_folder_command(CpuContext& c) {
   };
 
   // The folder part keeps its '/'. Room for "." or ".." and the separator after a folder part of
-  // the whole 259 characters: the original's 260 bytes took one byte too few.
+  // the whole 259 characters: the guest code's 260 bytes took one byte too few.
   Local folder(c, kFolderTextSize + 4);
   const uint32_t leaf = call_c<uint32_t, kFileNameAfterPath>(c, pattern);
   const uint32_t folder_length = leaf - pattern;
@@ -436,10 +436,10 @@ int32_t compare_folders_first(CpuContext& c, uint32_t a, uint32_t b) {
 }
 
 std::vector<DispatchEntry> browsing_entries() {
-  return {kCompareEntryNames,    kCompareEntrySizes,    kCompareEntryExtensions, kCompareEntryTimes,
-          kCompareFoldersFirst,  kCompareBySortKeys,    kPrintListFolderUsage,   kParseAttributeFilter,
-          kParseSortOrder,       kParseListOption,      kChangeFolderCommand,    kListFolderCommand,
-          kLoadValueTrack,       kGetValueTrackNumber,  kGetValueTrackValues};
+  return {kCompareEntryNames,   kCompareEntrySizes,   kCompareEntryExtensions, kCompareEntryTimes,
+          kCompareFoldersFirst, kCompareBySortKeys,   kPrintListFolderUsage,   kParseAttributeFilter,
+          kParseSortOrder,      kParseListOption,     kChangeFolderCommand,    kListFolderCommand,
+          kLoadValueTrack,      kGetValueTrackNumber, kGetValueTrackValues};
 }
 
 }  // namespace recomp::engine

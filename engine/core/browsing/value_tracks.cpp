@@ -49,8 +49,8 @@ int32_t load_value_track(CpuContext& c, uint32_t name) {
   Local file_name(c, kValueTrackFileNameSize);
   const uint32_t stem = length - kReplacedSuffix;
   std::memmove(guest_span(c, file_name.address(), stem), guest_span(c, name, stem), stem);
-  std::memmove(guest_span(c, file_name.address() + stem, extension + 1), guest_span(c, kValueTrackExtension, extension + 1),
-               extension + 1);
+  std::memmove(guest_span(c, file_name.address() + stem, extension + 1),
+               guest_span(c, kValueTrackExtension, extension + 1), extension + 1);
 
   Local text(c, 4);
   call_c<int32_t>(c, service::kReadWholeFile, file_name.address(), text.address(), 1);

@@ -53,7 +53,8 @@ uint32_t get_default_base_folder(CpuContext& c) { return call_c<uint32_t, kCurre
 
 int32_t write_registry_value(CpuContext& c, int32_t use_current_user, uint32_t name, uint32_t data, uint32_t size) {
   Local key(c, 4);
-  if (call_import<uint32_t>(c, import_slot::kRegCreateKey, hive(use_current_user), kRegistryKeyName, key.address()) != 0)
+  if (call_import<uint32_t>(c, import_slot::kRegCreateKey, hive(use_current_user), kRegistryKeyName, key.address()) !=
+      0)
     return 0;
   const uint32_t r =
       call_import<uint32_t>(c, import_slot::kRegSetValueEx, r32(c, key.address()), name, 0u, kBinaryValue, data, size);
@@ -157,7 +158,7 @@ uint32_t find_disc_data_path(CpuContext& c) {
 }
 
 std::vector<DispatchEntry> folders_entries() {
-  return {kCreateOsFolder,     kCurrentDirectory, kGetDiscDataPath,   kGetDefaultBaseFolder, kWriteRegistryValue,
+  return {kCreateOsFolder,    kCurrentDirectory, kGetDiscDataPath,  kGetDefaultBaseFolder, kWriteRegistryValue,
           kReadRegistryValue, kListOsFolder,     kFreeOsFolderList, kFindDiscDataPath};
 }
 

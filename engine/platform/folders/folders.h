@@ -14,8 +14,9 @@ inline constexpr uint32_t kFindRecordSize = 280;  // the C runtime's search reco
 
 // The C runtime's search record, as _findfirst and _findnext fill it.
 struct FindRecord {
-  static constexpr uint32_t kAttributes = 0;  // uint32: 0x01 read-only, 0x02 hidden, 0x04 system, 0x10 folder, 0x20 archive
-  static constexpr uint32_t kCreated = 4;     // int32 seconds since 1970
+  static constexpr uint32_t kAttributes =
+      0;  // uint32: 0x01 read-only, 0x02 hidden, 0x04 system, 0x10 folder, 0x20 archive
+  static constexpr uint32_t kCreated = 4;  // int32 seconds since 1970
   static constexpr uint32_t kAccessed = 8;
   static constexpr uint32_t kWritten = 12;
   static constexpr uint32_t kFileSize = 16;  // uint32

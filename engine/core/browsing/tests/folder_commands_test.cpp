@@ -92,7 +92,8 @@ class Browsing : public ::testing::Test, public EngineGuest {
     stamp(base() / name, year, month, day, hour, minute);
   }
   template <size_t N>
-  void table(uint32_t index, uint32_t size, char first, uint8_t otherwise, const std::pair<char, uint8_t> (&letters)[N]) {
+  void table(uint32_t index, uint32_t size, char first, uint8_t otherwise,
+             const std::pair<char, uint8_t> (&letters)[N]) {
     for (uint32_t i = 0; i < size; ++i) w8(c, index + i, otherwise);
     for (const auto& [letter, entry] : letters) w8(c, index + static_cast<uint32_t>(letter - first), entry);
   }
@@ -100,7 +101,9 @@ class Browsing : public ::testing::Test, public EngineGuest {
     return call_c<uint32_t>(kGetConsoleVariableAt, name, put_text(value), 0u);
   }
   uint32_t variable(const std::string& name, const std::string& value) { return variable(put_text(name), value); }
-  std::string variable_text(uint32_t pointer_at) { return text_at(r32(c, r32(c, pointer_at) + ConsoleVariable::kText)); }
+  std::string variable_text(uint32_t pointer_at) {
+    return text_at(r32(c, r32(c, pointer_at) + ConsoleVariable::kText));
+  }
 
   // What the command line printed, all in one text.
   std::string run(uint32_t handler, const std::string& line) {
@@ -136,14 +139,16 @@ class Browsing : public ::testing::Test, public EngineGuest {
 TEST_F(Browsing, NoParametersListsTheBrowsingFolder) {
   struct stat maps {};
   ASSERT_EQ(stat((base() / "maps").c_str(), &maps), 0);
-  const uint32_t total = 100 + 2048 + 1048577 + 1048576 + static_cast<uint32_t>(maps.st_size);
-  EXPECT_EQ(ls("ls"), "dir C:\\GAME\\base\n"
-                      "2/3/2001 9:30a   0.1K B.txt\n"
-                      "2/3/2001 0:05p   2.0K a.txt\n"
-                      "1/1/2002 0:00a   1.0M big.bin\n"
-                      "12/31/1999 11:59p <DIR> maps\n"
-                      "6/15/2000 6:45p 1024.0K mega.bin\n"
-                      "5 files " + std::to_string(total) + " bytes\n");
+  const std::string totals =
+      "5 files " + std::to_string(100 + 2048 + 1048577 + 1048576 + static_cast<uint32_t>(maps.st_size)) + " bytes\n";
+  EXPECT_EQ(ls("ls"),
+            "dir C:\\GAME\\base\n"
+            "2/3/2001 9:30a   0.1K B.txt\n"
+            "2/3/2001 0:05p   2.0K a.txt\n"
+            "1/1/2002 0:00a   1.0M big.bin\n"
+            "12/31/1999 11:59p <DIR> maps\n"
+            "6/15/2000 6:45p 1024.0K mega.bin\n" +
+                totals);
   EXPECT_EQ(word(kListIncludeMask), 0);
   EXPECT_EQ(word(kListExcludeMask), 6);  // hidden and system left out
   EXPECT_EQ(cwd(), "C:\\GAME");
@@ -172,7 +177,8 @@ TEST_F(Browsing, AttributeOptions) {
   }
   EXPECT_EQ(ls("ls /ar"), "dir C:\\GAME\\base\nno files\n");
   // An option letter without an action is refused with the usage text.
-  for (const char* line : {"ls /x", "ls /b", "ls -", "ls /"}) EXPECT_EQ(ls(line), "usage: ls [/a..] [/o..] [path]\n") << line;
+  for (const char* line : {"ls /x", "ls /b", "ls -", "ls /"})
+    EXPECT_EQ(ls(line), "usage: ls [/a..] [/o..] [path]\n") << line;
 }
 
 TEST_F(Browsing, SortKeys) {
@@ -274,7 +280,7 @@ TEST_F(Browsing, ChangeFolder) {
       {"cd maps", "", "C:\\GAME\\base\\maps", "maps"},  // relative to the browsing folder
       {"cd nosuch", "nosuch: No such file or directory\n", "C:\\GAME\\base\\maps", "maps"},
       {"cd ..", "", "C:\\GAME\\base", ""},
-      {"cd ..", "", "C:\\GAME", ""},  // outside the game folder
+      {"cd ..", "", "C:\\GAME", ""},                                 // outside the game folder
       {"cd ..", "..: No such file or directory\n", "C:\\GAME", ""},  // the C runtime keeps to C:\GAME
       {"cd base/maps", "", "C:\\GAME\\base\\maps", "maps"},
       {"cd C:\\GAME", "", "C:\\GAME", ""},

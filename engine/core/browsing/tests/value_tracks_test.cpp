@@ -36,7 +36,9 @@ class ValueTracks : public EngineGuest {
   }
   int32_t load(const std::string& name) { return call_c<int32_t>(kLoadValueTrackAt, put_text(name)); }
   std::string key(int32_t slot) { return text_at(kValueTracks + static_cast<uint32_t>(slot) * ValueTrack::kSize); }
-  size_t asked(const std::string& file) { return static_cast<size_t>(std::count(files_asked.begin(), files_asked.end(), file)); }
+  size_t asked(const std::string& file) {
+    return static_cast<size_t>(std::count(files_asked.begin(), files_asked.end(), file));
+  }
 };
 
 TEST(ValueTrackTable, LoadedOnceAndFoundIgnoringCase) {
