@@ -1,5 +1,6 @@
 #include "engine/entries.h"
 
+#include "engine/core/browsing/browsing.h"
 #include "engine/core/commands/commands.h"
 #include "engine/core/files/files.h"
 #include "engine/core/frame/frame.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/clipboard/clipboard.h"
 #include "engine/platform/console/console.h"
 #include "engine/platform/events/events.h"
+#include "engine/platform/folders/folders.h"
 #include "engine/platform/input/input.h"
 #include "engine/platform/midi/midi.h"
 #include "engine/platform/window/window.h"
@@ -45,6 +47,8 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, frame_entries());
   fw::append(out, files_entries());
   fw::append(out, searchpath_entries());
+  fw::append(out, folders_entries());
+  fw::append(out, browsing_entries());
   return out;
 }
 

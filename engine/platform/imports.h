@@ -9,6 +9,11 @@
 namespace recomp::engine {
 
 namespace import_slot {
+inline constexpr uint32_t kRegSetValueEx = 0x4d5000;          // advapi32 RegSetValueExA
+inline constexpr uint32_t kRegCreateKey = 0x4d5004;           // advapi32 RegCreateKeyA: (root, key, out)
+inline constexpr uint32_t kRegQueryValueEx = 0x4d5008;        // advapi32 RegQueryValueExA
+inline constexpr uint32_t kRegOpenKey = 0x4d500c;             // advapi32 RegOpenKeyA: (root, key, out)
+inline constexpr uint32_t kRegCloseKey = 0x4d5014;            // advapi32
 inline constexpr uint32_t kCreateFont = 0x4d501c;             // gdi32 CreateFontA
 inline constexpr uint32_t kSetBkColor = 0x4d5034;             // gdi32
 inline constexpr uint32_t kDeleteDc = 0x4d5038;               // gdi32 DeleteDC
@@ -26,6 +31,7 @@ inline constexpr uint32_t kGlobalFree = 0x4d509c;             // kernel32 Global
 inline constexpr uint32_t kGlobalAlloc = 0x4d50a0;            // kernel32 GlobalAlloc
 inline constexpr uint32_t kMulDiv = 0x4d50d4;                 // kernel32
 inline constexpr uint32_t kOutputDebugString = 0x4d50ec;      // kernel32 OutputDebugStringA
+inline constexpr uint32_t kGetDriveType = 0x4d50f0;           // kernel32 GetDriveTypeA
 inline constexpr uint32_t kClipCursor = 0x4d51dc;             // user32 ClipCursor
 inline constexpr uint32_t kShowCursor = 0x4d51e4;             // user32 ShowCursor
 inline constexpr uint32_t kGetWindowRect = 0x4d51e8;          // user32 GetWindowRect

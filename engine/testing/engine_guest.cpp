@@ -114,7 +114,7 @@ constexpr std::pair<uint32_t, const char*> kVariableTexts[] = {
 
 // The file system's texts, in the tests' words.
 constexpr std::pair<uint32_t, const char*> kFileTexts[] = {
-    {kForbiddenPathText, ".."},
+    {kParentFolderName, ".."},
     {kFreeFileHandleText, "no file at that handle"},
     {kArchiveFileHandleText, "an archive entry has no stream"},
     {kBadFileHandleText, "bad file handle"},
@@ -331,6 +331,42 @@ EngineGuest::EngineGuest() {
   image_text(kLogOpeningFormat, "log opened %s");
   image_text(kInfoMissingValueText, "MISSING VALUE\n");
 
+  // The folders' and the registry's texts.
+  image_text(kRegistryKeyName, "Software\\Test\\Engine");
+  image_text(kFolderPatternFormat, "%s/*%s");
+  image_text(kDiscMarkerMode, "r");
+  image_text(kDiscMarkerPathFormat, "%s/%s");
+  image_text(kDiscMarkerName, "disc.mark");
+  image_text(kDiscPathValueName, "discpath");
+  // The value tracks' and the folder browsing's texts.
+  image_text(kValueTrackCountFormat, "too many values: %s\n");
+  image_text(kValueTrackExtension, ".dat");
+  static constexpr std::pair<uint32_t, const char*> kBrowsingTexts[] = {
+      {kCurrentFolderName, "."},
+      {kParentFolderName, ".."},
+      {kListFolderUsageText, "usage: ls [/a..] [/o..] [path]\n"},
+      {kBrowseOsFolderName, "browse"},
+      {kBrowseFolderName, "relbrow"},
+      {kBrowseOsFolderLeaf, ""},
+      {kChangeFolderFailedFormat, "%s: %s\n"},
+      {kChangeFolderUsageText, "usage: cd [folder]\n"},
+      {kFolderLineFormat, "%s\n"},
+      {kListNoFilesText, "no files\n"},
+      {kListTotalsFormat, "%d files %u bytes\n"},
+      {kListNameFormat, "%s"},
+      {kListKilobyteFormat, "%5.1fK "},
+      {kListMegabyteFormat, "%5.1fM "},
+      {kListFolderSizeFormat, "%s "},
+      {kListFolderMark, "<DIR>"},
+      {kListDateFormat, "%d/%d/%d %d:%02d%c "},
+      {kListHeaderFormat, "dir %s\n"},
+      {kMatchAllPattern, "*.*"},
+      {kListFolderFailedFormat, "%s: %s!\n"},
+  };
+  for (const auto& [address, t] : kBrowsingTexts) image_text(address, t);
+  f64(kListKilobyteScale, 1.0 / 1024);
+  f64(kListMegabyteScale, 1.0 / 1048576);
+
   // The outlets of the print routines, and what a report reaches.
   stub_at(kPrintToSystemConsole, [this](CpuContext& g) {
     printed.push_back({kConsole, text_at(arg(g, 1))});
@@ -436,6 +472,9 @@ void EngineGuest::write_file(const std::string& name, std::string_view bytes) {
 
 void EngineGuest::image_text(uint32_t address, std::string_view words) {
   const uint32_t end = address + static_cast<uint32_t>(words.size()) + 1;
+  // Two folders may seed the same text at the same address.
+  if (const auto same = seeded_.find(address); same != seeded_.end() && same->second == end && text_at(address) == words)
+    return;
   const auto next = seeded_.lower_bound(address);
   if (next != seeded_.end() && next->first < end)
     throw std::logic_error("engine fixture: a seeded text runs into the one at " + std::to_string(next->first));

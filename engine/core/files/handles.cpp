@@ -38,7 +38,7 @@ void require_started(CpuContext& c, const char* routine) {
 }
 
 bool contains_forbidden(CpuContext& c, uint32_t text) {
-  return Crt::strstr(c, text, kForbiddenPathText) != 0 || Crt::strstr(c, text, kForbiddenPathTextB) != 0;
+  return Crt::strstr(c, text, kParentFolderName) != 0 || Crt::strstr(c, text, kForbiddenPathTextB) != 0;
 }
 
 void copy_bounded(CpuContext& c, uint32_t to, uint32_t from, uint32_t size) {

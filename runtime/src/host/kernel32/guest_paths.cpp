@@ -239,6 +239,21 @@ uint32_t GetDiskFreeSpaceA(CpuContext& c, uint32_t, uint32_t sectors_per_cluster
   return 1;
 }
 
+uint32_t GetDriveTypeA(CpuContext& c, uint32_t root) {
+  constexpr uint32_t kNoRoot = 1, kFixed = 3, kCdRom = 5;
+  if (root == 0 || r8(c, root + 1) != ':') return kNoRoot;
+  switch (r8(c, root)) {
+    case 'C':
+    case 'c':
+      return kFixed;
+    case 'D':
+    case 'd':
+      return kCdRom;
+    default:
+      return kNoRoot;
+  }
+}
+
 uint32_t GetFileAttributesA(CpuContext& c, uint32_t name) {
   const GuestPath path = path_argument(c, name, PathIntent::Read);
   struct stat info {};

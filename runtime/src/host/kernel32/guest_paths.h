@@ -55,6 +55,9 @@ uint32_t GetFullPathNameA(CpuContext& c, uint32_t name, uint32_t length, uint32_
 uint32_t GetDiskFreeSpaceA(CpuContext& c, uint32_t root, uint32_t sectors_per_cluster, uint32_t bytes_per_sector,
                            uint32_t free_clusters, uint32_t total_clusters);
 uint32_t GetFileAttributesA(CpuContext& c, uint32_t name);
+// 3 (fixed) for a root on C:, 5 (CD-ROM) for one on D:, the drive served as the game's disc;
+// 1 (no such root) for any other root and for none.
+uint32_t GetDriveTypeA(CpuContext& c, uint32_t root);
 uint32_t DeleteFileA(CpuContext& c, uint32_t name);
 uint32_t MoveFileA(CpuContext& c, uint32_t from, uint32_t to);
 uint32_t CopyFileA(CpuContext& c, uint32_t from, uint32_t to, uint32_t fail_if_exists);

@@ -124,6 +124,7 @@ constexpr Served kServed[] = {
     K32("GetFullPathNameA", GetFullPathNameA, 4),
     K32("GetSystemDirectoryA", GetSystemDirectoryA, 2),
     K32("GetDiskFreeSpaceA", GetDiskFreeSpaceA, 5),
+    K32("GetDriveTypeA", GetDriveTypeA, 1),
     // Modules.
     K32("LoadLibraryA", LoadLibraryA, 1),
     K32("FreeLibrary", FreeLibrary, 1),
@@ -203,7 +204,7 @@ constexpr Served kServed[] = {
 };
 #undef K32
 
-static_assert(std::size(kServed) == 133, "kernel32 serves 133 names");
+static_assert(std::size(kServed) == 134, "kernel32 serves 134 names");
 
 }  // namespace
 }  // namespace kernel32

@@ -195,6 +195,15 @@ TEST_F(PathTest, FixedFolderAnswers) {
   EXPECT_EQ(r32(g.c, words + 8) * 8 * 512, 1u << 30);
 }
 
+TEST_F(PathTest, DriveTypesServeTheDiscOnD) {
+  const struct {
+    uint32_t root;
+    uint32_t type;
+  } cases[] = {{text("C:\\"), 3}, {text("D:\\"), 5}, {text("d:\\"), 5}, {text("E:\\"), 1}, {0, 1}};
+  for (const auto& k : cases)
+    EXPECT_EQ(call("GetDriveTypeA", k.root), k.type) << (k.root == 0 ? "(null)" : guest_text(k.root));
+}
+
 TEST_F(PathTest, AttributesAndFolderOperations) {
   parent.write("game/maps/a.bsp", "a");
   EXPECT_EQ(call("GetFileAttributesA", text("MAPS")), 0x10u);
