@@ -2,6 +2,7 @@
 
 #include "engine/core/commands/commands.h"
 #include "engine/core/printing/printing.h"
+#include "engine/core/startup/init.h"
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
@@ -10,6 +11,7 @@
 #include "engine/platform/events/events.h"
 #include "engine/platform/input/input.h"
 #include "engine/platform/midi/midi.h"
+#include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -39,6 +41,8 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, input_entries());
   fw::append(out, midi_entries());
   fw::append(out, clipboard_entries());
+  fw::append(out, startup_entries());
+  fw::append(out, init_entries());
   return out;
 }
 
