@@ -16,6 +16,7 @@
 #include "engine/services.h"
 #include "engine/utilities/memory/memory.h"
 #include "modules/crt/api.h"
+#include "modules/crt/startup.h"
 #include "runtime/src/cpu/guest.h"
 
 namespace recomp::engine {
@@ -117,6 +118,9 @@ uint32_t named_processor(CpuContext& c, uint32_t variable) {
 }
 
 }  // namespace
+
+// The C runtime's EXE start-up calls it by this address.
+static_assert(kWindowsMain.address == crt::kWindowsMain);
 
 uint32_t windows_main(CpuContext& c, uint32_t instance, uint32_t previous, uint32_t command_line, int32_t) {
   if (previous != 0) return 0;

@@ -247,9 +247,17 @@ TEST(Main, StartsTheEngineThenRunsPassesThatAFrameErrorDoesNotEnd) {
   MainGuest g;
   g.step = 7;  // every clock reading moves 7 ms on
   w32(g.c, kConsoleLevel, 1);
+  std::vector<uint32_t> stacks, control_words;
   g.on_pass = [&](CpuContext& c, int pass) {
-    if (pass == 2) recomp::call_c(c, service::kReportError, 1, g.put_text("frame %d failed"), pass);
+    stacks.push_back(c.esp);
+    control_words.push_back(c.fpu_control);
+    if (pass != 2) return;
+    // A frame that leaves registers and the rounding mode changed when its report unwinds it.
+    c.ebx = 0x0bad, c.esi = 0x0bad, c.edi = 0x0bad, c.ebp = 0x0bad;
+    c.fpu_control = 0xf7f;
+    recomp::call_c(c, service::kReportError, 1, g.put_text("frame %d failed"), pass);
   };
+  g.c.ebx = 1, g.c.esi = 2, g.c.edi = 3, g.c.ebp = 4;
   const std::string out = recomp::testing::capture_stdout([&] { g.run("+set a 1"); });
   EXPECT_EQ(g.word(kInstanceHandle), 0x400000);
   EXPECT_EQ(g.command_line, "+set a 1");
@@ -263,6 +271,10 @@ TEST(Main, StartsTheEngineThenRunsPassesThatAFrameErrorDoesNotEnd) {
   // The error ended the second frame and the loop went on; three passes counted, 7 ms each.
   EXPECT_EQ(g.word(kMainLoopPasses), 3);
   EXPECT_EQ(g.word(kMainLoopMilliseconds), 21);
+  // Each pass finds the frame as the first did.
+  EXPECT_EQ(stacks, std::vector<uint32_t>(4, stacks[0]));
+  EXPECT_EQ(control_words, std::vector<uint32_t>(4, control_words[0]));
+  EXPECT_EQ((std::vector<uint32_t>{g.c.ebx, g.c.esi, g.c.edi, g.c.ebp}), (std::vector<uint32_t>{1, 2, 3, 4}));
   // The console was hidden once, before the loop.
   EXPECT_EQ(g.word(kConsoleLevel), 0);
 }
