@@ -6,6 +6,7 @@
 #include "engine/core/frame/frame.h"
 #include "engine/core/printing/printing.h"
 #include "engine/core/searchpath/searchpath.h"
+#include "engine/core/startup/init.h"
 #include "engine/core/text/text.h"
 #include "engine/core/variables/variables.h"
 #include "engine/framework/profile.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/folders/folders.h"
 #include "engine/platform/input/input.h"
 #include "engine/platform/midi/midi.h"
+#include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -49,6 +51,8 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, searchpath_entries());
   fw::append(out, folders_entries());
   fw::append(out, browsing_entries());
+  fw::append(out, startup_entries());
+  fw::append(out, init_entries());
   return out;
 }
 

@@ -29,6 +29,12 @@ inline constexpr uint32_t kGlobalUnlock = 0x4d5094;           // kernel32 Global
 inline constexpr uint32_t kGlobalLock = 0x4d5098;             // kernel32 GlobalLock
 inline constexpr uint32_t kGlobalFree = 0x4d509c;             // kernel32 GlobalFree
 inline constexpr uint32_t kGlobalAlloc = 0x4d50a0;            // kernel32 GlobalAlloc
+inline constexpr uint32_t kFreeLibrary = 0x4d50a4;            // kernel32 FreeLibrary
+inline constexpr uint32_t kFormatMessage = 0x4d50a8;          // kernel32 FormatMessageA
+inline constexpr uint32_t kGetLastError = 0x4d50ac;           // kernel32 GetLastError
+inline constexpr uint32_t kGetVersionEx = 0x4d50c0;           // kernel32 GetVersionExA
+inline constexpr uint32_t kSleep = 0x4d50c4;                  // kernel32 Sleep
+inline constexpr uint32_t kStartupKernelCall = 0x4d50c8;      // kernel32, (1): called without a name
 inline constexpr uint32_t kMulDiv = 0x4d50d4;                 // kernel32
 inline constexpr uint32_t kOutputDebugString = 0x4d50ec;      // kernel32 OutputDebugStringA
 inline constexpr uint32_t kGetDriveType = 0x4d50f0;           // kernel32 GetDriveTypeA
@@ -88,6 +94,7 @@ inline constexpr uint32_t kMidiInGetNumDevs = 0x4d52c0;       // winmm midiInGet
 inline constexpr uint32_t kMidiInClose = 0x4d52c4;            // winmm midiInClose
 inline constexpr uint32_t kTimeEndPeriod = 0x4d52c8;          // winmm
 inline constexpr uint32_t kTimeGetTime = 0x4d52cc;            // winmm
+inline constexpr uint32_t kTimeBeginPeriod = 0x4d52d0;        // winmm
 }  // namespace import_slot
 
 // Calls the function whose thunk the slot holds; the callee pops its arguments.

@@ -285,7 +285,6 @@ EngineGuest::EngineGuest() {
   for (const auto& [address, t] : kInputTexts) image_text(address, t);
   // The frame's and the event loop's texts.
   static constexpr std::pair<uint32_t, const char*> kFrameTexts[] = {
-      {kToggledFlagVariableName, "flag"},
       {kJournalOffText, "no journal\n"},
       {kJournalResetVariableName, "journal"},
       {kJournalReplayText, "replaying the journal\n"},
@@ -317,6 +316,113 @@ EngineGuest::EngineGuest() {
   f64(kFrameRateFrames, 16.0);
   f64(kJoystickAxisScale, 1.0 / 32768.0);
   f32(kJoystickAxisLowest, -1.0f);
+  // The start-up's texts (engine/core/startup, engine/platform/startup); the module names and
+  // exports are those of the fixture game's two DLLs.
+  static constexpr std::pair<uint32_t, const char*> kStartupTexts[] = {
+      {kStringNumberFormat, "%i"},
+      {kVersionVariableName, "version"},
+      {kToggledFlagVariableName, "flagged"},
+      {kClientRunningVariableName, "clientrun"},
+      {kFrameCapOffVariableName, "capoff"},
+      {kSafeStartCommandText, "safe"},
+      {kEngineStartedText, "engine started\n"},
+      {kBuildVariableName, "build"},
+      {kBuildVariableDefault, "b1"},
+      {kVersionFormat, "%s %s %s"},
+      {kUnusedSavedVariableName, "unused"},
+      {kErrorsFatalVariableName, "allfatal"},
+      {kServerRunningVariableName, "serverrun"},
+      {kServerOnlyVariableName, "dedicated"},
+      {kTimingVariableName, "timing"},
+      {kConsoleWindowVariableName, "console"},
+      {kPacketDropVariableName, "dropsim"},
+      {kTraceStatisticsVariableName, "tracestats"},
+      {kFixedFrameTimeVariableName, "fixedtime"},
+      {kTimeScaleVariableName, "timescale"},
+      {kLogVariableName, "log"},
+      {kFrameRateMeasureVariableName, "fps"},
+      {kFlagSwitchVariableName, "flagctl"},
+      {kFrameRateCapVariableName, "maxfps"},
+      {kFrameRateCapDefault, "85"},
+      {kToggleFlagCommandName, "flag"},
+      {kWriteConfigurationCommandName, "writecfg"},
+      {kNetStatisticCommandName, "netstats"},
+      {kFreezeCommandName, "freeze"},
+      {kFaultTestCommandName, "fault"},
+      {kErrorTestCommandName, "error"},
+      {kStartupCommandsB, "echo late b\n"},
+      {kStartupCommandsA, "echo late a\n"},
+      {kConfigurationNameFormat, "config %s\n"},
+      {kExecuteConfigurationFormat, "run %s\n"},
+      {kConfigurationGivenFormat, "config given: %s\n"},
+      {kConfigurationVariableName, "config"},
+      {kDefaultConfigurationName, "start"},
+      {kFixedConfigurationCommandB, "run fixed-b\n"},
+      {kFixedConfigurationCommandA, "run fixed-a\n"},
+      {kDeveloperVariableName, "developer"},
+      {kStartupFailedText, "start-up failed"},
+      {kBannerFormat, "%s %s %s\n"},
+      {kBannerTextA, "Engine"},
+      {kBannerTextB, "1.0"},
+      {kBannerTextC, "today"},
+      {kErrorTestFatalText, "error test"},
+      {kErrorTestDropText, "error test drop"},
+      {kFreezeUsageText, "usage: freeze\n"},
+      {kGameFilePathFormat, "%s/%s"},
+      {kGameLibraryFreeFailedText, "game module not freed"},
+      {kGameEntryName, "alpha_add"},
+      {kGameLibraryName, "gamex86.dll"},
+      {kGameLibraryFailedText, "no game module"},
+      {kSystemErrorFormat, "system: %s"},
+      {kLibraryFailedFormat, "cannot load %s\n"},
+      {kLibraryLoadingFormat, "loading %s\n"},
+      {kGamePathVariableName, "gamelib"},
+      {kGameLibraryLoadedText, "game module already loaded"},
+      {kClientGameLibraryFreeFailedText, "client module not freed"},
+      {kClientGameEntryMissingText, "client entry missing"},
+      {kClientGameEntryName, "beta_value"},
+      {kClientGameLibraryFailedText, "no client module"},
+      {kClientGamePathVariableName, "clientlib"},
+      {kClientGameLibraryName, "cgamex86.dll"},
+      {kUserNameVariableName, "username"},
+      {kProcessorCodeVariableName, "cpucode"},
+      {kProcessorUnknownFormat, "unknown processor %s\n"},
+      {kProcessorKeyword16, "k16"},
+      {kProcessorKeyword35, "k35"},
+      {kProcessorKeyword48, "k48"},
+      {kProcessorKeyword34, "k34"},
+      {kProcessorKeyword33, "k33"},
+      {kProcessorNamedText, "processor named\n"},
+      {kProcessorCodeFailedFormat, "bad processor %i"},
+      {kProcessorTextG, "cpu-g"},
+      {kProcessorTextF, "cpu-f"},
+      {kProcessorTextE, "cpu-e"},
+      {kProcessorTextD, "cpu-d"},
+      {kProcessorTextC, "cpu-c"},
+      {kProcessorTextB, "cpu-b"},
+      {kProcessorTextA, "cpu-a"},
+      {kProcessorDetectingText, "detecting processor\n"},
+      {kProcessorVariableName, "cpu"},
+      {kProcessorDetectText, "detect"},
+      {kWindowProcedureVariableName, "winproc"},
+      {kInstanceVariableName, "instance"},
+      {kSystemFamilyVariableName, "os"},
+      {kSystemFamilyOther, "os-other"},
+      {kSystemFamilyOldest, "os-a"},
+      {kSystemFamilyOlder, "os-b"},
+      {kSystemFamilyNewer, "os-c"},
+      {kHotKeyFamilyText, "os-nt"},
+      {kSystemMinorVariableName, "osminor"},
+      {kSystemMajorVariableName, "osmajor"},
+      {kSystemPlatformZeroText, "no platform"},
+      {kSystemTooOldText, "version too old"},
+      {kSystemVersionFailedText, "no version"},
+      {kRestartNetworkCommandName, "netrestart"},
+      {kRestartInputCommandName, "inrestart"},
+      {kCurrentFolderFormat, "folder %s\n"},
+  };
+  for (const auto& [address, t] : kStartupTexts) image_text(address, t);
+  f64(kFreezeSecondsPerMillisecond, 0.001);
   developer_variable = alloc(ConsoleVariable::kSize);
   std::memset(guest_span(c, developer_variable, ConsoleVariable::kSize), 0, ConsoleVariable::kSize);
   w32(c, kDeveloperVariable, developer_variable);
@@ -337,7 +443,7 @@ EngineGuest::EngineGuest() {
   image_text(kDiscMarkerMode, "r");
   image_text(kDiscMarkerPathFormat, "%s/%s");
   image_text(kDiscMarkerName, "disc.mark");
-  image_text(kDiscPathValueName, "discpath");
+  image_text(kDiscPathValueName, "cdpath");
   // The value tracks' and the folder browsing's texts.
   image_text(kValueTrackCountFormat, "too many values: %s\n");
   image_text(kValueTrackExtension, ".dat");
@@ -477,7 +583,8 @@ void EngineGuest::image_text(uint32_t address, std::string_view words) {
     return;
   const auto next = seeded_.lower_bound(address);
   if (next != seeded_.end() && next->first < end)
-    throw std::logic_error("engine fixture: a seeded text runs into the one at " + std::to_string(next->first));
+    throw std::logic_error("engine fixture: the text \"" + std::string(words) + "\" at " + std::to_string(address) +
+                           " runs into the one at " + std::to_string(next->first));
   if (next != seeded_.begin() && std::prev(next)->second > address)
     throw std::logic_error("engine fixture: a seeded text at " + std::to_string(address) + " lies inside another");
   seeded_[address] = end;

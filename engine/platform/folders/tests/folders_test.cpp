@@ -197,7 +197,7 @@ TEST_F(Folders, TheCallerChoosesTheHive) {
 
 TEST_F(Folders, DiscPathFromTheRegistryOnTheDiscDrive) {
   parent.write("DATA/disc.mark", "");  // beside the game folder, where the runtime serves D:
-  ASSERT_EQ(write_value(0, "discpath", std::string("D:\\DATA\\\0", 9)), 1);
+  ASSERT_EQ(write_value(0, "cdpath", std::string("D:\\DATA\\\0", 9)), 1);
   EXPECT_EQ(text_at(call_c<uint32_t>(kGetDiscDataPathAt)), "D:/DATA");
 
   // Looked up once: later changes reach FindDiscDataPath but not the kept path.
@@ -209,9 +209,9 @@ TEST_F(Folders, DiscPathFromTheRegistryOnTheDiscDrive) {
 
 TEST_F(Folders, DiscPathIsEmptyOffTheDiscDrive) {
   parent.write("game/DATA/disc.mark", "");
-  ASSERT_EQ(write_value(0, "discpath", std::string("C:\\GAME\\DATA\\\0", 14)), 1);
+  ASSERT_EQ(write_value(0, "cdpath", std::string("C:\\GAME\\DATA\\\0", 14)), 1);
   EXPECT_EQ(text_at(call_c<uint32_t>(kFindDiscDataPathAt)), "");  // a fixed drive
-  ASSERT_EQ(write_value(0, "discpath", std::string("D:\\DATA\0", 8)), 1);
+  ASSERT_EQ(write_value(0, "cdpath", std::string("D:\\DATA\0", 8)), 1);
   import_at(import_slot::kGetDriveType, "kernel32.dll!GetDriveTypeA", [](CpuContext& g) {
     g.eax = 3;
     ret(g, 4);
@@ -227,15 +227,15 @@ TEST_F(Folders, DiscPathIsEmptyOffTheDiscDrive) {
 TEST_F(Folders, DiscPathValueWithoutTerminatorEndsWithTheValue) {
   parent.write("DATA/disc.mark", "");
   text(kFoundDiscPath, std::string(127, 'x'));
-  ASSERT_EQ(write_value(0, "discpath", "D:\\DATA\\"), 1);
+  ASSERT_EQ(write_value(0, "cdpath", "D:\\DATA\\"), 1);
   std::string trace = trace_of([&] { EXPECT_EQ(text_at(call_c<uint32_t>(kFindDiscDataPathAt)), "D:/DATA"); });
   EXPECT_NE(trace.find("FindDiscDataPath"), std::string::npos) << trace;
   // 128 bytes without a zero: the text is cut to the buffer.
-  ASSERT_EQ(write_value(0, "discpath", "D:\\" + std::string(125, 'y')), 1);
+  ASSERT_EQ(write_value(0, "cdpath", "D:\\" + std::string(125, 'y')), 1);
   call_c<uint32_t>(kFindDiscDataPathAt);
   EXPECT_EQ(r8(c, kFoundDiscPath + 127), 0);
   // A value that brings its terminator is no mend.
-  ASSERT_EQ(write_value(0, "discpath", std::string("D:\\DATA\0", 8)), 1);
+  ASSERT_EQ(write_value(0, "cdpath", std::string("D:\\DATA\0", 8)), 1);
   trace = trace_of([&] { EXPECT_EQ(text_at(call_c<uint32_t>(kFindDiscDataPathAt)), "D:/DATA"); });
   EXPECT_EQ(trace, "");
 }
