@@ -22,7 +22,7 @@ void CreatePath(CpuContext& c, uint32_t os_path);
 void CopyFileInGameFolder(CpuContext& c, uint32_t from_name, uint32_t to_name);
 void CopyOsFile(CpuContext& c, uint32_t from_os_path, uint32_t to_os_path);
 void CloseFile(CpuContext& c, int32_t handle);
-void close_file_tail(CpuContext& c);
+void CloseFileTail(CpuContext& c);
 int32_t OpenFileForWrite(CpuContext& c, uint32_t name);
 int32_t FindFreeHandle(CpuContext& c);
 int32_t OpenFileForAppendUnchecked(CpuContext& c, uint32_t name);
@@ -49,7 +49,7 @@ inline constexpr DispatchEntry kCopyFileInGameFolder = c_entry<0x42fe20, &CopyFi
 inline constexpr DispatchEntry kCopyOsFile = c_entry<0x42fed0, &CopyOsFile>;
 inline constexpr DispatchEntry kCloseFile = c_entry<0x42ffa0, &CloseFile>;
 // CloseFile's epilogue entered on its own: pops EDI and ESI, then returns (ESP + 12, EAX kept).
-inline constexpr DispatchEntry kCloseFileTail = raw_entry(0x430001, &fw::traced<0x430001, &close_file_tail>);
+inline constexpr DispatchEntry kCloseFileTail = raw_entry(0x430001, &fw::traced<0x430001, &CloseFileTail>);
 inline constexpr DispatchEntry kOpenFileForWrite = c_entry<0x430020, &OpenFileForWrite>;
 inline constexpr DispatchEntry kFindFreeHandle = c_entry<0x4300d0, &FindFreeHandle>;
 inline constexpr DispatchEntry kOpenFileForAppendUnchecked = c_entry<0x430100, &OpenFileForAppendUnchecked>;

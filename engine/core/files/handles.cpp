@@ -231,7 +231,7 @@ void CloseFile(CpuContext& c, int32_t handle) {
   std::memset(guest_span(c, entry, H::kSize), 0, H::kSize);
 }
 
-void close_file_tail(CpuContext& c) {
+void CloseFileTail(CpuContext& c) {
   c.edi = pop(c);
   c.esi = pop(c);
   ret(c);

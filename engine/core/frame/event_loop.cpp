@@ -172,7 +172,7 @@ uint32_t GetEngineEvent(CpuContext& c, uint32_t out) {
   return out;
 }
 
-void run_server_packet(CpuContext& c, uint32_t sender, uint32_t message) {
+void RunServerPacket(CpuContext& c, uint32_t sender, uint32_t message) {
   int32_t start = 0;
   if (variable_integer(c, kTimingVariable) != 0) start = call_c<int32_t>(c, service::kGetMilliseconds);
   call_c(c, service::kServerPacketEvent, InSlot<kNetAddressSize>{[sender](CpuContext& g, uint32_t at) {

@@ -94,7 +94,7 @@ void apply_server_only_change(CpuContext& c) {
 
 }  // namespace
 
-void toggle_flag_variable(CpuContext& c) {
+void ToggleFlagVariable(CpuContext& c) {
   if (integer_of(c, kToggledFlagVariable) != 0) {
     call_c<uint32_t, kSetConsoleVariable>(c, kToggledFlagVariableName, kZeroText);
     return;
@@ -136,7 +136,7 @@ void SaveConfigurationIfChanged(CpuContext& c) {
   if (r8(c, name) != 0) call_c<void, kSaveConfiguration>(c, name);
 }
 
-void write_configuration_command(CpuContext& c) {
+void WriteConfigurationCommand(CpuContext& c) {
   if (call_c<int32_t, kGetCommandArgCount>(c) != 2) {
     print_message(c, kWriteConfigurationUsageText);
     return;
@@ -149,7 +149,7 @@ void write_configuration_command(CpuContext& c) {
   call_c<void, kSaveConfiguration>(c, name.address());
 }
 
-int32_t compute_frame_time(CpuContext& c, int32_t msec) {
+int32_t ComputeFrameTime(CpuContext& c, int32_t msec) {
   if (integer_of(c, kFixedFrameTimeVariable) != 0) {
     msec = integer_of(c, kFixedFrameTimeVariable);
   } else {

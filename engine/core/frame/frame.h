@@ -28,30 +28,30 @@ void InitEventJournal(CpuContext& c);
 uint32_t GetJournaledEvent(CpuContext& c, uint32_t out);
 void PushEngineEvent(CpuContext& c, uint32_t event);
 uint32_t GetEngineEvent(CpuContext& c, uint32_t out);
-void run_server_packet(CpuContext& c, uint32_t sender, uint32_t message);
+void RunServerPacket(CpuContext& c, uint32_t sender, uint32_t message);
 int32_t RunEventLoop(CpuContext& c);
 int32_t GetEngineMilliseconds(CpuContext& c);
 
 // The frame.
-void toggle_flag_variable(CpuContext& c);
+void ToggleFlagVariable(CpuContext& c);
 void SaveConfiguration(CpuContext& c, uint32_t name);
 void SaveConfigurationIfChanged(CpuContext& c);
-void write_configuration_command(CpuContext& c);
-int32_t compute_frame_time(CpuContext& c, int32_t msec);
+void WriteConfigurationCommand(CpuContext& c);
+int32_t ComputeFrameTime(CpuContext& c, int32_t msec);
 void RunFrame(CpuContext& c);
 
 inline constexpr DispatchEntry kInitEventJournal = c_entry<0x42da40, &InitEventJournal>;
 inline constexpr DispatchEntry kGetJournaledEvent = c_entry<0x42db20, &GetJournaledEvent>;
 inline constexpr DispatchEntry kPushEngineEvent = c_entry<0x42dc40, &PushEngineEvent>;
 inline constexpr DispatchEntry kGetEngineEvent = c_entry<0x42dcc0, &GetEngineEvent>;
-inline constexpr DispatchEntry kRunServerPacket = c_entry<0x42dd20, &run_server_packet>;
+inline constexpr DispatchEntry kRunServerPacket = c_entry<0x42dd20, &RunServerPacket>;
 inline constexpr DispatchEntry kRunEventLoop = c_entry<0x42dd90, &RunEventLoop>;
 inline constexpr DispatchEntry kGetEngineMilliseconds = c_entry<0x42e010, &GetEngineMilliseconds>;
-inline constexpr DispatchEntry kToggleFlagVariable = c_entry<0x42e060, &toggle_flag_variable>;  // command handler
+inline constexpr DispatchEntry kToggleFlagVariable = c_entry<0x42e060, &ToggleFlagVariable>;  // command handler
 inline constexpr DispatchEntry kSaveConfiguration = c_entry<0x42e650, &SaveConfiguration>;
 inline constexpr DispatchEntry kSaveConfigurationIfChanged = c_entry<0x42e710, &SaveConfigurationIfChanged>;
-inline constexpr DispatchEntry kWriteConfigurationCommand = c_entry<0x42e750, &write_configuration_command>;  // handler
-inline constexpr DispatchEntry kComputeFrameTime = c_entry<0x42e7c0, &compute_frame_time>;
+inline constexpr DispatchEntry kWriteConfigurationCommand = c_entry<0x42e750, &WriteConfigurationCommand>;  // handler
+inline constexpr DispatchEntry kComputeFrameTime = c_entry<0x42e7c0, &ComputeFrameTime>;
 // Behind the frame override (run_frame_with_error_recovery): called by address only.
 inline constexpr DispatchEntry kRunFrame = c_entry<0x42e850, &RunFrame>;
 

@@ -85,7 +85,7 @@ void gather_archive(CpuContext& c, uint32_t archive, uint32_t folder, uint32_t e
 
 }  // namespace
 
-int32_t load_file(CpuContext& c, uint32_t name, uint32_t buffer) {
+int32_t LoadFile(CpuContext& c, uint32_t name, uint32_t buffer) {
   return call_c<int32_t>(c, service::kReadWholeFile, name, buffer, int32_t{0});
 }
 

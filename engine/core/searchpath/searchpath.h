@@ -30,7 +30,7 @@ uint32_t GetLoadedArchiveChecksums(CpuContext& c);
 void SetPureArchiveList(CpuContext& c, uint32_t text);
 
 // Whole files, file lists and file queries.
-int32_t load_file(CpuContext& c, uint32_t name, uint32_t buffer);
+int32_t LoadFile(CpuContext& c, uint32_t name, uint32_t buffer);
 uint32_t GetGameFolderName(CpuContext& c);
 void FreeFile(CpuContext& c, uint32_t buffer);
 uint32_t BuildWritablePath(CpuContext& c, uint32_t name);
@@ -57,7 +57,7 @@ inline constexpr DispatchEntry kPrintSearchPath = c_entry<0x4315d0, &PrintSearch
 inline constexpr DispatchEntry kGetLoadedArchiveChecksums = c_entry<0x4324b0, &GetLoadedArchiveChecksums>;
 inline constexpr DispatchEntry kSetPureArchiveList = c_entry<0x432500, &SetPureArchiveList>;
 
-inline constexpr DispatchEntry kLoadFile = c_entry<0x431060, &load_file>;
+inline constexpr DispatchEntry kLoadFile = c_entry<0x431060, &LoadFile>;
 inline constexpr DispatchEntry kGetGameFolderName = c_entry<0x431080, &GetGameFolderName>;
 inline constexpr DispatchEntry kFreeFile = c_entry<0x431090, &FreeFile>;
 inline constexpr DispatchEntry kBuildWritablePath = c_entry<0x431100, &BuildWritablePath>;

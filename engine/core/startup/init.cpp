@@ -161,7 +161,7 @@ void start(CpuContext& c, uint32_t command_line) {
 
 }  // namespace
 
-void init_engine(CpuContext& c, uint32_t command_line) {
+void InitEngine(CpuContext& c, uint32_t command_line) {
   call_c<void, kPrintMessage>(c, kBannerFormat, kBannerTextA, kBannerTextB, kBannerTextC);
   {
     Local no_count(c, 4);

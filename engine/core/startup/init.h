@@ -16,7 +16,7 @@ inline constexpr uint32_t kStartupConfigurationNameSize = 128;
 inline constexpr uint32_t kFaultTestAddress = 0;
 inline constexpr uint32_t kFaultTestValue = 0x12345678;
 
-void init_engine(CpuContext& c, uint32_t command_line);
+void InitEngine(CpuContext& c, uint32_t command_line);
 void SplitStartupCommandLine(CpuContext& c, uint32_t text);
 int32_t FindSafeStartCommand(CpuContext& c);
 void ApplyStartupSettings(CpuContext& c, uint32_t name);
@@ -29,7 +29,7 @@ inline constexpr DispatchEntry kSplitStartupCommandLine = c_entry<0x42d510, &Spl
 inline constexpr DispatchEntry kFindSafeStartCommand = c_entry<0x42d560, &FindSafeStartCommand>;
 inline constexpr DispatchEntry kApplyStartupSettings = c_entry<0x42d5e0, &ApplyStartupSettings>;
 inline constexpr DispatchEntry kAppendStartupCommands = c_entry<0x42d6d0, &AppendStartupCommands>;
-inline constexpr DispatchEntry kInitEngine = c_entry<0x42e0b0, &init_engine>;
+inline constexpr DispatchEntry kInitEngine = c_entry<0x42e0b0, &InitEngine>;
 inline constexpr DispatchEntry kErrorTestCommand = c_entry<0x42e5a0, &ErrorTestCommand>;  // command handler
 inline constexpr DispatchEntry kFreezeCommand = c_entry<0x42e5d0, &FreezeCommand>;         // command handler
 inline constexpr DispatchEntry kFaultTestCommand = c_entry<0x42e640, &FaultTestCommand>;  // command handler

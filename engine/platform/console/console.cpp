@@ -228,7 +228,7 @@ void CreateSystemConsole(CpuContext& c) {
   w32(c, kConsoleLevel, 1);
 }
 
-uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
+uint32_t SystemConsoleProcedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
   switch (message) {
     case win::kCreate:
       w32(c, kConsoleBitmap, call_import<uint32_t>(c, import_slot::kLoadBitmap, r32(c, kInstanceHandle), 1u));
@@ -312,7 +312,7 @@ uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t messa
   return default_procedure(c, window, message, wparam, lparam);
 }
 
-uint32_t console_input_line_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam,
+uint32_t ConsoleInputLineProcedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam,
                                       uint32_t lparam) {
   if (message == win::kKillFocus) {
     // The focus stays in the line while the console or its error box takes it.

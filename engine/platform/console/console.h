@@ -32,8 +32,8 @@ void SendTextToDebugger(CpuContext& c, uint32_t text);
 void AppendConsoleText(CpuContext& c, uint32_t text);
 void SetConsoleErrorText(CpuContext& c, uint32_t text);
 void CreateSystemConsole(CpuContext& c);
-uint32_t system_console_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
-uint32_t console_input_line_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam,
+uint32_t SystemConsoleProcedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
+uint32_t ConsoleInputLineProcedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam,
                                       uint32_t lparam);
 void DestroySystemConsole(CpuContext& c);
 void ShowSystemConsole(CpuContext& c, int32_t level, int32_t quit_on_close);
@@ -43,9 +43,9 @@ inline constexpr DispatchEntry kShowSystemErrorAndExit = c_entry<0x457f40, &Show
 // PrintToSystemConsole and SendTextToDebugger are carried inline by their callers as well.
 inline constexpr DispatchEntry kPrintToSystemConsole = c_entry<0x458000, &PrintToSystemConsole>;
 inline constexpr DispatchEntry kSendTextToDebugger = c_entry<0x458010, &SendTextToDebugger>;
-inline constexpr DispatchEntry kConsoleInputLineProcedure = std_entry<0x45e990, &console_input_line_procedure, 16>;
+inline constexpr DispatchEntry kConsoleInputLineProcedure = std_entry<0x45e990, &ConsoleInputLineProcedure, 16>;
 inline constexpr DispatchEntry kCreateSystemConsole = c_entry<0x45eac0, &CreateSystemConsole>;
-inline constexpr DispatchEntry kSystemConsoleProcedure = std_entry<0x45ee10, &system_console_procedure, 16>;
+inline constexpr DispatchEntry kSystemConsoleProcedure = std_entry<0x45ee10, &SystemConsoleProcedure, 16>;
 inline constexpr DispatchEntry kDestroySystemConsole = c_entry<0x45f1b0, &DestroySystemConsole>;
 inline constexpr DispatchEntry kShowSystemConsole = c_entry<0x45f1f0, &ShowSystemConsole>;
 inline constexpr DispatchEntry kReadConsoleInput = c_entry<0x45f270, &ReadConsoleInput>;

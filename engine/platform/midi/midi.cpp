@@ -100,7 +100,7 @@ void MidiInfoCommand(CpuContext& c) {
 
 // The multimedia library would call this on its own thread; this system never opens a device,
 // so it runs only when called directly.
-void midi_input_callback(CpuContext& c, uint32_t, uint32_t message, uint32_t, uint32_t first, uint32_t) {
+void MidiInputCallback(CpuContext& c, uint32_t, uint32_t message, uint32_t, uint32_t first, uint32_t) {
   if (message != kDataMessage) return;
   const uint32_t status = first & 0xff;
   const auto note = static_cast<int32_t>((first >> 8) & 0xff);

@@ -22,14 +22,14 @@ inline constexpr uint32_t kMidiDeviceRecords = 8;
 void StartMidiInput(CpuContext& c);
 void StopMidiInput(CpuContext& c);
 void MidiInfoCommand(CpuContext& c);
-void midi_input_callback(CpuContext& c, uint32_t device, uint32_t message, uint32_t instance, uint32_t first,
+void MidiInputCallback(CpuContext& c, uint32_t device, uint32_t message, uint32_t instance, uint32_t first,
                          uint32_t second);
 void MidiNoteOn(CpuContext& c, int32_t note, int32_t velocity);
 void MidiNoteOff(CpuContext& c, int32_t note);
 
 inline constexpr DispatchEntry kMidiInfoCommand = c_entry<0x457c20, &MidiInfoCommand>;  // command handler
 inline constexpr DispatchEntry kStartMidiInput = c_entry<0x457d40, &StartMidiInput>;
-inline constexpr DispatchEntry kMidiInputCallback = std_entry<0x457e10, &midi_input_callback, 20>;
+inline constexpr DispatchEntry kMidiInputCallback = std_entry<0x457e10, &MidiInputCallback, 20>;
 inline constexpr DispatchEntry kMidiNoteOff = c_entry<0x457e90, &MidiNoteOff>;
 inline constexpr DispatchEntry kMidiNoteOn = c_entry<0x457ec0, &MidiNoteOn>;
 inline constexpr DispatchEntry kStopMidiInput = c_entry<0x457f10, &StopMidiInput>;

@@ -122,7 +122,7 @@ uint32_t named_processor(CpuContext& c, uint32_t variable) {
 // The C runtime's EXE start-up calls it by this address.
 static_assert(kWindowsMain.address == crt::kWindowsMain);
 
-uint32_t windows_main(CpuContext& c, uint32_t instance, uint32_t previous, uint32_t command_line, int32_t) {
+uint32_t WindowsMain(CpuContext& c, uint32_t instance, uint32_t previous, uint32_t command_line, int32_t) {
   if (previous != 0) return 0;
   w32(c, kInstanceHandle, instance);
   call_c<void, fw::kCopyStringBounded<EngineFw>>(c, kCommandLineCopy, command_line,

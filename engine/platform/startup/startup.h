@@ -27,7 +27,7 @@ struct VersionRecord {
 // Processor codes above this one have no entry in the image's index table.
 inline constexpr uint32_t kLastProcessorCode = 48;
 
-uint32_t windows_main(CpuContext& c, uint32_t instance, uint32_t previous, uint32_t command_line, int32_t show);
+uint32_t WindowsMain(CpuContext& c, uint32_t instance, uint32_t previous, uint32_t command_line, int32_t show);
 void InitPlatform(CpuContext& c);
 int32_t GetMilliseconds(CpuContext& c);
 
@@ -41,7 +41,7 @@ inline constexpr DispatchEntry kLoadGameLibrary = c_entry<0x458670, &LoadGameLib
 inline constexpr DispatchEntry kUnloadClientGameLibrary = c_entry<0x458810, &UnloadClientGameLibrary>;
 inline constexpr DispatchEntry kLoadClientGameLibrary = c_entry<0x458840, &LoadClientGameLibrary>;
 inline constexpr DispatchEntry kInitPlatform = c_entry<0x458c10, &InitPlatform>;
-inline constexpr DispatchEntry kWindowsMain = std_entry<0x459030, &windows_main, 16>;
+inline constexpr DispatchEntry kWindowsMain = std_entry<0x459030, &WindowsMain, 16>;
 inline constexpr DispatchEntry kGetMilliseconds = c_entry<0x45a670, &GetMilliseconds>;
 
 std::vector<DispatchEntry> startup_entries();

@@ -124,7 +124,7 @@ constexpr std::array<JumpBranch<int32_t>, 5> kExtendedScanKeyBranches{{
 
 }  // namespace
 
-uint32_t window_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
+uint32_t WindowProcedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) {
   if (r32(c, kIgnoredMessage) == 0) {
     w32(c, kIgnoredMessage, call_import<uint32_t>(c, import_slot::kRegisterWindowMessage, kIgnoredMessageName));
   } else if (message == r32(c, kIgnoredMessage)) {

@@ -14,13 +14,13 @@ namespace recomp::engine {
 inline constexpr int32_t kKeyWheelDown = 183;
 inline constexpr int32_t kKeyWheelUp = 184;
 
-uint32_t window_procedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
+uint32_t WindowProcedure(CpuContext& c, uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam);
 void DisableTaskSwitchKeys(CpuContext& c);
 void EnableTaskSwitchKeys(CpuContext& c);
 void ActivateApplication(CpuContext& c, int32_t active, int32_t minimised);
 int32_t MapScanCodeToKey(CpuContext& c, uint32_t lparam);
 
-inline constexpr DispatchEntry kWindowProcedure = std_entry<0x45f490, &window_procedure, 16>;
+inline constexpr DispatchEntry kWindowProcedure = std_entry<0x45f490, &WindowProcedure, 16>;
 inline constexpr DispatchEntry kDisableTaskSwitchKeys = c_entry<0x45f910, &DisableTaskSwitchKeys>;
 inline constexpr DispatchEntry kEnableTaskSwitchKeys = c_entry<0x45f970, &EnableTaskSwitchKeys>;
 inline constexpr DispatchEntry kActivateApplication = c_entry<0x45f9d0, &ActivateApplication>;

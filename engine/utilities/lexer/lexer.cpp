@@ -199,7 +199,7 @@ void replace_reference(CpuContext& c, uint32_t self, const lexer::PlainToken& fo
 
 // ---- life ----
 
-uint32_t lexer_construct(CpuContext& c, uint32_t self) {
+uint32_t LexerConstruct(CpuContext& c, uint32_t self) {
   for (const uint32_t field : {L::kAtEnd, L::kPushedBack, L::kIncluded, L::kIncluder, L::kPosition, L::kEnd,
                                L::kDefinitionCount, L::kLine, L::kOwnsText, L::kText})
     w32(c, self + field, 0);
@@ -207,10 +207,10 @@ uint32_t lexer_construct(CpuContext& c, uint32_t self) {
   return self;
 }
 
-void lexer_destruct(CpuContext& c, uint32_t self) { call_this<void, kLexerRelease>(c, self); }
+void LexerDestruct(CpuContext& c, uint32_t self) { call_this<void, kLexerRelease>(c, self); }
 
 // The name, the includer and the length stay.
-void lexer_release(CpuContext& c, uint32_t self) {
+void LexerRelease(CpuContext& c, uint32_t self) {
   call_this<void, kLexerCloseIncludedText>(c, self);
   const uint32_t text = r32(c, self + L::kText);
   if (flag(c, self + L::kOwnsText) && text != 0) call_c<void, kFreeMemory>(c, text);
@@ -220,7 +220,7 @@ void lexer_release(CpuContext& c, uint32_t self) {
   std::memset(guest_span(c, self + L::kToken, kTokenBytes), 0, kTokenBytes);
 }
 
-void lexer_set_text(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint32_t name) {
+void LexerSetText(CpuContext& c, uint32_t self, uint32_t text, int32_t length, uint32_t name) {
   call_this<void, kLexerRelease>(c, self);
   w32(c, self + L::kText, text);
   call_this<void, kLexerRewind>(c, self);
@@ -229,7 +229,7 @@ void lexer_set_text(CpuContext& c, uint32_t self, uint32_t text, int32_t length,
   write_text(c, self + L::kName, read_cut(c, name));
 }
 
-uint32_t lexer_load_text_file(CpuContext& c, uint32_t self, uint32_t name, int32_t quiet) {
+uint32_t LexerLoadTextFile(CpuContext& c, uint32_t self, uint32_t name, int32_t quiet) {
   call_this<void, kLexerRelease>(c, self);
   Local buffer(c, 4);
   w32(c, buffer.address(), 0);
@@ -249,7 +249,7 @@ uint32_t lexer_load_text_file(CpuContext& c, uint32_t self, uint32_t name, int32
 }
 
 // The end stays where it was.
-void lexer_rewind(CpuContext& c, uint32_t self) {
+void LexerRewind(CpuContext& c, uint32_t self) {
   call_this<void, kLexerCloseIncludedText>(c, self);
   w32(c, self + L::kDefinitionCount, 0);
   w32(c, self + L::kAtEnd, 0);
@@ -258,15 +258,15 @@ void lexer_rewind(CpuContext& c, uint32_t self) {
   w32(c, self + L::kPushedBack, 0);
 }
 
-int32_t lexer_current_line(CpuContext& c, uint32_t self) { return static_cast<int32_t>(r32(c, self + L::kLine)); }
+int32_t LexerCurrentLine(CpuContext& c, uint32_t self) { return static_cast<int32_t>(r32(c, self + L::kLine)); }
 
-uint32_t lexer_at_end_of_text(CpuContext& c, uint32_t self) {
+uint32_t LexerAtEndOfText(CpuContext& c, uint32_t self) {
   return r32(c, self + L::kPosition) >= r32(c, self + L::kEnd) ? 1 : 0;
 }
 
 // ---- reading ----
 
-uint32_t lexer_has_token(CpuContext& c, uint32_t self, int32_t cross) {
+uint32_t LexerHasToken(CpuContext& c, uint32_t self, int32_t cross) {
   const uint32_t included = r32(c, self + L::kIncluded);
   if (included != 0) {
     if (call_this<uint32_t, kLexerHasToken>(c, included, cross) != 0) return 1;
@@ -281,7 +281,7 @@ uint32_t lexer_has_token(CpuContext& c, uint32_t self, int32_t cross) {
   return found ? 1 : 0;
 }
 
-uint32_t lexer_read_token(CpuContext& c, uint32_t self, int32_t cross) {
+uint32_t LexerReadToken(CpuContext& c, uint32_t self, int32_t cross) {
   uint32_t included = r32(c, self + L::kIncluded);
   if (included != 0) {
     const uint32_t token = call_this<uint32_t, kLexerReadToken>(c, included, cross);
@@ -307,63 +307,63 @@ uint32_t lexer_read_token(CpuContext& c, uint32_t self, int32_t cross) {
   return token;
 }
 
-void lexer_push_back_token(CpuContext& c, uint32_t self) {
+void LexerPushBackToken(CpuContext& c, uint32_t self) {
   uint32_t innermost = self;
   for (uint32_t l = r32(c, self + L::kIncluded); l != 0; l = r32(c, l + L::kIncluded)) innermost = l;
   w32(c, innermost + L::kPushedBack, 1);
 }
 
-int32_t lexer_read_integer(CpuContext& c, uint32_t self, int32_t cross) {
+int32_t LexerReadInteger(CpuContext& c, uint32_t self, int32_t cross) {
   return Crt::atoi(c, call_this<uint32_t, kLexerReadToken>(c, self, cross));
 }
 
-double lexer_read_double(CpuContext& c, uint32_t self, int32_t cross) {
+double LexerReadDouble(CpuContext& c, uint32_t self, int32_t cross) {
   return Crt::atof(c, call_this<uint32_t, kLexerReadToken>(c, self, cross));
 }
 
-double lexer_read_float(CpuContext& c, uint32_t self, int32_t cross) {
+double LexerReadFloat(CpuContext& c, uint32_t self, int32_t cross) {
   return call_this<double, kLexerReadDouble>(c, self, cross);
 }
 
 // ---- the scan's steps ----
 
-void lexer_note_end_of_text(CpuContext& c, uint32_t self) {
+void LexerNoteEndOfText(CpuContext& c, uint32_t self) {
   Scan s = load(c, self);
   Messages messages(c, self);
   lexer::note_end_of_text(s.t, messages);
   store(c, self, s);
 }
 
-void lexer_skip_blanks(CpuContext& c, uint32_t self, int32_t cross) {
+void LexerSkipBlanks(CpuContext& c, uint32_t self, int32_t cross) {
   Scan s = load(c, self);
   Messages messages(c, self);
   lexer::skip_blanks(s.t, cross != 0, messages);
   store(c, self, s);
 }
 
-uint32_t lexer_skip_rest_of_line(CpuContext& c, uint32_t self) {
+uint32_t LexerSkipRestOfLine(CpuContext& c, uint32_t self) {
   Scan s = load(c, self);
   const bool ended = lexer::SkipRestOfLine(s.t);
   store(c, self, s);
   return ended ? 1 : 0;
 }
 
-uint32_t lexer_comment_starts_here(CpuContext& c, uint32_t self) {
+uint32_t LexerCommentStartsHere(CpuContext& c, uint32_t self) {
   return lexer::comment_starts_here(load(c, self).t) ? 1 : 0;
 }
 
-uint32_t lexer_block_comment_starts_here(CpuContext& c, uint32_t self) {
+uint32_t LexerBlockCommentStartsHere(CpuContext& c, uint32_t self) {
   return lexer::block_comment_starts_here(load(c, self).t) ? 1 : 0;
 }
 
-void lexer_skip_block_comment(CpuContext& c, uint32_t self) {
+void LexerSkipBlockComment(CpuContext& c, uint32_t self) {
   Scan s = load(c, self);
   Messages messages(c, self);
   lexer::skip_block_comment(s.t, messages);
   store(c, self, s);
 }
 
-void lexer_skip_to_token(CpuContext& c, uint32_t self, int32_t cross) {
+void LexerSkipToToken(CpuContext& c, uint32_t self, int32_t cross) {
   Scan s = load(c, self);
   Messages messages(c, self);
   lexer::skip_blanks_and_comments(s.t, cross != 0, messages);
@@ -375,7 +375,7 @@ void lexer_skip_to_token(CpuContext& c, uint32_t self, int32_t cross) {
   }
 }
 
-uint32_t lexer_read_quoted_token(CpuContext& c, uint32_t self) {
+uint32_t LexerReadQuotedToken(CpuContext& c, uint32_t self) {
   Scan s = load(c, self);
   Messages messages(c, self);
   lexer::read_quoted_token(s.t, token_of(c, self), messages);
@@ -385,11 +385,11 @@ uint32_t lexer_read_quoted_token(CpuContext& c, uint32_t self) {
 
 // ---- definitions and included texts ----
 
-uint32_t lexer_directive_starts_here(CpuContext& c, uint32_t self) {
+uint32_t LexerDirectiveStartsHere(CpuContext& c, uint32_t self) {
   return lexer::directive_starts_here(load(c, self).t) ? 1 : 0;
 }
 
-uint32_t lexer_process_directive(CpuContext& c, uint32_t self, int32_t cross) {
+uint32_t LexerProcessDirective(CpuContext& c, uint32_t self, int32_t cross) {
   // The engine's code split the text in place, which has no terminator: the scan went on into
   // whatever lay behind a directive at the end of the text. It splits a terminated copy of the
   // bytes the format can take.
@@ -426,7 +426,7 @@ uint32_t lexer_process_directive(CpuContext& c, uint32_t self, int32_t cross) {
 }
 
 // This lexer, then each includer up the chain, until one already has the name.
-void lexer_add_definition(CpuContext& c, uint32_t self, uint32_t name, uint32_t value) {
+void LexerAddDefinition(CpuContext& c, uint32_t self, uint32_t name, uint32_t value) {
   for (uint32_t l = self; l != 0; l = r32(c, l + L::kIncluder)) {
     const int32_t count = definition_count(c, l);
     for (int32_t i = 0; i < count; ++i)
@@ -445,7 +445,7 @@ void lexer_add_definition(CpuContext& c, uint32_t self, uint32_t name, uint32_t 
   }
 }
 
-uint32_t lexer_look_up_definition(CpuContext& c, uint32_t self, uint32_t name) {
+uint32_t LexerLookUpDefinition(CpuContext& c, uint32_t self, uint32_t name) {
   const int32_t count = definition_count(c, self);
   for (int32_t i = 0; i < count; ++i)
     if (compare_no_case(c, definition(self, i) + D::kName, name) == 0) return definition(self, i) + D::kValue;
@@ -453,7 +453,7 @@ uint32_t lexer_look_up_definition(CpuContext& c, uint32_t self, uint32_t name) {
 }
 
 // Releasing the included lexer closes the chain below it first.
-void lexer_close_included_text(CpuContext& c, uint32_t self) {
+void LexerCloseIncludedText(CpuContext& c, uint32_t self) {
   const uint32_t included = r32(c, self + L::kIncluded);
   if (included == 0) return;
   call_this<void, kLexerRelease>(c, included);
