@@ -605,6 +605,30 @@ int32_t EngineGuest::file_blocks() {
   return n;
 }
 
+void EngineGuest::stand_in_whole_files() {
+  // (name, buffer pointer or 0, quiet) -> length, or -1 with the pointer cleared.
+  stub_at(kReadWholeFile, [this](CpuContext& g) {
+    const uint32_t name = arg(g, 1), out = arg(g, 2);
+    files_asked.push_back(text_at(name));
+    const auto found = files.find(text_at(name));
+    if (found == files.end()) {
+      if (out != 0) w32(g, out, 0);
+      g.eax = static_cast<uint32_t>(-1);
+    } else {
+      const auto n = static_cast<uint32_t>(found->second.size());
+      if (out != 0) {
+        const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemory, n + 1);
+        uint8_t* to = guest_span(g, block, uint64_t{n} + 1);
+        std::memcpy(to, found->second.data(), n);
+        to[n] = 0;
+        w32(g, out, block);
+      }
+      g.eax = n;
+    }
+    ret(g);
+  });
+}
+
 void EngineGuest::mark_file_system_started() {
   const uint32_t entry = alloc(SearchPathEntry::kSize);
   std::memset(guest_span(c, entry, SearchPathEntry::kSize), 0, SearchPathEntry::kSize);

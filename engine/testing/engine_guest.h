@@ -45,6 +45,12 @@ class EngineGuest : public fw::testing::ModuleGuest<EngineFw> {
   // A search path of one empty entry, so that the file routines that refuse to run before the
   // file system has started (FreeFile among them) run.
   void mark_file_system_started();
+  // Puts a ReadWholeFile of the test's own at its address, in place of the real one and the
+  // options-menu override: it reads files by name, exactly as given, and records the names asked
+  // for in files_asked. For tests of routines that only load whole files.
+  void stand_in_whole_files();
+  std::map<std::string, std::string> files;
+  std::vector<std::string> files_asked;
 
   // A temporary folder served as C:\GAME, made on first use, and a search path of one folder
   // entry, C:\GAME with kGameFolderName, which is also the current game folder; the base path is

@@ -24,25 +24,7 @@ constexpr double kNoTrackNumber = -1.0;  // the fixture's float at kJoystickAxis
 class ValueTracks : public EngineGuest {
  public:
   ValueTracks() {
-    // (name, buffer pointer or 0, quiet) -> length, or -1 with the pointer cleared.
-    stub_at(service::kReadWholeFile, [this](CpuContext& g) {
-      const uint32_t name = arg(g, 1), out = arg(g, 2);
-      files_asked.push_back(text_at(name));
-      const auto found = files.find(text_at(name));
-      if (found == files.end()) {
-        if (out != 0) w32(g, out, 0);
-        g.eax = static_cast<uint32_t>(-1);
-      } else {
-        const auto n = static_cast<uint32_t>(found->second.size());
-        if (out != 0) {
-          const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemory.address, n + 1);
-          text(block, found->second);
-          w32(g, out, block);
-        }
-        g.eax = n;
-      }
-      ret(g);
-    });
+    stand_in_whole_files();
     stub_at(service::kFreeFile, [this](CpuContext& g) {
       files_freed.push_back(arg(g, 1));
       recomp::call_c(g, kFreeMemory.address, arg(g, 1));
@@ -50,8 +32,6 @@ class ValueTracks : public EngineGuest {
     });
   }
 
-  std::map<std::string, std::string> files;
-  std::vector<std::string> files_asked;
   std::vector<uint32_t> files_freed;
 
   double number(const std::string& name) { return call_c<double>(kGetValueTrackNumberAt, put_text(name)); }

@@ -32,9 +32,7 @@ constexpr uint32_t kOpenFileForWriteAt = 0x430020;
 constexpr uint32_t kOpenFileForAppendUncheckedAt = 0x430100;
 constexpr uint32_t kOpenFileForReadAt = 0x4302c0;
 constexpr uint32_t kWriteToFileAt = 0x430b00;
-constexpr uint32_t kReadWholeFileAt = 0x430df0;
 constexpr uint32_t kAllocateGeneralMemoryAt = 0x4392e0;
-constexpr uint32_t kAllocateFileMemoryAt = 0x4392a0;
 constexpr uint32_t kFreeMemoryAt = 0x438de0;
 constexpr uint32_t kInitByteOrderAt = 0x43d540;
 constexpr uint32_t kGetDiscDataPathAt = 0x458050;
@@ -121,28 +119,7 @@ SearchGuest::SearchGuest() {
   fs::create_directories(game());
   runtime.folder = game().native();
 
-  // ReadWholeFile stands in here over files, so that the search path these tests build is read
-  // only where a test reads it itself: (name, buffer pointer or 0, quiet) -> length, or -1.
-  stub_at(kReadWholeFileAt, [this](CpuContext& g) {
-    const uint32_t name = arg(g, 1), out = arg(g, 2);
-    files_asked.push_back(text_at(name));
-    const auto found = files.find(text_at(name));
-    if (found == files.end()) {
-      if (out != 0) w32(g, out, 0);
-      g.eax = static_cast<uint32_t>(-1);
-    } else {
-      const auto n = static_cast<uint32_t>(found->second.size());
-      if (out != 0) {
-        const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemoryAt, n + 1);
-        uint8_t* to = guest_span(g, block, uint64_t{n} + 1);
-        std::memcpy(to, found->second.data(), n);
-        to[n] = 0;
-        w32(g, out, block);
-      }
-      g.eax = n;
-    }
-    ret(g);
-  });
+  stand_in_whole_files();
 
   std::vector<uint32_t> known;
   for (const auto& [address, t] : kTexts) known.push_back(address);

@@ -34,9 +34,6 @@ class SearchGuest : public EngineGuest {
   // The stand-ins of the handle layer: calls as "Routine: argument", the handle each open answers.
   std::vector<std::string> file_calls;
   int32_t open_answer = 3;
-  // Whole files by name, exactly as given, and the names asked for.
-  std::map<std::string, std::string> files;
-  std::vector<std::string> files_asked;
 
   uint32_t put(const std::string& s) { return put_text(s); }
   void start(const std::string& game_folder);  // StartFileSystem

@@ -25,26 +25,7 @@ namespace recomp::engine::testing {
 class StartupGuest : public EngineGuest {
  public:
   StartupGuest() {
-    // Whole files by name (files), the names asked for (files_asked): (name, buffer pointer or 0,
-    // quiet) -> length, or -1 with the pointer cleared.
-    stub_at(service::kReadWholeFile, [this](CpuContext& g) {
-      const uint32_t name = arg(g, 1), out = arg(g, 2);
-      files_asked.push_back(text_at(name));
-      const auto found = files.find(text_at(name));
-      if (found == files.end()) {
-        if (out != 0) w32(g, out, 0);
-        g.eax = static_cast<uint32_t>(-1);
-      } else {
-        const auto n = static_cast<uint32_t>(found->second.size());
-        if (out != 0) {
-          const uint32_t block = recomp::call_c<uint32_t>(g, kAllocateFileMemory.address, n + 1);
-          text(block, found->second);
-          w32(g, out, block);
-        }
-        g.eax = n;
-      }
-      ret(g);
-    });
+    stand_in_whole_files();
     // FreeFile gives the block back; the real one refuses while the file system (a stand-in
     // here) has not started.
     stub_at(service::kFreeFile, [](CpuContext& g) {
@@ -140,8 +121,6 @@ class StartupGuest : public EngineGuest {
   uint32_t variable_flags(uint32_t global) { return r32(c, r32(c, global) + ConsoleVariable::kFlags); }
 
   std::vector<std::string> log;
-  std::map<std::string, std::string> files;
-  std::vector<std::string> files_asked;
   // What GetVersionExA fills and answers.
   uint32_t major = 4, minor = 10, build = 1998, platform = 1, version_answer = 1;
   uint32_t processor_code = 0;
