@@ -22,6 +22,7 @@
 #include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
 #include "engine/utilities/message/message.h"
+#include "engine/utilities/network/network.h"
 #include "engine/utilities/paths/paths.h"
 #include "engine/utilities/random/random.h"
 
@@ -53,6 +54,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, browsing_entries());
   fw::append(out, startup_entries());
   fw::append(out, init_entries());
+  fw::append(out, network_entries());
   return out;
 }
 

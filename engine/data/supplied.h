@@ -75,6 +75,28 @@ enum class Supplied : uint32_t {
   LogOpening,  // int32: 1 while PrintMessage opens the log file
   // file handles (engine/core/files)
   FileTooLargeToLoad,  // developer print: name, length (unsigned)
+  // network addresses, loopback queues and channels (engine/utilities/network)
+  NetworkState,            // uint32: the network state block, allocated on first use
+  NetNoTransportText,      // FormatNetAddress of an address without transport
+  NetPortSeparator,        // ParseNetAddress: before the port
+  NetConnectionlessTrace,  // print: length
+  NetLoopbackTooLong,      // developer print: length
+  NetClientSideName,
+  NetServerSideName,
+  NetPacketTraceName,
+  NetDropTraceName,
+  NetChannelPortName,
+  NetTraceDefault,
+  NetSendTrace,          // print: side, size, sequence, incoming sequence
+  NetFragmentSendTrace,  // print: side, size, sequence, start, length
+  NetReceiveTrace,       // print: side, size, sequence
+  NetFragmentReceiveTrace,  // print: side, size, sequence, start, length
+  NetOutOfOrder,         // print: address, sequence, incoming sequence
+  NetDroppedPackets,     // print: address, dropped, sequence
+  NetLostFragment,       // print: address, sequence
+  NetBadFragment,        // print: address
+  NetMessageTooLong,     // print: address, length
+  NetScrambleTooLong,    // ReportError 1: size
   Count
 };
 
@@ -179,6 +201,27 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ZipOpenMode, text("rb")},
     {Supplied::LogOpening, buffer(4)},
     {Supplied::FileTooLargeToLoad, text("WARNING: %s: %u bytes are too many to load\n")},
+    {Supplied::NetworkState, buffer(4)},
+    {Supplied::NetNoTransportText, text("no transport")},
+    {Supplied::NetPortSeparator, text(":")},
+    {Supplied::NetConnectionlessTrace, text("connectionless packet out: %d bytes\n")},
+    {Supplied::NetLoopbackTooLong, text("WARNING: loopback packet of %d bytes dropped\n")},
+    {Supplied::NetClientSideName, text("client")},
+    {Supplied::NetServerSideName, text("server")},
+    {Supplied::NetPacketTraceName, text("net_tracepackets")},
+    {Supplied::NetDropTraceName, text("net_tracedrops")},
+    {Supplied::NetChannelPortName, text("net_channelport")},
+    {Supplied::NetTraceDefault, text("0")},
+    {Supplied::NetSendTrace, text("%s out: %d bytes, sequence %d, last in %d\n")},
+    {Supplied::NetFragmentSendTrace, text("%s out: %d bytes, sequence %d, part at %d of %d bytes\n")},
+    {Supplied::NetReceiveTrace, text("%s in: %d bytes, sequence %d\n")},
+    {Supplied::NetFragmentReceiveTrace, text("%s in: %d bytes, sequence %d, part at %d of %d bytes\n")},
+    {Supplied::NetOutOfOrder, text("%s: stale packet %d refused, last in %d\n")},
+    {Supplied::NetDroppedPackets, text("%s: %d packets missing before %d\n")},
+    {Supplied::NetLostFragment, text("%s: a part of message %d is missing\n")},
+    {Supplied::NetBadFragment, text("%s: a message part of bad length\n")},
+    {Supplied::NetMessageTooLong, text("%s: a message of %d bytes does not fit, refused\n")},
+    {Supplied::NetScrambleTooLong, text("packet of %d bytes is too long to scramble")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
