@@ -196,6 +196,12 @@ EngineGuest::EngineGuest() {
   image_text(kInfoSetTooLongText, "SetInfoValue: text too long");
   for (const auto& [address, words] : kVariableTexts) image_text(address, words);
   image_text(kTextLineFormat, "%s\n");
+  image_text(kLocalHostName, "localhost");
+  image_text(kCompareBasesBadTypeText, "CompareNetAddressBases: bad");
+  image_text(kIpxAddressFormat, "%02x%02x%02x%02x:%02x%02x%02x%02x%02x%02x:%i");
+  image_text(kIpAddressFormat, "%i.%i.%i.%i:%i");
+  image_text(kLoopbackAddressText, "loopback");
+  image_text(kCompareBadTypeText, "CompareNetAddresses: bad type");
   image_text(kLineEndText, "\n");
   image_text(kCommandBufferFullText, "command buffer full\n");
   image_text(kCommandInsertFullText, "no room to insert\n");
