@@ -18,6 +18,7 @@
 #include "engine/platform/midi/midi.h"
 #include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
+#include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
 #include "engine/utilities/memory/memory.h"
@@ -55,6 +56,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, startup_entries());
   fw::append(out, init_entries());
   fw::append(out, network_entries());
+  fw::append(out, delta_entries());
   return out;
 }
 

@@ -97,6 +97,29 @@ enum class Supplied : uint32_t {
   NetBadFragment,        // print: address
   NetMessageTooLong,     // print: address, length
   NetScrambleTooLong,    // ReportError 1: size
+  // delta coders (engine/utilities/delta)
+  DeltaBadWriteNumber,     // ReportError 0: number
+  DeltaBadReadNumber,      // ReportError 1: number
+  DeltaBadPattern,         // ReportError 1: index
+  DeltaTraceRemoved,       // print: readCount, number
+  DeltaTraceEntity,        // print: readCount, number
+  DeltaTraceExplicitMask,  // print
+  DeltaTracePattern,       // print: index
+  DeltaTraceInteger,       // print: name, value
+  DeltaTraceFloat,         // print: name, value (double)
+  DeltaTraceBits,          // print: bits
+  DeltaTraceNoName,        // a field whose table entry names no text
+  MoveTraceHeading,        // print: readCount
+  MoveTraceArray1,         // print, one per array
+  MoveTraceArray2,
+  MoveTraceArray3,
+  MoveTraceArray4,
+  MoveTraceArray5,
+  MoveTraceArray6,
+  NetTraceVariable,        // ConsoleVariable*: the client's network trace, 0 until it makes one
+  EntityFieldTable,        // 73 entries: name, offset, bits
+  ChangePatterns,          // count, then 31 entries of a use counter and a 10-byte mask
+  MoveFieldTable,          // 49 entries: name, offset, bits
   Count
 };
 
@@ -141,6 +164,43 @@ inline constexpr std::array<char, 16 * 16> kShortNameBytes = [] {
     for (size_t k = 0; k < kShortNames[i].size(); ++k) out[16 * i + k] = kShortNames[i][k];
   return out;
 }();
+
+// The delta coders' field tables: the image's are not found yet, so every word these name goes
+// as its 32 raw bits (exact for integers and floats alike). Entities: the words outside the
+// number, the derived copies and rotations and the surface flags, up to 73; movement states: the
+// words in front of the six arrays and the first five behind them. The dictionary is empty
+// (count 0): always correct, only larger on the wire.
+template <size_t N>
+constexpr std::array<char, N * 12> field_table_bytes(const std::array<uint32_t, N>& offsets) {
+  std::array<char, N * 12> out{};
+  for (size_t i = 0; i < N; ++i) {
+    const uint32_t words[3] = {0, offsets[i], 32};
+    for (size_t w = 0; w < 3; ++w)
+      for (size_t b = 0; b < 4; ++b) out[12 * i + 4 * w + b] = static_cast<char>(words[w] >> (8 * b) & 0xFF);
+  }
+  return out;
+}
+inline constexpr std::array<uint32_t, 73> kEntityFieldOffsets = [] {
+  std::array<uint32_t, 73> out{};
+  size_t n = 0;
+  auto span = [&](uint32_t first, uint32_t last) {
+    for (uint32_t at = first; at <= last; at += 4) out[n++] = at;
+  };
+  span(4, 92);     // through the origin
+  span(108, 128);  // through the angles
+  span(144, 292);  // through the controls' tags and angles
+  span(408, 428);
+  return out;
+}();
+inline constexpr std::array<uint32_t, 49> kMoveFieldOffsets = [] {
+  std::array<uint32_t, 49> out{};
+  size_t n = 0;
+  for (uint32_t at = 0; at < 176; at += 4) out[n++] = at;
+  for (uint32_t at = 944; n < 49; at += 4) out[n++] = at;
+  return out;
+}();
+inline constexpr auto kEntityFieldBytes = field_table_bytes(kEntityFieldOffsets);
+inline constexpr auto kMoveFieldBytes = field_table_bytes(kMoveFieldOffsets);
 
 // One row per item, in the enumeration's order (checked below).
 struct SuppliedRow {
@@ -222,6 +282,28 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::NetBadFragment, text("%s: a message part of bad length\n")},
     {Supplied::NetMessageTooLong, text("%s: a message of %d bytes does not fit, refused\n")},
     {Supplied::NetScrambleTooLong, text("packet of %d bytes is too long to scramble")},
+    {Supplied::DeltaBadWriteNumber, text("WriteEntityDelta: bad entity number %i")},
+    {Supplied::DeltaBadReadNumber, text("ReadEntityDelta: bad entity number %i")},
+    {Supplied::DeltaBadPattern, text("ReadEntityDelta: no change pattern %i")},
+    {Supplied::DeltaTraceRemoved, text("%3i: #%-3i remove\n")},
+    {Supplied::DeltaTraceEntity, text("%3i: #%-3i ")},
+    {Supplied::DeltaTraceExplicitMask, text("<mask> ")},
+    {Supplied::DeltaTracePattern, text("<%i> ")},
+    {Supplied::DeltaTraceInteger, text("%s:%i ")},
+    {Supplied::DeltaTraceFloat, text("%s:%f ")},
+    {Supplied::DeltaTraceBits, text(" (%i bits)\n")},
+    {Supplied::DeltaTraceNoName, text("?")},
+    {Supplied::MoveTraceHeading, text("%3i: move state\n")},
+    {Supplied::MoveTraceArray1, text("array 1\n")},
+    {Supplied::MoveTraceArray2, text("array 2\n")},
+    {Supplied::MoveTraceArray3, text("array 3\n")},
+    {Supplied::MoveTraceArray4, text("array 4\n")},
+    {Supplied::MoveTraceArray5, text("array 5\n")},
+    {Supplied::MoveTraceArray6, text("array 6\n")},
+    {Supplied::NetTraceVariable, buffer(4)},
+    {Supplied::EntityFieldTable, table(std::string_view(kEntityFieldBytes.data(), kEntityFieldBytes.size()))},
+    {Supplied::ChangePatterns, buffer(4 + 31 * 16)},
+    {Supplied::MoveFieldTable, table(std::string_view(kMoveFieldBytes.data(), kMoveFieldBytes.size()))},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

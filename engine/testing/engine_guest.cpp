@@ -180,6 +180,8 @@ EngineGuest::EngineGuest() {
   f64(kSlerpThreshold, 1e-6);
   f64(kDegreesToRadians, std::numbers::pi / 180.0);
   // The text routines' messages (engine/core/text), each within the room before the next one.
+  image_text(kDeltaStatisticsFormat, "%i%% by pattern\n");
+  image_text(kDeltaStatisticsHeading, "entity deltas:\n");
   image_text(kAppendFullText, "append: already full");
   image_text(kCopySizeBelowOneText, "copy: size below 1");
   image_text(kCopyNullSourceText, "copy: no source");

@@ -1,0 +1,3 @@
+#include "engine/utilities/delta/delta.h"
+
+#include <gtest/gtest.h>
