@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -309,8 +311,11 @@ TEST_F(Delta, RandomEntityStatesRoundTrip) {
     recomp::call_c<void, kEulerToQuaternion>(c, out + ES::kAngles, q);
     EXPECT_EQ(bytes(out + ES::kRotation, 16), bytes(q, 16));
     recomp::call_c<void, kEulerToQuaternion>(c, out + ES::kControlAngles + 24, q);
-    if (round % 2) EXPECT_EQ(bytes(out + ES::kControlRotations + 32, 16), bytes(q, 16));
-    else EXPECT_EQ(word(out + ES::kControlRotations + 32), 0x77777777);  // unused control untouched
+    if (round % 2) {
+      EXPECT_EQ(bytes(out + ES::kControlRotations + 32, 16), bytes(q, 16));
+    } else {
+      EXPECT_EQ(word(out + ES::kControlRotations + 32), 0x77777777);  // unused control untouched
+    }
     EXPECT_EQ(word(out + 452), 0x77777777);
   }
 }
@@ -337,6 +342,54 @@ TEST_F(Delta, PatternStatistics) {
   w32(c, kExplicitMasks, 1);
   call_c(print);
   EXPECT_EQ(printed_on(kConsole).back(), "66% by pattern\n");
+}
+
+TEST_F(Delta, TraceFollowsTheClientVariable) {
+  const uint32_t variable = record(40);
+  w32(c, supplied(Supplied::NetTraceVariable), variable);
+  const uint32_t a = entity(4), b = entity(4);
+  w32(c, b + 4, 200);
+  recomp::call_c<void, kWriteEntityDelta>(c, msg, a, b, 0);
+  for (int32_t level : {1, -2, 2, -1}) {
+    w32(c, variable + 32, static_cast<uint32_t>(level));
+    const size_t before = printed_on(kConsole).size();
+    begin();
+    bits(10);
+    recomp::call_c<void, kReadEntityDelta>(c, msg, a, record(ES::kSize), 4);
+    const auto lines = printed_on(kConsole);
+    if (level == 1 || level == -2) {
+      EXPECT_EQ(lines.size(), before) << level;
+    } else {
+      ASSERT_GT(lines.size(), before) << level;
+      EXPECT_EQ(lines.back(), " (" + std::to_string(written_bits()) + " bits)\n") << level;
+    }
+  }
+}
+
+// A delta cut short at every length is read without writing outside the destination.
+TEST_F(Delta, CutMessagesStayInsideTheDestination) {
+  const uint32_t a = entity(8), b = entity(8);
+  for (uint32_t at = 4; at < 96; at += 4) w32(c, b + at, at * 77);
+  w8(c, b + ES::kSurfaceFlags + 3, 9);
+  recomp::call_c<void, kWriteEntityDelta>(c, msg, a, b, 1);
+  const int32_t full = word(msg + M::kCurSize);
+  for (int32_t cut = 0; cut <= full; ++cut) {
+    const uint32_t bytes_at = alloc(static_cast<uint32_t>(cut) + 1);
+    std::memcpy(guest_span(c, bytes_at, static_cast<uint32_t>(cut) + 1), guest_span(c, data, static_cast<uint32_t>(cut) + 1),
+                static_cast<uint32_t>(cut));
+    const uint32_t m = alloc(M::kSize);
+    recomp::call_c<void, kInitMessageBuffer>(c, m, bytes_at, cut);
+    w32(c, m + M::kCurSize, static_cast<uint32_t>(cut));
+    const uint32_t guarded = record(ES::kSize + 64, 0xCD);
+    recomp::call_c<void, kReadMessageBits>(c, m, 10);
+    // A damaged pattern index may end the read with a report: that is a refusal, not a fault.
+    trace_of([&] { recomp::call_c<void, kReadEntityDelta>(c, m, a, guarded + 32, 8); });
+    EXPECT_EQ(bytes(guarded, 32), std::vector<uint8_t>(32, 0xCD)) << cut;
+    EXPECT_EQ(bytes(guarded + 32 + ES::kSize, 32), std::vector<uint8_t>(32, 0xCD)) << cut;
+    if (cut == full) {
+      EXPECT_EQ(word(guarded + 32 + 40), 40 * 77);
+    }
+  }
 }
 
 // ---- movement states ----
@@ -403,6 +456,24 @@ TEST_F(MoveStates, FloatFormsAndArrayEntries) {
   w32(c, now + MoveState::kArrays[5] + 31 * 4, 5);
   round_trip(old, now);
   EXPECT_EQ(written_bits(), 55 + 32 + 16);
+}
+
+TEST_F(MoveStates, TraceNamesArraysOnlyAtFour) {
+  const uint32_t variable = record(40);
+  w32(c, supplied(Supplied::NetTraceVariable), variable);
+  const uint32_t old = record(MoveState::kSize), now = record(MoveState::kSize);
+  w32(c, now + MoveState::kArrays[2], 1);
+  for (int32_t level : {4, 3, -2, -1}) {
+    fresh();
+    w32(c, variable + 32, static_cast<uint32_t>(level));
+    const size_t before = printed_on(kConsole).size();
+    round_trip(old, now);
+    const auto lines = printed_on(kConsole);
+    const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+    const bool named = std::find(added.begin(), added.end(), "array 3\n") != added.end();
+    EXPECT_EQ(named, level == 4) << level;
+    EXPECT_EQ(added.empty(), level == -1) << level;
+  }
 }
 
 TEST_F(MoveStates, RandomStatesRoundTripAndUnnamedWordsKeepTheOldState) {
