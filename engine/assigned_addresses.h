@@ -21,4 +21,12 @@ inline constexpr uint32_t kSwapBytesFloatRoutine = 0xD0000060;
 // (engine/core/commands) calls by address; the image's own address of it is not known.
 inline constexpr uint32_t kRunGameConsoleCommandRoutine = 0xD0000070;
 
+// engine/renderer: ranges for the renderer's folders (one constant a line within each).
+inline constexpr uint32_t kGetRendererDataRoutine = 0xD0000080;     // export slot 50
+inline constexpr uint32_t kListVideoModesCommandRoutine = 0xD0000090;  // a command handler
+inline constexpr uint32_t kRendererInfoCommandRoutine = 0xD00000A0;    // a command handler
+// engine/renderer/view: 0xD0000100-0xD00001F0; engine/renderer/gl: 0xD0000200-0xD00002F0;
+// engine/renderer/images: 0xD0000300-0xD00003F0; engine/renderer/display: 0xD0000400-0xD00004F0;
+// engine/platform/sockets: 0xD0000500-0xD00005F0.
+
 }  // namespace recomp::engine
