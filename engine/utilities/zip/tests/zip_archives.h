@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "disc/testing/fixture_tools.h"
+
 namespace recomp::engine::testing {
 
 namespace fs = std::filesystem;
@@ -29,6 +33,21 @@ void make_info_zip_archives(const fs::path& folder);
 void make_large_archive(const fs::path& folder, const std::string& name, size_t size);
 inline const std::vector<std::string> kInfoZipArchives = {"stored.arc",   "deflated.arc", "commented.arc",
                                                           "streamed.arc", "stub.arc",     "stub_adjusted.arc"};
+
+// A test suite over Info-ZIP's archives, made once per suite in a temporary folder.
+class InfoZipSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new recomp::testing::TempDir;
+    make_info_zip_archives(folder_->path());
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static fs::path at(const std::string& name) { return *folder_ / name; }
+  static inline recomp::testing::TempDir* folder_ = nullptr;
+};
 
 // A Python zipfile script run in folder (the script gets `zipfile`, `struct` and `os`).
 void run_python(const fs::path& folder, const std::string& script);

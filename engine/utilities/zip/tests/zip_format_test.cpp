@@ -97,20 +97,7 @@ std::string dos_stamp(const zip::EntryTime& t) {
   return s;
 }
 
-class InfoZip : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    folder_ = new rt::TempDir;
-    make_info_zip_archives(folder_->path());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  static fs::path at(const std::string& name) { return *folder_ / name; }
-  static rt::TempDir* folder_;
-};
-rt::TempDir* InfoZip::folder_ = nullptr;
+using InfoZip = InfoZipSuite;
 
 TEST_F(InfoZip, TheDirectoryWalkReadsWhatZipinfoLists) {
   std::vector<std::string> names = kInfoZipArchives;

@@ -108,17 +108,8 @@ std::string dos_stamp(EngineGuest& g, uint32_t time) {
   return s;
 }
 
-class EngineZip : public ::testing::Test {
+class EngineZip : public InfoZipSuite {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new rt::TempDir;
-    make_info_zip_archives(folder_->path());
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  static fs::path at(const std::string& name) { return *folder_ / name; }
   // A copy of an archive with some bytes changed, under a new name.
   static void variant(const std::string& from, const std::string& to,
                       const std::function<void(std::vector<uint8_t>&)>& change) {
@@ -127,10 +118,8 @@ class EngineZip : public ::testing::Test {
     rt::write_file(at(to), bytes);
   }
   void TearDown() override { EXPECT_EQ(open_zip_inflaters(), 0u) << "a zlib stream was left open"; }
-  static rt::TempDir* folder_;
   ZipGuest g{folder_->path()};
 };
-rt::TempDir* EngineZip::folder_ = nullptr;
 
 // Every entry of every Info-ZIP archive, its record in guest memory and its bytes, read in chunks
 // that do and do not divide the 64 KiB refills.
