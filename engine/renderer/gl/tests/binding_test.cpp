@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/renderer/gl/tests/gl_guest.h"
+#include "runtime/src/host/kernel32/hooks.h"
+#include "runtime/src/host/kernel32/kernel32.h"
+#include "runtime/src/host/opengl/opengl32.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -173,6 +176,50 @@ TEST(WriteGLLog, WritesOnlyWhileTheLogIsOpen) {
   g.call_c(kSetGLLogging.address, 1);
   g.call_c(kWriteGLLog.address, comment);
   EXPECT_TRUE(g.log().ends_with("\n\n-- a comment --\n")) << g.log();
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing
+
+namespace recomp::engine::testing {
+namespace {
+
+uint32_t served_gl(CpuContext& c, const std::string& name) { return resolve_opengl32(c, name); }
+
+// The runtime's own kernel32 LoadLibraryA, GetProcAddress and GetSystemDirectoryA, and its
+// opengl32 behind them: every cell resolves to the thunk of its own name.
+TEST(LoadGLFunctions, BindsTheServedOpenGlThroughTheServedKernel32) {
+  GlGuest g;
+  const ServedLibrary before = serve_opengl_library({&is_opengl32_name, &served_gl});
+  for (const auto& [slot, name] : {std::pair{import_slot::kLoadLibrary, "LoadLibraryA"},
+                                   {import_slot::kGetProcAddress, "GetProcAddress"},
+                                   {import_slot::kGetSystemDirectory, "GetSystemDirectoryA"}})
+    w32(g.c, slot, g.thunk(std::string("kernel32.dll!") + name, resolve_kernel32(name)));
+  uint32_t result = 0;
+  const std::string printed =
+      recomp::testing::capture_stdout([&] { result = g.call_c<uint32_t>(kLoadGLFunctions.address, g.put_text("opengl32")); });
+  serve_opengl_library(before);
+  ASSERT_EQ(result, 1u);
+  EXPECT_EQ(g.prints[1], "0:loading C:\\WINDOWS\\SYSTEM/opengl32\n");
+
+  const auto thunk_name = [&](uint32_t address) {
+    return address >= kThunkBase && address - kThunkBase < g.c.thunks.size() ? g.c.thunks[address - kThunkBase].name
+                                                                             : std::string("-");
+  };
+  for (uint32_t i = 0; i < kGlSlotCount; ++i) {
+    if (i == 124 || i == 125) continue;  // their look-up texts are not their names
+    EXPECT_EQ(thunk_name(r32(g.c, kGlSlots[i].cell)), std::string("opengl32.dll!") + kGlSlots[i].name);
+    EXPECT_EQ(r32(g.c, kGlSlots[i].cell), r32(g.c, kGlSlots[i].real_entry));
+  }
+  int unserved = 0;
+  for (uint32_t i = 0; i < kWglCellCount; ++i) {
+    const uint32_t entry = r32(g.c, kWglCells[i].cell);
+    if (entry == 0)
+      ++unserved;
+    else
+      EXPECT_EQ(thunk_name(entry), std::string("opengl32.dll!") + kWglCells[i].name);
+  }
+  EXPECT_EQ(unserved, 9) << printed;
 }
 
 }  // namespace
