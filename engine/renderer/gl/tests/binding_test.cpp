@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,34 @@ TEST(LoadGLFunctions, BindsTheServedOpenGlThroughTheServedKernel32) {
       EXPECT_EQ(thunk_name(entry), std::string("opengl32.dll!") + kWglCells[i].name);
   }
   EXPECT_EQ(unserved, 9) << printed;
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing
+
+namespace recomp::engine::testing {
+namespace {
+
+// The block 0xcdb700-0xcdbcbc is exactly the pointer cells, the window-system cells, eight
+// real-entry cells and three extension cells; the wrappers rise with the slot.
+TEST(GlCells, EveryCellOnceAndTheBlockFull) {
+  std::set<uint32_t> cells;
+  size_t in_block = 0;
+  const auto add = [&](uint32_t cell) {
+    EXPECT_TRUE(cells.insert(cell).second) << std::hex << cell;
+    if (cell >= 0xcdb700 && cell <= 0xcdbcbc) ++in_block;
+  };
+  uint32_t previous_wrapper = 0;
+  for (const GlSlot& s : kGlSlots) {
+    add(s.cell);
+    add(s.real_entry);
+    EXPECT_GT(s.wrapper, previous_wrapper) << s.name;
+    previous_wrapper = s.wrapper;
+  }
+  for (const auto& w : kWglCells) add(w.cell);
+  for (const uint32_t e : kExtensionCells) add(e);
+  EXPECT_EQ(in_block, 368u);
+  EXPECT_LT(previous_wrapper, 0x46e040u);
 }
 
 }  // namespace
