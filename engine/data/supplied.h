@@ -120,6 +120,9 @@ enum class Supplied : uint32_t {
   EntityFieldTable,        // 73 entries: name, offset, bits
   ChangePatterns,          // count, then 31 entries of a use counter and a 10-byte mask
   MoveFieldTable,          // 49 entries: name, offset, bits
+  // GL call log (engine/renderer/gl): the two wrappers the image gives no log text
+  GlColor4ubLogText,
+  GlRasterPos2fvLogText,
   Count
 };
 
@@ -304,6 +307,8 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::EntityFieldTable, table(std::string_view(kEntityFieldBytes.data(), kEntityFieldBytes.size()))},
     {Supplied::ChangePatterns, buffer(4 + 31 * 16)},
     {Supplied::MoveFieldTable, table(std::string_view(kMoveFieldBytes.data(), kMoveFieldBytes.size()))},
+    {Supplied::GlColor4ubLogText, text("glColor4ub\n")},
+    {Supplied::GlRasterPos2fvLogText, text("glRasterPos2fv\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

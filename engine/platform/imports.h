@@ -38,6 +38,7 @@ inline constexpr uint32_t kStartupKernelCall = 0x4d50c8;      // kernel32, (1): 
 inline constexpr uint32_t kMulDiv = 0x4d50d4;                 // kernel32
 inline constexpr uint32_t kOutputDebugString = 0x4d50ec;      // kernel32 OutputDebugStringA
 inline constexpr uint32_t kGetDriveType = 0x4d50f0;           // kernel32 GetDriveTypeA
+inline constexpr uint32_t kGetSystemDirectory = 0x4d51ac;     // kernel32 GetSystemDirectoryA: (buffer, size)
 inline constexpr uint32_t kClipCursor = 0x4d51dc;             // user32 ClipCursor
 inline constexpr uint32_t kShowCursor = 0x4d51e4;             // user32 ShowCursor
 inline constexpr uint32_t kGetWindowRect = 0x4d51e8;          // user32 GetWindowRect
