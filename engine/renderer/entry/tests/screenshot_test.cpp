@@ -125,7 +125,7 @@ TEST_F(Screenshots, NamesAndSizes) {
   run("screenshot minus -5 240");
   EXPECT_EQ(g.written["screenshots/minus.tga"].size(), 3u * 640 * 480 + 18);
   g.prints.clear();
-  run("screenshot huge 40000 240");
+  EXPECT_NE(g.trace_of([&] { run("screenshot huge 40000 240"); }).find("too large"), std::string::npos);
   EXPECT_FALSE(g.written.contains("screenshots/huge.tga"));
   ASSERT_EQ(g.prints.size(), 1u);
   EXPECT_EQ(g.prints[0].second, "screenshot: 40000 x 240 is too large, nothing written\n");
