@@ -19,6 +19,7 @@
 #include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
 #include "engine/renderer/gl/gl.h"
+#include "engine/renderer/entry/entry.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -59,6 +60,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, network_entries());
   fw::append(out, delta_entries());
   fw::append(out, renderer_gl_entries());
+  fw::append(out, renderer_entry_entries());
   return out;
 }
 

@@ -123,6 +123,79 @@ enum class Supplied : uint32_t {
   // GL call log (engine/renderer/gl): the two wrappers the image gives no log text
   GlColor4ubLogText,
   GlRasterPos2fvLogText,
+  // renderer entry, variables, start-up and screenshots (engine/renderer/entry)
+  RendererVersionMismatch,   // print level 0: expected version, given version
+  RendererShutdownLine,      // print level 0: destroy-window value
+  RendererVariableSlots,     // ConsoleVariable*[117]: rows whose pointer global is not known
+  RendererVariableNames,     // char[117][24]: names of the rows whose name text is not known
+  RendererVariableDefaults,  // char[117][16]: defaults of the rows with own defaults not known
+  RendererRangeNotWhole,     // developer print: name, value (double)
+  RendererRangeBelow,        // developer print: name, value, minimum (doubles)
+  RendererRangeAbove,        // developer print: name, value, maximum (doubles)
+  RendererImageListName,
+  RendererFourthListName,
+  RendererVideoModeListName,
+  RendererScreenshotName,
+  RendererInfoName,
+  RendererInfoVariableName,
+  RendererInfoSourceName,     // the variable BuildRendererInfoText fetches
+  RendererInfoSourceDefault,
+  RendererInfoText,           // char[4096]: RendererInfoText
+  RendererWaveTables,         // float[5][1024]: sine, square, triangle, sawtooth, inverse sawtooth
+  RendererWaveConstants,      // k2, k3, k7 (doubles), then k1, k4, k5, k6, k8 (floats)
+  RendererColourField,        // uint8[4]: the main state's colour field
+  RendererStartStamp,         // int32: the clock at start-up, -1 for 0
+  RendererOpening,
+  RendererClosing,
+  RendererGlErrorLine,        // print level 0: error number
+  RendererGlErrorNames,       // char[6][24]: 0x500 to 0x505
+  RendererInfoTextFormat,     // one text: the vendor, renderer and version lines
+  RendererInfoExtension,      // one extension name
+  RendererInfoTextureSize,    // number
+  RendererInfoTextureUnits,   // number
+  RendererInfoBits,           // colour, depth, stencil
+  RendererInfoMode,           // mode, width, height, word
+  RendererInfoFullscreen,
+  RendererInfoWindowed,
+  RendererInfoFrequency,      // hertz
+  RendererInfoNoFrequency,
+  RendererInfoGammaShift,     // shift: hardware gamma
+  RendererInfoSoftGammaShift, // shift: no hardware gamma
+  RendererInfoSourceValue,    // text
+  RendererInfoSubmission,
+  RendererInfoSubmitWordMinus1,
+  RendererInfoSubmitWord1,
+  RendererInfoSubmitWord2,
+  RendererInfoSubmitWord3,
+  RendererInfoFilter,         // text
+  RendererInfoShrink,         // number
+  RendererInfoTextureBits,    // number
+  RendererInfoMultitexture,   // word
+  RendererInfoLockedArrays,   // word
+  RendererInfoAdditive,       // word
+  RendererInfoCompressed,     // word
+  RendererInfoOn,
+  RendererInfoOff,
+  RendererInfoVertexLight,
+  RendererInfoKind4,
+  RendererInfoKind3,
+  RendererInfoKind2,
+  RendererInfoRenderThread,
+  RendererInfoRow47,
+  VideoModeListEdge,
+  VideoModeListRow,           // description
+  GlUnbindLine,
+  GlLibraryReleaseLine,
+  ScreenshotLevelKeyword,
+  ScreenshotSilentKeyword,
+  ScreenshotLevelFormat,      // world base name
+  ScreenshotLevelWritten,     // name
+  ScreenshotNameFormat,       // name
+  ScreenshotNumberedFormat,   // four digits
+  ScreenshotNoNumber,
+  ScreenshotConfirmation,     // command text: name
+  ScreenshotNumber,           // int32: -1 until the run's first numbered shot
+  ScreenshotSizeRefused,      // print level 0: width, height
   Count
 };
 
@@ -204,6 +277,83 @@ inline constexpr std::array<uint32_t, 49> kMoveFieldOffsets = [] {
 }();
 inline constexpr auto kEntityFieldBytes = field_table_bytes(kEntityFieldOffsets);
 inline constexpr auto kMoveFieldBytes = field_table_bytes(kMoveFieldOffsets);
+
+// The renderer's variable rows whose names and defaults are this project's (engine/renderer/entry
+// holds the rows); 24 and 16 bytes per row, empty for the rows that use the image's texts.
+struct RendererVariableText {
+  uint32_t row;
+  std::string_view name;
+  std::string_view default_text;
+};
+inline constexpr RendererVariableText kRendererVariableTexts[] = {
+    {12, "r_setting12", ""},      {26, "r_vertexLight", ""},    {27, "r_renderThread", ""},
+    {28, "r_setting28", ""},      {29, "r_setting29", ""},      {31, "r_setting31", ""},
+    {32, "r_setting32", "1"},     {34, "r_debugLineLimit", "1000"}, {35, "r_setting35", ""},
+    {36, "r_setting36", ""},      {37, "r_setting37", "1"},     {38, "r_setting38", ""},
+    {39, "r_setting39", ""},      {40, "r_setting40", "4"},     {42, "r_setting42", ""},
+    {43, "r_setting43", ""},      {44, "r_setting44", ""},      {45, "r_setting45", ""},
+    {46, "r_setting46", ""},      {47, "r_setting47", ""},      {51, "r_setting51", ""},
+    {52, "r_setting52", "1"},     {53, "r_setting53", "1"},     {54, "r_setting54", "1"},
+    {55, "r_vertexSubmission", ""}, {56, "r_setting56", "1"},   {57, "r_setting57", ""},
+    {58, "r_setting58", ""},      {59, "r_setting59", ""},      {60, "r_setting60", ""},
+    {61, "r_setting61", ""},      {62, "r_setting62", ""},      {63, "r_setting63", ""},
+    {64, "r_drawWorld", ""},      {65, "r_setting65", ""},      {66, "r_setting66", ""},
+    {67, "r_setting67", "1"},     {68, "r_setting68", "1"},     {69, "r_setting69", ""},
+    {70, "r_setting70", ""},      {71, "r_measureOverdraw", ""}, {72, "r_setting72", "1"},
+    {73, "r_setting73", ""},      {74, "r_setting74", ""},      {75, "r_setting75", ""},
+    {76, "r_setting76", ""},      {77, "r_noCull", ""},         {78, "r_setting78", ""},
+    {79, "r_setting79", ""},      {80, "r_setting80", ""},      {83, "r_setting83", ""},
+    {84, "r_setting84", ""},      {85, "r_setting85", ""},      {86, "r_setting86", ""},
+    {87, "r_setting87", ""},      {88, "r_setting88", ""},      {89, "r_setting89", ""},
+    {90, "r_setting90", "1"},     {91, "r_setting91", "1"},     {92, "r_drawBuffer", "GL_BACK"},
+    {93, "r_setting93", ""},      {94, "r_setting94", ""},      {95, "r_shadows", ""},
+    {96, "r_setting96", ""},      {97, "r_setting97", ""},      {98, "r_setting98", ""},
+    {99, "r_setting99", "1"},     {100, "r_setting100", ""},    {101, "r_setting101", ""},
+    {102, "r_setting102", ""},    {103, "r_setting103", ""},    {104, "r_setting104", "1"},
+    {105, "r_setting105", ""},    {106, "r_setting106", "1"},   {107, "r_setting107", ""},
+    {108, "r_setting108", ""},    {109, "r_setting103", ""},    {110, "r_setting104", "1"},
+    {111, "r_setting111", ""},    {112, "r_setting112", ""},    {113, "r_setting113", ""},
+    {114, "r_setting114", "1"},   {115, "r_setting115", ""},    {116, "r_setting116", ""},
+};
+inline constexpr uint32_t kRendererVariableNameBytes = 24;
+inline constexpr uint32_t kRendererVariableDefaultBytes = 16;
+template <uint32_t Stride, bool Names>
+constexpr std::array<char, 117 * Stride> renderer_variable_bytes() {
+  std::array<char, 117 * Stride> out{};
+  for (const RendererVariableText& t : kRendererVariableTexts) {
+    const std::string_view s = Names ? t.name : t.default_text;
+    for (size_t k = 0; k < s.size(); ++k) out[(t.row - 1) * Stride + k] = s[k];
+  }
+  return out;
+}
+inline constexpr auto kRendererVariableNameTable = renderer_variable_bytes<kRendererVariableNameBytes, true>();
+inline constexpr auto kRendererVariableDefaultTable =
+    renderer_variable_bytes<kRendererVariableDefaultBytes, false>();
+
+// GL error names by code from 0x500, 24 bytes each.
+inline constexpr std::string_view kGlErrorNames[6] = {"GL_INVALID_ENUM",    "GL_INVALID_VALUE",  "GL_INVALID_OPERATION",
+                                                      "GL_STACK_OVERFLOW", "GL_STACK_UNDERFLOW", "GL_OUT_OF_MEMORY"};
+inline constexpr std::array<char, 6 * 24> kGlErrorNameTable = [] {
+  std::array<char, 6 * 24> out{};
+  for (size_t i = 0; i < 6; ++i)
+    for (size_t k = 0; k < kGlErrorNames[i].size(); ++k) out[24 * i + k] = kGlErrorNames[i][k];
+  return out;
+}();
+
+// The wave tables' constants: one period of the sine over 1,024 entries, squares of +-1,
+// ramps from 0 to 1 and a triangle through +-1. Doubles first, then floats.
+inline constexpr std::array<char, 44> kWaveConstantBytes = [] {
+  std::array<char, 44> out{};
+  const uint64_t doubles[3] = {0x400921FB54442D18ull /* pi */, 0x4000000000000000ull /* 2 */,
+                               0x3FF0000000000000ull /* 1 */};
+  const uint32_t floats[5] = {0x3A800000u /* 1/1024 */, 0x3F800000u /* 1 */, 0xBF800000u /* -1 */,
+                              0x3A800000u /* 1/1024 */, 0x3B800000u /* 1/256 */};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t b = 0; b < 8; ++b) out[8 * i + b] = static_cast<char>(doubles[i] >> (8 * b) & 0xFF);
+  for (size_t i = 0; i < 5; ++i)
+    for (size_t b = 0; b < 4; ++b) out[24 + 4 * i + b] = static_cast<char>(floats[i] >> (8 * b) & 0xFF);
+  return out;
+}();
 
 // One row per item, in the enumeration's order (checked below).
 struct SuppliedRow {
@@ -309,6 +459,80 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::MoveFieldTable, table(std::string_view(kMoveFieldBytes.data(), kMoveFieldBytes.size()))},
     {Supplied::GlColor4ubLogText, text("glColor4ub\n")},
     {Supplied::GlRasterPos2fvLogText, text("glRasterPos2fv\n")},
+    {Supplied::RendererVersionMismatch, text("RendererEntry: interface version %i wanted, %i given\n")},
+    {Supplied::RendererShutdownLine, text("ShutdownRenderer(%i)\n")},
+    {Supplied::RendererVariableSlots, buffer(117 * 4)},
+    {Supplied::RendererVariableNames,
+     table(std::string_view(kRendererVariableNameTable.data(), kRendererVariableNameTable.size()))},
+    {Supplied::RendererVariableDefaults,
+     table(std::string_view(kRendererVariableDefaultTable.data(), kRendererVariableDefaultTable.size()))},
+    {Supplied::RendererRangeNotWhole, text("WARNING: %s: %f is not a whole number\n")},
+    {Supplied::RendererRangeBelow, text("WARNING: %s: %f is below %f\n")},
+    {Supplied::RendererRangeAbove, text("WARNING: %s: %f is above %f\n")},
+    {Supplied::RendererImageListName, text("imagelist")},
+    {Supplied::RendererFourthListName, text("skinlist")},
+    {Supplied::RendererVideoModeListName, text("modelist")},
+    {Supplied::RendererScreenshotName, text("screenshot")},
+    {Supplied::RendererInfoName, text("gfxinfo")},
+    {Supplied::RendererInfoVariableName, text("r_info")},
+    {Supplied::RendererInfoSourceName, text("r_driverNote")},
+    {Supplied::RendererInfoSourceDefault, text("")},
+    {Supplied::RendererInfoText, buffer(4096)},
+    {Supplied::RendererWaveTables, buffer(5 * 4096)},
+    {Supplied::RendererWaveConstants, table(std::string_view(kWaveConstantBytes.data(), kWaveConstantBytes.size()))},
+    {Supplied::RendererColourField, buffer(4)},
+    {Supplied::RendererStartStamp, buffer(4)},
+    {Supplied::RendererOpening, text("----- renderer start -----\n")},
+    {Supplied::RendererClosing, text("----- renderer ready -----\n")},
+    {Supplied::RendererGlErrorLine, text("GL error %i at renderer start\n")},
+    {Supplied::RendererGlErrorNames, table(std::string_view(kGlErrorNameTable.data(), kGlErrorNameTable.size()))},
+    {Supplied::RendererInfoTextFormat, text("%s\n")},
+    {Supplied::RendererInfoExtension, text(" %s")},
+    {Supplied::RendererInfoTextureSize, text("\nlargest texture: %i\n")},
+    {Supplied::RendererInfoTextureUnits, text("texture units: %i\n")},
+    {Supplied::RendererInfoBits, text("colour %i, depth %i, stencil %i bits\n")},
+    {Supplied::RendererInfoMode, text("mode %i: %i x %i %s\n")},
+    {Supplied::RendererInfoFullscreen, text("full screen")},
+    {Supplied::RendererInfoWindowed, text("windowed")},
+    {Supplied::RendererInfoFrequency, text("display frequency %i Hz\n")},
+    {Supplied::RendererInfoNoFrequency, text("display frequency unknown\n")},
+    {Supplied::RendererInfoGammaShift, text("brightness shift %i, hardware gamma\n")},
+    {Supplied::RendererInfoSoftGammaShift, text("brightness shift %i, no hardware gamma\n")},
+    {Supplied::RendererInfoSourceValue, text("%s\n")},
+    {Supplied::RendererInfoSubmission, text("vertex submission: ")},
+    {Supplied::RendererInfoSubmitWordMinus1, text("none\n")},
+    {Supplied::RendererInfoSubmitWord1, text("single\n")},
+    {Supplied::RendererInfoSubmitWord2, text("locked arrays\n")},
+    {Supplied::RendererInfoSubmitWord3, text("strips\n")},
+    {Supplied::RendererInfoFilter, text("texture filter: %s\n")},
+    {Supplied::RendererInfoShrink, text("texture shrink: %i\n")},
+    {Supplied::RendererInfoTextureBits, text("texture bits: %i\n")},
+    {Supplied::RendererInfoMultitexture, text("multitexture: %s\n")},
+    {Supplied::RendererInfoLockedArrays, text("locked arrays: %s\n")},
+    {Supplied::RendererInfoAdditive, text("additive environment: %s\n")},
+    {Supplied::RendererInfoCompressed, text("compressed textures: %s\n")},
+    {Supplied::RendererInfoOn, text("on")},
+    {Supplied::RendererInfoOff, text("off")},
+    {Supplied::RendererInfoVertexLight, text("vertex lighting forced\n")},
+    {Supplied::RendererInfoKind4, text("hardware kind 4: one texture pass\n")},
+    {Supplied::RendererInfoKind3, text("hardware kind 3\n")},
+    {Supplied::RendererInfoKind2, text("hardware kind 2\n")},
+    {Supplied::RendererInfoRenderThread, text("render thread on\n")},
+    {Supplied::RendererInfoRow47, text("setting 47 on\n")},
+    {Supplied::VideoModeListEdge, text("\n")},
+    {Supplied::VideoModeListRow, text("%s\n")},
+    {Supplied::GlUnbindLine, text("releasing the GL functions\n")},
+    {Supplied::GlLibraryReleaseLine, text("releasing the GL library\n")},
+    {Supplied::ScreenshotLevelKeyword, text("levelshot")},
+    {Supplied::ScreenshotSilentKeyword, text("silent")},
+    {Supplied::ScreenshotLevelFormat, text("levelshots/%s.tga")},
+    {Supplied::ScreenshotLevelWritten, text("wrote %s\n")},
+    {Supplied::ScreenshotNameFormat, text("screenshots/%s.tga")},
+    {Supplied::ScreenshotNumberedFormat, text("screenshots/shot%i%i%i%i.tga")},
+    {Supplied::ScreenshotNoNumber, text("screenshot: every number is taken\n")},
+    {Supplied::ScreenshotConfirmation, text("echo wrote %s\n")},
+    {Supplied::ScreenshotNumber, table("\xff\xff\xff\xff")},
+    {Supplied::ScreenshotSizeRefused, text("screenshot: %i x %i is too large, nothing written\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
