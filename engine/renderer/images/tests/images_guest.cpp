@@ -105,6 +105,7 @@ ImagesGuest::ImagesGuest() {
   cell(kGlTexImage2DCell, "opengl32.dll!glTexImage2D", 36, [this](CpuContext& g) {
     gl.push_back("TexImage2D " + std::to_string(arg(g, 2)) + " " + hex(arg(g, 3)) + " " + std::to_string(arg(g, 4)) +
                  "x" + std::to_string(arg(g, 5)));
+    uploads.push_back(bytes(arg(g, 9), arg(g, 4) * arg(g, 5) * 4));
   });
   cell(kGlTexParameterfCell, "opengl32.dll!glTexParameterf", 12, [this](CpuContext& g) {
     gl.push_back("Param " + hex(arg(g, 2)) + " " + std::to_string(static_cast<int>(std::bit_cast<float>(arg(g, 3)))));

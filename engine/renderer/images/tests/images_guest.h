@@ -26,6 +26,7 @@ class ImagesGuest : public EngineGuest {
   };
   std::vector<Print> prints;
   std::vector<std::string> gl;  // "TexImage2D 0 <format> 256x256", "Bind 0", "Param 2801 9729" ...
+  std::vector<std::vector<uint8_t>> uploads;  // the pixels of each glTexImage2D
   std::vector<std::string> state;  // the stand-ins of the state cache: "bind 1024", "unit 1", "check"
   std::map<std::string, std::string> files;
   int32_t files_held = 0;  // LoadFile buffers not given back
