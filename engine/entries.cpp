@@ -20,6 +20,7 @@
 #include "engine/platform/window/window.h"
 #include "engine/renderer/gl/gl.h"
 #include "engine/renderer/entry/entry.h"
+#include "engine/renderer/images/images.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -61,6 +62,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, delta_entries());
   fw::append(out, renderer_gl_entries());
   fw::append(out, renderer_entry_entries());
+  fw::append(out, renderer_images_entries());
   return out;
 }
 

@@ -113,6 +113,7 @@ inline constexpr uint32_t kGetMilliseconds = 0x45a670;                // () -> i
 inline constexpr uint32_t kIdentifyProcessor = 0x45a6a0;              // () -> uint32 processor code
 inline constexpr uint32_t kGetUserLoginName = 0x45a8a0;               // () -> text
 inline constexpr uint32_t kDestroySystemConsole = 0x45f1b0;           // ()
+inline constexpr uint32_t kCheckGlErrors = 0x45fc70;                  // (): a GL error is fatal unless ignored
 inline constexpr uint32_t kApplyGammaTable = 0x46e040;                // (pixels, count): every byte through the gamma table
 inline constexpr uint32_t kSetTextureFilterMode = 0x46e070;           // (mode name)
 inline constexpr uint32_t kBuildRampCurve = 0x46fb50;                 // ()
@@ -137,6 +138,9 @@ inline constexpr uint32_t kToggleFrameData = 0x47b320;                // ()
 inline constexpr uint32_t kBuildNoiseTables = 0x47c0d0;               // ()
 inline constexpr uint32_t kFilterEffectPixels = 0x47f3a0;             // (): effect texture in ECX
 inline constexpr uint32_t kUpdateEffectElements = 0x47fb50;           // (): effect texture in ECX
+inline constexpr uint32_t kAttachEffectTextureImage = 0x4800f0;       // (name, ImageRecord*)
+inline constexpr uint32_t kLoadEffectTextureFile = 0x480190;          // (name, &pixels, &width, &height)
+inline constexpr uint32_t kSetGammaRamp = 0x48ad00;                   // (red, green, blue): 256 bytes each
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;

@@ -124,7 +124,7 @@ void InitRendererCore(CpuContext& c) {
   w32(c, supplied(c, Supplied::RendererStartStamp), static_cast<uint32_t>(stamp));
   call_c(c, service::kBuildRampCurve);
   call_c(c, service::kBuildNoiseTables);
-  w32(c, kRendererFrameCount, 0);
+  w32(c, kRenderFrameCount, 0);
   w32(c, kRendererSceneCount, 0);
   call_c<void, kRegisterRendererVariables>(c);
   w32(c, kBackEndData, call_renderer_import<uint32_t>(c, renderer_import::kAllocateRendererMemory, kBackEndDataSize));
