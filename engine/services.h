@@ -113,6 +113,25 @@ inline constexpr uint32_t kGetMilliseconds = 0x45a670;                // () -> i
 inline constexpr uint32_t kIdentifyProcessor = 0x45a6a0;              // () -> uint32 processor code
 inline constexpr uint32_t kGetUserLoginName = 0x45a8a0;               // () -> text
 inline constexpr uint32_t kDestroySystemConsole = 0x45f1b0;           // ()
+inline constexpr uint32_t kGetModeInfo = 0x45fe20;                     // (&width, &height, &aspect, mode) -> 0 for a mode outside the table
+inline constexpr uint32_t kRotateForEntity = 0x4626a0;                 // (entity, view parameters, orientation out)
+inline constexpr uint32_t kDecomposeSortKey = 0x463e00;                // (key, &entity, &shader, &fog, &flag)
+inline constexpr uint32_t kUnbindGLFunctions = 0x4647e0;               // (): frees the GL library, clears the GL and wgl cells
+inline constexpr uint32_t kLoadGLFunctions = 0x465080;                 // (library name) -> 0/1
+inline constexpr uint32_t kSetGLLogging = 0x467270;                    // (frames)
+inline constexpr uint32_t kWriteGLLog = 0x473b90;                      // (text): a comment line in the GL log
+inline constexpr uint32_t kLookUpShader = 0x4759b0;                    // (name, lightmap, three flags) -> shader record
+inline constexpr uint32_t kSubmitCommandList = 0x47aa20;               // ()
+inline constexpr uint32_t kStartBatch = 0x47c510;                      // (shader, fog)
+inline constexpr uint32_t kFlushBatch = 0x47e210;                      // ()
+inline constexpr uint32_t kSetUp2DView = 0x482340;                     // (x, y, width, height: ints; left, right, bottom, top, near, far: floats)
+inline constexpr uint32_t kCheckHardwareGamma = 0x48ab90;              // ()
+inline constexpr uint32_t kRestoreGammaRamp = 0x48add0;                // ()
+inline constexpr uint32_t kDrawViewOverlay = 0x48bb20;                 // ()
+inline constexpr uint32_t kDrawFlares = 0x48c4a0;                      // ()
+inline constexpr uint32_t kFinishStencilShadows = 0x48caf0;            // ()
+inline constexpr uint32_t kPrepareEntitySurfaces = 0x48e170;           // ()
+inline constexpr uint32_t kTransformDynamicLights = 0x48eba0;          // (light count, lights, orientation)
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;

@@ -1,0 +1,73 @@
+#pragma once
+// The renderer's GL state and device: the GL state cache, display mode, window, pixel format and
+// context, GL start-up and shutdown, mode changes in place, the render-thread hand-over, the back
+// end's command list with the view drawing, the surface-shader lists and the render-model table.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/src/cpu/abi.h"
+
+namespace recomp::engine {
+
+// The values last given to GL (kGlStateCacheRecord, 44 bytes).
+struct GlStateCache {
+  static constexpr uint32_t kBoundTexture = 0;    // int32[2]: per unit, -1 forces the next bind
+  static constexpr uint32_t kCurrentUnit = 8;     // int32: 0 or 1
+  static constexpr uint32_t kFinishDone = 12;     // int32
+  static constexpr uint32_t kEnvMode = 16;        // int32[2]: per unit, a GL enum
+  static constexpr uint32_t kCullMode = 24;       // int32: 0, 1, 2; -1 forces the next change
+  static constexpr uint32_t kCombinerSetup = 28;  // int32: 0, 0x2000 or 0x4000
+  static constexpr uint32_t kCombinerVariant = 32;
+  static constexpr uint32_t kStateWord = 36;   // uint32: the word last applied
+  static constexpr uint32_t kForcedBits = 40;  // uint32: OR-ed into every request (bit 15 only)
+  static constexpr uint32_t kSize = 44;
+};
+
+// The bits of a GlStateWord.
+namespace state_bits {
+inline constexpr uint32_t kSrcBlend = 0xf;
+inline constexpr uint32_t kDstBlend = 0xf0;
+inline constexpr uint32_t kDepthWrite = 0x100;
+inline constexpr uint32_t kPolygonLine = 0x200;
+inline constexpr uint32_t kDepthTestOff = 0x400;
+inline constexpr uint32_t kDepthEqual = 0x800;
+inline constexpr uint32_t kTextureClamp = 0x1000;
+inline constexpr uint32_t kCombineInterpolate = 0x2000;
+inline constexpr uint32_t kCombineFour = 0x4000;
+inline constexpr uint32_t kFog = 0x8000;
+inline constexpr uint32_t kAlphaTest = 0x70000000;
+}  // namespace state_bits
+
+// The back end's state record (kBackEndStateRecord, 2,400 bytes).
+struct BackEndState {
+  static constexpr uint32_t kSmpFrame = 0;
+  static constexpr uint32_t kViewDefinition = 4;     // 480 bytes
+  static constexpr uint32_t kViewParameters = 484;   // 640 bytes
+  static constexpr uint32_t kOrientation = 1124;     // 124 bytes
+  static constexpr uint32_t kSurfaceCount = 1248;
+  static constexpr uint32_t kOverdrawTotal = 1272;   // float
+  static constexpr uint32_t kHyperspace = 1296;
+  static constexpr uint32_t kCurrentEntity = 1300;
+  static constexpr uint32_t kSkyDrawn = 1304;
+  static constexpr uint32_t kEntityCallback = 1952;
+  static constexpr uint32_t kProjection2D = 1960;
+  static constexpr uint32_t kMilliseconds = 2396;
+  static constexpr uint32_t kSize = 2400;
+};
+
+// GL state cache.
+void BindImage(CpuContext& c, uint32_t image);
+void SelectTextureUnit(CpuContext& c, int32_t unit);
+void SetCullMode(CpuContext& c, int32_t mode);
+void SetTextureEnvMode(CpuContext& c, int32_t mode);
+void SetRenderState(CpuContext& c, uint32_t word);
+
+inline constexpr DispatchEntry kBindImage = c_entry<0x4708b0, &BindImage>;
+inline constexpr DispatchEntry kSelectTextureUnit = c_entry<0x470930, &SelectTextureUnit>;
+inline constexpr DispatchEntry kSetCullMode = c_entry<0x4709e0, &SetCullMode>;
+inline constexpr DispatchEntry kSetTextureEnvMode = c_entry<0x470a50, &SetTextureEnvMode>;
+inline constexpr DispatchEntry kSetRenderState = c_entry<0x470ad0, &SetRenderState>;
+
+std::vector<DispatchEntry> renderer_display_entries();
+
+}  // namespace recomp::engine
