@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/renderer/interface.h"
 #include "runtime/src/cpu/abi.h"
 
 namespace recomp::engine {
@@ -55,6 +56,23 @@ struct BackEndState {
   static constexpr uint32_t kSize = 2400;
 };
 
+// RenderConfig fields that the display code writes and others read.
+inline constexpr uint32_t kTextureUnitCount = kRenderConfigRecord + RenderConfig::kTextureUnits;
+inline constexpr uint32_t kGlColourBits = kRenderConfigRecord + RenderConfig::kColorBits;
+inline constexpr uint32_t kGlDepthBits = kRenderConfigRecord + RenderConfig::kDepthBits;
+inline constexpr uint32_t kGlStencilBits = kRenderConfigRecord + RenderConfig::kStencilBits;
+inline constexpr uint32_t kGlDriverKind = kRenderConfigRecord + RenderConfig::kDriverKind;  // 0 standard, 1, 2
+inline constexpr uint32_t kHardwareType = kRenderConfigRecord + RenderConfig::kHardwareKind;
+inline constexpr uint32_t kTextureCompressionAvailable = kRenderConfigRecord + RenderConfig::kCompressedTextures;
+inline constexpr uint32_t kSecondExtensionAvailable = kRenderConfigRecord + RenderConfig::kAdditiveEnvironment;
+inline constexpr uint32_t kDisplayWidth = kRenderConfigRecord + RenderConfig::kWidth;
+inline constexpr uint32_t kDisplayHeight = kRenderConfigRecord + RenderConfig::kHeight;
+inline constexpr uint32_t kDisplayAspect = kRenderConfigRecord + RenderConfig::kAspect;
+inline constexpr uint32_t kDisplayFrequency = kRenderConfigRecord + RenderConfig::kFrequency;
+inline constexpr uint32_t kDisplayFullscreen = kRenderConfigRecord + RenderConfig::kFullscreen;
+inline constexpr uint32_t kStereoEnabled = kRenderConfigRecord + RenderConfig::kStereo;
+inline constexpr uint32_t kRenderThreadFlag = kRenderConfigRecord + RenderConfig::kRenderThread;
+
 // GL state cache.
 void BindImage(CpuContext& c, uint32_t image);
 void SelectTextureUnit(CpuContext& c, int32_t unit);
@@ -67,6 +85,23 @@ inline constexpr DispatchEntry kSelectTextureUnit = c_entry<0x470930, &SelectTex
 inline constexpr DispatchEntry kSetCullMode = c_entry<0x4709e0, &SetCullMode>;
 inline constexpr DispatchEntry kSetTextureEnvMode = c_entry<0x470a50, &SetTextureEnvMode>;
 inline constexpr DispatchEntry kSetRenderState = c_entry<0x470ad0, &SetRenderState>;
+
+// Display mode, window, pixel format and context.
+int32_t SetDisplayMode(CpuContext& c, uint32_t name, int32_t mode, int32_t colour, int32_t fullscreen);
+void SetDisplayModeReport(CpuContext& c);
+int32_t CreateGLWindow(CpuContext& c, uint32_t name, int32_t width, int32_t height, int32_t colour, int32_t fullscreen);
+void BuildPixelFormatDescriptor(CpuContext& c, uint32_t destination, uint32_t colour, uint32_t depth, uint32_t stencil,
+                                int32_t stereo);
+int32_t SetUpPixelFormatAndContext(CpuContext& c, uint32_t request);
+void SetUpPixelFormatAfterSet(CpuContext& c);
+
+inline constexpr DispatchEntry kSetDisplayMode = c_entry<0x472ab0, &SetDisplayMode>;
+// Second ways in, at the mode report and after the gdi32 SetPixelFormat; nothing calls them.
+inline constexpr uint32_t kSetDisplayModeReportAddress = 0x472b34;
+inline constexpr uint32_t kSetUpPixelFormatAfterSetAddress = 0x473938;
+inline constexpr DispatchEntry kCreateGLWindow = c_entry<0x4730e0, &CreateGLWindow>;
+inline constexpr DispatchEntry kBuildPixelFormatDescriptor = c_entry<0x473510, &BuildPixelFormatDescriptor>;
+inline constexpr DispatchEntry kSetUpPixelFormatAndContext = c_entry<0x4735e0, &SetUpPixelFormatAndContext>;
 
 std::vector<DispatchEntry> renderer_display_entries();
 

@@ -239,8 +239,4 @@ void SetRenderState(CpuContext& c, uint32_t word) {
   w32(c, cache(GlStateCache::kStateWord), word | forced);
 }
 
-std::vector<DispatchEntry> renderer_display_entries() {
-  return {kBindImage, kSelectTextureUnit, kSetCullMode, kSetTextureEnvMode, kSetRenderState};
-}
-
 }  // namespace recomp::engine

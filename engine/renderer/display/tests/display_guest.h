@@ -119,7 +119,7 @@ class DisplayGuest {
     for (const Call& call : calls) out.push_back(call.name);
     return out;
   }
-  std::vector<uint32_t> formats() const {
+  std::vector<uint32_t> printed() const {
     std::vector<uint32_t> out;
     for (const Print& p : prints) out.push_back(p.format);
     return out;

@@ -1,0 +1,15 @@
+#include "engine/renderer/display/display.h"
+#include "modules/framework/module.h"
+
+namespace recomp::engine {
+
+std::vector<DispatchEntry> renderer_display_entries() {
+  std::vector<DispatchEntry> out = {kBindImage, kSelectTextureUnit, kSetCullMode, kSetTextureEnvMode, kSetRenderState,
+                                    kSetDisplayMode, kCreateGLWindow, kBuildPixelFormatDescriptor,
+                                    kSetUpPixelFormatAndContext};
+  fw::add_raw<kSetDisplayModeReportAddress, &SetDisplayModeReport>(out);
+  fw::add_raw<kSetUpPixelFormatAfterSetAddress, &SetUpPixelFormatAfterSet>(out);
+  return out;
+}
+
+}  // namespace recomp::engine
