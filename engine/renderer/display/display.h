@@ -103,6 +103,16 @@ inline constexpr DispatchEntry kCreateGLWindow = c_entry<0x4730e0, &CreateGLWind
 inline constexpr DispatchEntry kBuildPixelFormatDescriptor = c_entry<0x473510, &BuildPixelFormatDescriptor>;
 inline constexpr DispatchEntry kSetUpPixelFormatAndContext = c_entry<0x4735e0, &SetUpPixelFormatAndContext>;
 
+// GL start-up and shutdown.
+void InitGL(CpuContext& c);
+int32_t LoadGLDriver(CpuContext& c, uint32_t name);
+void ShutdownGL(CpuContext& c);
+
+inline constexpr DispatchEntry kInitGL = c_entry<0x471f20, &InitGL>;
+inline constexpr DispatchEntry kInitGLLeadIn = c_entry<0x471f19, &InitGL>;  // runs on into InitGL
+inline constexpr DispatchEntry kLoadGLDriver = c_entry<0x4728f0, &LoadGLDriver>;
+inline constexpr DispatchEntry kShutdownGL = c_entry<0x473a30, &ShutdownGL>;
+
 std::vector<DispatchEntry> renderer_display_entries();
 
 }  // namespace recomp::engine

@@ -2,9 +2,13 @@
 // What the display folder's files share: the renderer's print and error services through its
 // import copy, the few GL enum values it passes, and the records of other renderer folders that
 // it reaches by offset.
+#include <algorithm>
 #include <cstdint>
 
+#include "engine/framework/profile.h"
+#include "engine/globals.h"
 #include "engine/renderer/interface.h"
+#include "modules/framework/text.h"
 #include "modules/crt/profile.h"
 #include "modules/framework/module.h"
 #include "runtime/src/cpu/abi.h"
@@ -27,6 +31,33 @@ template <class... A>
 // The integer of the console variable whose pointer lies at `pointer`.
 inline int32_t variable_integer(CpuContext& c, uint32_t pointer) {
   return static_cast<int32_t>(r32(c, r32(c, pointer) + 32));
+}
+
+inline constexpr uint32_t config(uint32_t field) { return kRenderConfigRecord + field; }
+
+inline int32_t word(CpuContext& c, uint32_t address) { return static_cast<int32_t>(r32(c, address)); }
+
+inline uint32_t get_variable(CpuContext& c, uint32_t name, uint32_t text, uint32_t flags) {
+  return call_renderer_import<uint32_t>(c, renderer_import::kGetConsoleVariable, name, text, flags);
+}
+
+inline void set_variable(CpuContext& c, uint32_t name, uint32_t text) {
+  call_renderer_import(c, renderer_import::kSetConsoleVariable, name, text);
+}
+
+inline int32_t compare_no_case(CpuContext& c, uint32_t a, uint32_t b) {
+  return call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, a, b);
+}
+
+inline void zero(CpuContext& c, uint32_t address, uint32_t size) {
+  uint8_t* p = guest_span(c, address, size);
+  std::fill(p, p + size, uint8_t{0});
+}
+
+inline void copy(CpuContext& c, uint32_t to, uint32_t from, uint32_t size) {
+  const uint8_t* s = guest_span(c, from, size);
+  uint8_t* d = guest_span(c, to, size);
+  std::copy(s, s + size, d);
 }
 
 namespace gl_enum {

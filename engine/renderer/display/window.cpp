@@ -20,8 +20,6 @@ namespace {
 
 using namespace display;
 
-constexpr uint32_t config(uint32_t field) { return kRenderConfigRecord + field; }
-
 // Frame of SetDisplayMode, from its working stack pointer B.
 namespace mode_frame {
 constexpr uint32_t kSize = 0x140;  // locals and the four saved registers
@@ -47,10 +45,6 @@ constexpr uint32_t kMaxFormats = 256;
 
 // Texts.
 constexpr uint32_t kStandaloneDriverName = 0x4f5650;
-constexpr uint32_t kWindowXName = 0x4f30d8;
-constexpr uint32_t kWindowYName = 0x4f30cc;
-constexpr uint32_t kDisplayVariableText = 0x4f30ac;
-constexpr uint32_t kOneText = 0x4df958;
 constexpr uint32_t kWindowClassName = 0x4f82cc;
 constexpr uint32_t kFailedText = 0x4f2208;
 constexpr uint32_t kSucceededText = 0x4f55d0;
@@ -90,31 +84,6 @@ constexpr uint32_t kGeneric = 0x40;
 constexpr uint32_t kGenericAccelerated = 0x1000;
 }  // namespace pfd
 
-void zero(CpuContext& c, uint32_t address, uint32_t size) {
-  uint8_t* p = guest_span(c, address, size);
-  std::fill(p, p + size, uint8_t{0});
-}
-
-void copy(CpuContext& c, uint32_t to, uint32_t from, uint32_t size) {
-  const uint8_t* s = guest_span(c, from, size);
-  uint8_t* d = guest_span(c, to, size);
-  std::copy(s, s + size, d);
-}
-
-int32_t word(CpuContext& c, uint32_t address) { return static_cast<int32_t>(r32(c, address)); }
-
-uint32_t get_variable(CpuContext& c, uint32_t name, uint32_t text, uint32_t flags) {
-  return call_renderer_import<uint32_t>(c, renderer_import::kGetConsoleVariable, name, text, flags);
-}
-
-void set_variable(CpuContext& c, uint32_t name, uint32_t text) {
-  call_renderer_import(c, renderer_import::kSetConsoleVariable, name, text);
-}
-
-int32_t compare_no_case(CpuContext& c, uint32_t a, uint32_t b) {
-  return call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, a, b);
-}
-
 void report_change(CpuContext& c, int32_t code, uint32_t table, std::span<const JumpBranch<int>> branches) {
   if (code < -5 || code > 1) {
     renderer_print(c, 0, 0x4f7e9c, code);
@@ -145,7 +114,7 @@ int32_t set_display_mode_from_report(CpuContext& c, uint32_t b, uint32_t width, 
 
   bool check_depth = true;
   if (word(c, kGlDriverKind) == 2) {
-    set_variable(c, kDisplayVariableText, kOneText);
+    set_variable(c, kDisplayVariableName, kZeroText);
     w32(c, r32(c, kDisplayVariable) + 0x14, 0);
     check_depth = word(c, kGlDriverKind) != 2;
   }
@@ -431,8 +400,8 @@ int32_t CreateGLWindow(CpuContext& c, uint32_t name, int32_t width, int32_t heig
     const int32_t h = word(c, r + 12) - word(c, r + 4);
     int32_t x = 0, y = 0;
     if (fullscreen == 0 && compare_no_case(c, kStandaloneDriverName, name) != 0) {
-      x = word(c, get_variable(c, kWindowXName, kEmptyText, 0) + 32);
-      y = word(c, get_variable(c, kWindowYName, kEmptyText, 0) + 32);
+      x = word(c, get_variable(c, kWindowXVariableName, kEmptyText, 0) + 32);
+      y = word(c, get_variable(c, kWindowYVariableName, kEmptyText, 0) + 32);
       if (x < 0) x = 0;
       if (y < 0) y = 0;
       const int32_t dw = word(c, kDesktopWidth), dh = word(c, kDesktopHeight);

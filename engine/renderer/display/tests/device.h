@@ -126,7 +126,8 @@ class Device : public DisplayGuest {
                              kStereoVariable, kPixelFormatListingVariable, kAllowSoftwareFormatsVariable, kDisplayVariable})
       variable(pointer, 0);
     g.text(0x4f5650, "alt");
-    g.text(0x4df958, "1");
+    g.text(0x4f3e80, "standard");
+    g.text(0x4df958, "0");
     g.text(0x4f30ac, "display");
     g.text(0x4f30d8, "x");
     g.text(0x4f30cc, "y");

@@ -268,7 +268,7 @@ TEST_F(DisplayMode, StandaloneKindSetsTheDisplayVariableAndSkipsTheCheck) {
   d.set(d.word(kDisplayVariable) + 20, 1);
   EXPECT_EQ(set_mode(3, 0, 1), 0);
   EXPECT_TRUE(d.of("MessageBoxA").empty());
-  EXPECT_EQ(d.of("SetConsoleVariable display=1").size(), 1u);
+  EXPECT_EQ(d.of("SetConsoleVariable display=0").size(), 1u);
   EXPECT_EQ(d.word(d.word(kDisplayVariable) + 20), 0u);
 }
 
