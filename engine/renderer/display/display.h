@@ -113,6 +113,19 @@ inline constexpr DispatchEntry kInitGLLeadIn = c_entry<0x471f19, &InitGL>;  // r
 inline constexpr DispatchEntry kLoadGLDriver = c_entry<0x4728f0, &LoadGLDriver>;
 inline constexpr DispatchEntry kShutdownGL = c_entry<0x473a30, &ShutdownGL>;
 
+// Render-thread hand-over.
+int32_t SpawnRenderThread(CpuContext& c, uint32_t function);
+void RenderThreadEntry(CpuContext& c, uint32_t parameter);  // the thread's start routine; pops nothing
+uint32_t RenderThreadSleep(CpuContext& c);
+void WaitForRenderThread(CpuContext& c);
+void WakeRenderThread(CpuContext& c, uint32_t list);
+
+inline constexpr DispatchEntry kRenderThreadEntry = c_entry<0x473bb0, &RenderThreadEntry>;
+inline constexpr DispatchEntry kSpawnRenderThread = c_entry<0x473bd0, &SpawnRenderThread>;
+inline constexpr DispatchEntry kRenderThreadSleep = c_entry<0x473c40, &RenderThreadSleep>;
+inline constexpr DispatchEntry kWaitForRenderThread = c_entry<0x473cd0, &WaitForRenderThread>;
+inline constexpr DispatchEntry kWakeRenderThread = c_entry<0x473d00, &WakeRenderThread>;
+
 std::vector<DispatchEntry> renderer_display_entries();
 
 }  // namespace recomp::engine

@@ -6,7 +6,9 @@ namespace recomp::engine {
 std::vector<DispatchEntry> renderer_display_entries() {
   std::vector<DispatchEntry> out = {kBindImage, kSelectTextureUnit, kSetCullMode, kSetTextureEnvMode, kSetRenderState,
                                     kSetDisplayMode, kCreateGLWindow, kBuildPixelFormatDescriptor,
-                                    kSetUpPixelFormatAndContext, kInitGLLeadIn, kInitGL, kLoadGLDriver, kShutdownGL};
+                                    kSetUpPixelFormatAndContext, kInitGLLeadIn, kInitGL, kLoadGLDriver, kShutdownGL,
+                                    kRenderThreadEntry, kSpawnRenderThread, kRenderThreadSleep, kWaitForRenderThread,
+                                    kWakeRenderThread};
   fw::add_raw<kSetDisplayModeReportAddress, &SetDisplayModeReport>(out);
   fw::add_raw<kSetUpPixelFormatAfterSetAddress, &SetUpPixelFormatAfterSet>(out);
   return out;
