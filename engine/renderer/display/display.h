@@ -126,6 +126,25 @@ inline constexpr DispatchEntry kRenderThreadSleep = c_entry<0x473c40, &RenderThr
 inline constexpr DispatchEntry kWaitForRenderThread = c_entry<0x473cd0, &WaitForRenderThread>;
 inline constexpr DispatchEntry kWakeRenderThread = c_entry<0x473d00, &WakeRenderThread>;
 
+// Back-end command list, view set-up and draw-surface lists.
+void RunCommandList(CpuContext& c, uint32_t first);
+void RenderThreadLoop(CpuContext& c);
+uint32_t RunSwapBuffersCommand(CpuContext& c, uint32_t command);
+void PresentFrame(CpuContext& c);
+void ShowImages(CpuContext& c, int32_t quiet);
+void BeginDrawingView(CpuContext& c);
+void DrawSurfaceList(CpuContext& c, uint32_t list, int32_t count);
+void DrawSecondSurfaceList(CpuContext& c, uint32_t list, int32_t count);
+
+inline constexpr DispatchEntry kBeginDrawingView = c_entry<0x471110, &BeginDrawingView>;
+inline constexpr DispatchEntry kDrawSurfaceList = c_entry<0x4713f0, &DrawSurfaceList>;
+inline constexpr DispatchEntry kDrawSecondSurfaceList = c_entry<0x4716e0, &DrawSecondSurfaceList>;
+inline constexpr DispatchEntry kShowImages = c_entry<0x4717d0, &ShowImages>;
+inline constexpr DispatchEntry kRunSwapBuffersCommand = c_entry<0x471a40, &RunSwapBuffersCommand>;
+inline constexpr DispatchEntry kRunCommandList = c_entry<0x471b30, &RunCommandList>;
+inline constexpr DispatchEntry kRenderThreadLoop = c_entry<0x471cc0, &RenderThreadLoop>;
+inline constexpr DispatchEntry kPresentFrame = c_entry<0x471e70, &PresentFrame>;
+
 std::vector<DispatchEntry> renderer_display_entries();
 
 }  // namespace recomp::engine

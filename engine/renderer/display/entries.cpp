@@ -8,7 +8,9 @@ std::vector<DispatchEntry> renderer_display_entries() {
                                     kSetDisplayMode, kCreateGLWindow, kBuildPixelFormatDescriptor,
                                     kSetUpPixelFormatAndContext, kInitGLLeadIn, kInitGL, kLoadGLDriver, kShutdownGL,
                                     kRenderThreadEntry, kSpawnRenderThread, kRenderThreadSleep, kWaitForRenderThread,
-                                    kWakeRenderThread};
+                                    kWakeRenderThread, kBeginDrawingView, kDrawSurfaceList, kDrawSecondSurfaceList,
+                                    kShowImages, kRunSwapBuffersCommand, kRunCommandList, kRenderThreadLoop,
+                                    kPresentFrame};
   fw::add_raw<kSetDisplayModeReportAddress, &SetDisplayModeReport>(out);
   fw::add_raw<kSetUpPixelFormatAfterSetAddress, &SetUpPixelFormatAfterSet>(out);
   return out;
