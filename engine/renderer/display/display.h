@@ -56,6 +56,31 @@ struct BackEndState {
   static constexpr uint32_t kSize = 2400;
 };
 
+// A surface-shader list (196 bytes) and its entries (68 bytes), allocated per level.
+struct SurfaceShaderList {
+  static constexpr uint32_t kName = 0;      // char[64]
+  static constexpr uint32_t kCount = 64;    // int32
+  static constexpr uint32_t kEntries = 68;  // SurfaceShaderEntry*[32]
+  static constexpr uint32_t kMaxEntries = 32;
+  static constexpr uint32_t kSize = 196;
+};
+struct SurfaceShaderEntry {
+  static constexpr uint32_t kName = 0;     // char[64]: the surface name, lower case
+  static constexpr uint32_t kShader = 64;  // shader record
+  static constexpr uint32_t kSize = 68;
+};
+
+// A render-model record (112 bytes, kRenderModels); the rest of its fields are the model code's.
+struct RenderModel {
+  static constexpr uint32_t kName = 0;  // char[64]: empty = free
+  static constexpr uint32_t kType = 64;
+  static constexpr uint32_t kIndex = 68;
+  static constexpr uint32_t kGeneration = 108;
+  static constexpr uint32_t kSize = 112;
+  static constexpr uint32_t kTableSize = 700;
+  static constexpr int32_t kKeptType = 5;  // survives ClearRenderModels
+};
+
 // RenderConfig fields that the display code writes and others read.
 inline constexpr uint32_t kTextureUnitCount = kRenderConfigRecord + RenderConfig::kTextureUnits;
 inline constexpr uint32_t kGlColourBits = kRenderConfigRecord + RenderConfig::kColorBits;
@@ -144,6 +169,25 @@ inline constexpr DispatchEntry kRunSwapBuffersCommand = c_entry<0x471a40, &RunSw
 inline constexpr DispatchEntry kRunCommandList = c_entry<0x471b30, &RunCommandList>;
 inline constexpr DispatchEntry kRenderThreadLoop = c_entry<0x471cc0, &RenderThreadLoop>;
 inline constexpr DispatchEntry kPresentFrame = c_entry<0x471e70, &PresentFrame>;
+
+// Surface-shader lists and the render-model table.
+int32_t RegisterSurfaceShaderList(CpuContext& c, uint32_t name);
+uint32_t ReadListToken(CpuContext& c, uint32_t cursor);
+void InitSurfaceShaderLists(CpuContext& c);
+uint32_t GetSurfaceShaderList(CpuContext& c, int32_t handle);
+void PrintSurfaceShaderLists(CpuContext& c);
+uint32_t GetIndexedRecord112(CpuContext& c, int32_t handle);
+uint32_t AllocateRenderModel(CpuContext& c);
+void ClearRenderModels(CpuContext& c);
+
+inline constexpr DispatchEntry kRegisterSurfaceShaderList = c_entry<0x470400, &RegisterSurfaceShaderList>;
+inline constexpr DispatchEntry kReadListToken = c_entry<0x4706b0, &ReadListToken>;
+inline constexpr DispatchEntry kInitSurfaceShaderLists = c_entry<0x4707a0, &InitSurfaceShaderLists>;
+inline constexpr DispatchEntry kGetSurfaceShaderList = c_entry<0x4707f0, &GetSurfaceShaderList>;
+inline constexpr DispatchEntry kPrintSurfaceShaderLists = c_entry<0x470810, &PrintSurfaceShaderLists>;
+inline constexpr DispatchEntry kGetIndexedRecord112 = c_entry<0x4740e0, &GetIndexedRecord112>;  // GetRenderModel
+inline constexpr DispatchEntry kAllocateRenderModel = c_entry<0x474110, &AllocateRenderModel>;
+inline constexpr DispatchEntry kClearRenderModels = c_entry<0x474170, &ClearRenderModels>;
 
 std::vector<DispatchEntry> renderer_display_entries();
 

@@ -10,7 +10,9 @@ std::vector<DispatchEntry> renderer_display_entries() {
                                     kRenderThreadEntry, kSpawnRenderThread, kRenderThreadSleep, kWaitForRenderThread,
                                     kWakeRenderThread, kBeginDrawingView, kDrawSurfaceList, kDrawSecondSurfaceList,
                                     kShowImages, kRunSwapBuffersCommand, kRunCommandList, kRenderThreadLoop,
-                                    kPresentFrame};
+                                    kPresentFrame, kRegisterSurfaceShaderList, kReadListToken, kInitSurfaceShaderLists,
+                                    kGetSurfaceShaderList, kPrintSurfaceShaderLists, kGetIndexedRecord112,
+                                    kAllocateRenderModel, kClearRenderModels};
   fw::add_raw<kSetDisplayModeReportAddress, &SetDisplayModeReport>(out);
   fw::add_raw<kSetUpPixelFormatAfterSetAddress, &SetUpPixelFormatAfterSet>(out);
   return out;
