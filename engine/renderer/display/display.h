@@ -189,6 +189,13 @@ inline constexpr DispatchEntry kGetIndexedRecord112 = c_entry<0x4740e0, &GetInde
 inline constexpr DispatchEntry kAllocateRenderModel = c_entry<0x474110, &AllocateRenderModel>;
 inline constexpr DispatchEntry kClearRenderModels = c_entry<0x474170, &ClearRenderModels>;
 
+// Mode changes in place.
+int32_t ApplyVideoMode(CpuContext& c, int32_t mode);
+int32_t ApplyFullscreenMode(CpuContext& c, int32_t fullscreen);
+
+inline constexpr DispatchEntry kApplyVideoMode = c_entry<0x473d40, &ApplyVideoMode>;
+inline constexpr DispatchEntry kApplyFullscreenMode = c_entry<0x473ee0, &ApplyFullscreenMode>;
+
 std::vector<DispatchEntry> renderer_display_entries();
 
 }  // namespace recomp::engine

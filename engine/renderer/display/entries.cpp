@@ -12,7 +12,7 @@ std::vector<DispatchEntry> renderer_display_entries() {
                                     kShowImages, kRunSwapBuffersCommand, kRunCommandList, kRenderThreadLoop,
                                     kPresentFrame, kRegisterSurfaceShaderList, kReadListToken, kInitSurfaceShaderLists,
                                     kGetSurfaceShaderList, kPrintSurfaceShaderLists, kGetIndexedRecord112,
-                                    kAllocateRenderModel, kClearRenderModels};
+                                    kAllocateRenderModel, kClearRenderModels, kApplyVideoMode, kApplyFullscreenMode};
   fw::add_raw<kSetDisplayModeReportAddress, &SetDisplayModeReport>(out);
   fw::add_raw<kSetUpPixelFormatAfterSetAddress, &SetUpPixelFormatAfterSet>(out);
   return out;
