@@ -21,6 +21,7 @@
 #include "engine/renderer/gl/gl.h"
 #include "engine/renderer/entry/entry.h"
 #include "engine/renderer/images/images.h"
+#include "engine/renderer/display/display.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -63,6 +64,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_gl_entries());
   fw::append(out, renderer_entry_entries());
   fw::append(out, renderer_images_entries());
+  fw::append(out, renderer_display_entries());
   return out;
 }
 
