@@ -18,6 +18,7 @@
 #include "engine/platform/midi/midi.h"
 #include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
+#include "engine/renderer/view/view.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -57,6 +58,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, init_entries());
   fw::append(out, network_entries());
   fw::append(out, delta_entries());
+  fw::append(out, renderer_view_entries());
   return out;
 }
 

@@ -113,6 +113,23 @@ inline constexpr uint32_t kGetMilliseconds = 0x45a670;                // () -> i
 inline constexpr uint32_t kIdentifyProcessor = 0x45a6a0;              // () -> uint32 processor code
 inline constexpr uint32_t kGetUserLoginName = 0x45a8a0;               // () -> text
 inline constexpr uint32_t kDestroySystemConsole = 0x45f1b0;           // ()
+inline constexpr uint32_t kBindImage = 0x4708b0;                      // (image): the default image for 0
+inline constexpr uint32_t kSetCullMode = 0x4709e0;                    // (mode)
+inline constexpr uint32_t kSetRenderState = 0x470ad0;                 // (state word)
+inline constexpr uint32_t kGetIndexedRecord112 = 0x4740e0;            // (model handle) -> render model, record 0 when bad
+inline constexpr uint32_t kShaderFromHandle = 0x479bc0;               // (handle) -> shader record
+inline constexpr uint32_t kSubmitCommandList = 0x47aa20;              // ()
+inline constexpr uint32_t kAddDrawSurfacesCommand = 0x47aaf0;         // (entries, count): command 1
+inline constexpr uint32_t kAddSpriteSurfacesCommand = 0x47ab70;       // (entries, count): command 2
+inline constexpr uint32_t kAddScenePolygonSurfaces = 0x47b3c0;        // ()
+inline constexpr uint32_t kResetPortalSurfaceList = 0x47bdb0;         // ()
+inline constexpr uint32_t kRenderPortalCameraView = 0x47bee0;         // ()
+inline constexpr uint32_t kAddVertexStripSurfaces = 0x480fd0;         // ()
+inline constexpr uint32_t kAddBrushModelSurfaces = 0x485d40;          // (entity): inline map models
+inline constexpr uint32_t kAddWorldSurfaces = 0x4861b0;               // (): also the visible bounds
+inline constexpr uint32_t kAddMeshModelSurfaces = 0x486c50;           // (entity): triangle models
+inline constexpr uint32_t kAddSkeletalModelSurfaces = 0x489b40;       // (entity): definition models
+inline constexpr uint32_t kAddPlainModelSurfaces = 0x48a820;          // (entity): one-block models
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;
