@@ -73,7 +73,9 @@ class ViewGuest : public EngineGuest, public ::testing::Test {
     for (const auto& [address, name] : routines) {
       const std::string n = name;
       stub_at(address, [this, n](CpuContext& g) {
-        log.push_back(n + " " + hex(arg(g, 1)));
+        const bool takes_argument = n == "BindImage" || n == "SetCullMode" || n == "SetRenderState" ||
+                                    n.find("Model") != std::string::npos;
+        log.push_back(takes_argument ? n + " " + hex(arg(g, 1)) : n);
         if (n == "AddWorldSurfaces" && on_world) on_world();
         ret(g);
       });
