@@ -165,7 +165,7 @@ TEST_F(Surfaces, PortalSearchAndSubmission) {
     SCOPED_TRACE(k.what);
     renderer_printed.clear();
     log.clear();
-    const uint32_t s = shader(2, k.sort);
+    shader(2, k.sort);
     const uint32_t a = entry(0);
     words(a, {2u << 22 | kWorldEntityNumber << 12, not_a_face});
     w32(c, kCurrentView + ViewRecord::kIsPortal, k.in_portal_view ? 1 : 0);
@@ -174,7 +174,6 @@ TEST_F(Surfaces, PortalSearchAndSubmission) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], "AddDrawSurfacesCommand " + hex(a) + " 1");
     EXPECT_EQ(log[2], "AddSpriteSurfacesCommand " + hex(sprite_entry(0)) + " 0");
-    (void)s;
   }
   w32(c, kCurrentView + ViewRecord::kIsPortal, 0);
   shader(2, 0.0f, 0, "broken");
@@ -254,10 +253,14 @@ TEST_F(Surfaces, OnePortalLevel) {
   EXPECT_EQ(view_word(inner, ViewRecord::kIsPortal), 1);
   EXPECT_EQ(view_word(inner, ViewRecord::kIsMirror), 0);
   EXPECT_EQ(view_float(inner, ViewRecord::kPvsOrigin + 4), 500.0f);
-  // The camera's axes are the entity's with forward and left turned round.
+  // The camera's axes are the entity's with forward and left turned round: forward is -x.
   EXPECT_EQ(view_float(inner, ViewRecord::kPortalPlane), 1.0f) << "against the camera's forward axis";
-  EXPECT_EQ(view_float(inner, ViewRecord::kPortalPlane + 12), 0.0f);
-  EXPECT_EQ(view_float(inner, ViewRecord::kPortalPlane + Plane::kDist), 0.0f + 500.0f * 0.0f);
+  EXPECT_EQ(view_float(inner, ViewRecord::kPortalPlane + 4), 0.0f);
+  EXPECT_EQ(view_float(inner, ViewRecord::kPortalPlane + Plane::kDist), 0.0f) << "through (0, 500, 0)";
+  // The eye and its forward axis carried from the surface's frame into the camera's.
+  EXPECT_EQ(view_float(inner, ViewRecord::kView), -100.0f);
+  EXPECT_EQ(view_float(inner, ViewRecord::kView + 4), 500.0f);
+  EXPECT_EQ(view_float(inner, ViewRecord::kView + Orientation::kAxis), 1.0f);
   EXPECT_EQ(view_word(commanded_views[1], ViewRecord::kIsPortal), 0);
 
   // Called again from the outer view: it comes back as it was, byte for byte.
