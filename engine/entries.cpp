@@ -22,6 +22,7 @@
 #include "engine/renderer/entry/entry.h"
 #include "engine/renderer/images/images.h"
 #include "engine/renderer/display/display.h"
+#include "engine/renderer/view/view.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -65,6 +66,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_entry_entries());
   fw::append(out, renderer_images_entries());
   fw::append(out, renderer_display_entries());
+  fw::append(out, renderer_view_entries());
   return out;
 }
 

@@ -196,6 +196,25 @@ enum class Supplied : uint32_t {
   ScreenshotConfirmation,     // command text: name
   ScreenshotNumber,           // int32: -1 until the run's first numbered shot
   ScreenshotSizeRefused,      // print level 0: width, height
+  // renderer view (engine/renderer/view)
+  ViewAxisConversion,     // float[16]: the engine's view axes to GL eye axes, column-major
+  ViewProjectionAngle,    // double: a field of view in degrees to half of it in radians
+  ViewPlaneHalf,          // float: with ViewPlaneRadians, the side planes' half angle
+  ViewPlaneRadians,       // double: degrees to radians
+  ViewDepthCoefficient,   // float: the projection's last depth term
+  ViewMinusOne,           // float: -1.0
+  ViewFogColorFormat,     // sscanf: three floats
+  ViewSpriteDistanceLimit,  // float: squared distance at which sprite keys bottom out
+  ViewPortalBandLower,    // float: a portal entity's least distance from the surface plane
+  ViewPortalBandUpper,    // float: its greatest
+  ViewEntitySurfaceMarker,  // uint32: the surface type of an entity drawn by its own type
+  ViewVariables,          // ConsoleVariable*[13]: the view's variables until their registration lands
+  ViewSpriteIndex,        // int32: the sprite being queued
+  ViewDebugLinesFull,     // print
+  ViewPortalNested,       // developer print
+  ViewPortalNotFace,      // developer print
+  ViewEntityErrorType,    // ReportError 1: type
+  ViewPortalSortZero,     // ReportError 1: shader name
   Count
 };
 
@@ -216,6 +235,27 @@ template <uint32_t Bits>
 constexpr Datum f32_bits() {
   return {std::string_view(kFloatBytes<Bits>, 4), 4};
 }
+
+template <uint64_t Bits>
+inline constexpr char kDoubleBytes[8] = {
+    static_cast<char>(Bits & 0xFF),       static_cast<char>(Bits >> 8 & 0xFF),  static_cast<char>(Bits >> 16 & 0xFF),
+    static_cast<char>(Bits >> 24 & 0xFF), static_cast<char>(Bits >> 32 & 0xFF), static_cast<char>(Bits >> 40 & 0xFF),
+    static_cast<char>(Bits >> 48 & 0xFF), static_cast<char>(Bits >> 56)};
+template <uint64_t Bits>
+constexpr Datum f64_bits() {
+  return {std::string_view(kDoubleBytes<Bits>, 8), 8};
+}
+
+// The view's axis conversion, column-major: forward (x) becomes -z of the eye, left (y) becomes
+// -x and up (z) stays up (+y).
+inline constexpr std::array<char, 64> kViewAxisConversionBytes = [] {
+  constexpr uint32_t one = 0x3F800000, minus_one = 0xBF800000;
+  const uint32_t m[16] = {0, 0, minus_one, 0, minus_one, 0, 0, 0, 0, one, 0, 0, 0, 0, 0, one};
+  std::array<char, 64> out{};
+  for (size_t i = 0; i < 16; ++i)
+    for (size_t b = 0; b < 4; ++b) out[4 * i + b] = static_cast<char>(m[i] >> (8 * b) & 0xFF);
+  return out;
+}();
 
 // The script lexer's escapes: a backslash and e store kLexerEscapes[e - '"'] for e from '"' to
 // 'r', and e itself for any other e. 'n' and 'r' give a line feed; everything else (the quote,
@@ -533,6 +573,25 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ScreenshotConfirmation, text("echo wrote %s\n")},
     {Supplied::ScreenshotNumber, table("\xff\xff\xff\xff")},
     {Supplied::ScreenshotSizeRefused, text("screenshot: %i x %i is too large, nothing written\n")},
+    {Supplied::ViewAxisConversion,
+     table(std::string_view(kViewAxisConversionBytes.data(), kViewAxisConversionBytes.size()))},
+    {Supplied::ViewProjectionAngle, f64_bits<0x3F81DF46A2529D39ull>()},  // pi / 360
+    {Supplied::ViewPlaneHalf, f32_bits<0x3F000000>()},                    // 0.5
+    {Supplied::ViewPlaneRadians, f64_bits<0x3F91DF46A2529D39ull>()},      // pi / 180
+    {Supplied::ViewDepthCoefficient, f32_bits<0xC0000000>()},            // -2.0
+    {Supplied::ViewMinusOne, f32_bits<0xBF800000>()},                    // -1.0
+    {Supplied::ViewFogColorFormat, text("%f %f %f")},
+    {Supplied::ViewSpriteDistanceLimit, f32_bits<0x4A7FFFFC>()},  // 4,194,303: the 22 bits of a key
+    {Supplied::ViewPortalBandLower, f32_bits<0xC2800000>()},      // -64.0
+    {Supplied::ViewPortalBandUpper, f32_bits<0x42800000>()},      // 64.0
+    {Supplied::ViewEntitySurfaceMarker, table(std::string_view("\x0f\0\0\0", 4))},  // 15
+    {Supplied::ViewVariables, buffer(4 * 13)},
+    {Supplied::ViewSpriteIndex, buffer(4)},
+    {Supplied::ViewDebugLinesFull, text("WARNING: debug lines full, one dropped\n")},
+    {Supplied::ViewPortalNested, text("WARNING: a portal view inside a portal view\n")},
+    {Supplied::ViewPortalNotFace, text("WARNING: a portal surface that is not a face\n")},
+    {Supplied::ViewEntityErrorType, text("AddEntitySurfaces: entity type %d")},
+    {Supplied::ViewPortalSortZero, text("shader %s: sort value 0")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

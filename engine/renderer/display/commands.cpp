@@ -268,7 +268,7 @@ void BeginDrawingView(CpuContext& c) {
   const uint8_t flags = r8(c, kViewFlags);
   if ((flags & 1) == 0) {
     const bool colour_wanted = x87::cmp(ldf(c, kClearColourSwitch), ldf(c, kFloatZero)) != x87::Order::Equal;
-    if (colour_wanted && r32(c, kFogClearSuppressA) == 0 && r32(c, kFogClearSuppressB) == 0) {
+    if (colour_wanted && r32(c, kScenePortalCamera) == 0 && r32(c, kScenePortalView) == 0) {
       const double scale = ldf(c, kOverbrightScale);
       call_gl(c, kGlClearColorCell, static_cast<float>(ldf(c, kClearColour) * scale),
               static_cast<float>(ldf(c, kClearColour + 4) * scale), static_cast<float>(ldf(c, kClearColour + 8) * scale),

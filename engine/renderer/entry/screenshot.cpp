@@ -127,7 +127,7 @@ void ScreenshotCommand(CpuContext& c) {
   const uint32_t first = argument(c, 1);
   if (Crt::strcmp(c, first, supplied(c, Supplied::ScreenshotLevelKeyword)) == 0) {
     fw::format_cut<crt::EngineCrt>(c, name.address(), kNameBytes, supplied(c, Supplied::ScreenshotLevelFormat),
-                                   r32(c, kRendererWorld) + kWorldBaseName);
+                                   r32(c, kWorldPointer) + kWorldBaseName);
     call_c<void, kWriteScaledScreenshot>(c, name.address(), kLevelShotSize, kLevelShotSize);
     call_renderer_import(c, renderer_import::kPrint, int32_t{0}, supplied(c, Supplied::ScreenshotLevelWritten),
                          name.address());

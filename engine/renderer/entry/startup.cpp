@@ -125,7 +125,7 @@ void InitRendererCore(CpuContext& c) {
   call_c(c, service::kBuildRampCurve);
   call_c(c, service::kBuildNoiseTables);
   w32(c, kRenderFrameCount, 0);
-  w32(c, kRendererSceneCount, 0);
+  w32(c, kSceneCounter, 0);
   call_c<void, kRegisterRendererVariables>(c);
   w32(c, kBackEndData, call_renderer_import<uint32_t>(c, renderer_import::kAllocateRendererMemory, kBackEndDataSize));
   w32(c, kBackEndData + 4,

@@ -147,7 +147,7 @@ TEST_F(Screenshots, RowsOfAnOddWidthArePacked) {
 TEST_F(Screenshots, LevelShot) {
   const uint32_t world = g.alloc(128);
   g.text(world + 64, "q1");
-  w32(g.c, kRendererWorld, world);
+  w32(g.c, kWorldPointer, world);
   run("screenshot levelshot");
   ASSERT_EQ(g.written["levelshots/q1.tga"].size(), 49170u);
   EXPECT_EQ(decode(g.written["levelshots/q1.tga"]).width, 128);

@@ -44,18 +44,32 @@ uint32_t guest_heap_alloc(CpuContext& c, uint32_t size) {
   return static_cast<uint32_t>(h) + 16;
 }
 
+namespace {
+
+// A block this heap handed out and that is not given back: its head is sound.
+bool is_live_block(CpuContext& c, uint32_t address) {
+  const GuestHeap& heap = c.runtime->heap;
+  if ((address & 15) != 0 || address < kHeapStart + 16 || address >= heap.heap_top) return false;
+  const uint32_t rounded = r32(c, address - 16);
+  return rounded != 0 && (rounded & 15) == 0 && uint64_t{address} + rounded <= heap.heap_top &&
+         !heap.free_blocks.contains(address);
+}
+
+}  // namespace
+
+uint32_t guest_heap_block_size(CpuContext& c, uint32_t address) {
+  if (!is_live_block(c, address)) return 0;
+  // The requested size never exceeds the rounded one unless the guest wrote over the head.
+  const uint32_t rounded = r32(c, address - 16), requested = r32(c, address - 12);
+  return requested <= rounded ? requested : rounded;
+}
+
 void guest_heap_free(CpuContext& c, uint32_t address) {
   if (address == 0) return;
   GuestHeap& heap = c.runtime->heap;
   // Only blocks this heap handed out may come back; anything else would later be handed out
   // as memory the heap never owned.
-  bool owned = (address & 15) == 0 && address >= kHeapStart + 16 && address < heap.heap_top;
-  if (owned) {
-    const uint32_t rounded = r32(c, address - 16);
-    owned = rounded != 0 && (rounded & 15) == 0 && uint64_t{address} + rounded <= heap.heap_top &&
-            !heap.free_blocks.contains(address);
-  }
-  if (!owned) {
+  if (!is_live_block(c, address)) {
     char line[48];
     std::snprintf(line, sizeof line, "  heap: ignored free of 0x%x", address);
     trace_note(line);

@@ -38,6 +38,10 @@ struct GuestHeap {
 // (rounded size at p - 16, requested size at p - 12). Stops with "the game's heap is full".
 uint32_t guest_heap_alloc(CpuContext& c, uint32_t size);
 
+// The size asked for when a live block was handed out; 0 for an address the heap never handed
+// out (or not at a block's start) and for a block given back.
+uint32_t guest_heap_block_size(CpuContext& c, uint32_t address);
+
 // Gives a block back; 0, addresses the heap never handed out and blocks already given back are
 // ignored.
 void guest_heap_free(CpuContext& c, uint32_t address);

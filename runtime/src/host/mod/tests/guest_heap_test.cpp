@@ -198,4 +198,30 @@ TEST(GuestHeap, IgnoredFreesAreSilentWithoutTrace) {
 }
 
 }  // namespace
+TEST(GuestHeap, BlockSizeIsTheRequestedSizeOfALiveBlockOnly) {
+  TestGuest g;
+  const uint32_t block = g.alloc(480);
+  const uint32_t empty = g.alloc(0);
+  std::vector<uint32_t> fillers;
+  for (size_t i = 0; i < kFreeDelay; ++i) fillers.push_back(g.alloc(16));
+  EXPECT_EQ(guest_heap_block_size(g.c, block), 480u);
+  EXPECT_EQ(guest_heap_block_size(g.c, empty), 0u);
+  EXPECT_EQ(guest_heap_block_size(g.c, block + 16), 0u) << "inside a block";
+  EXPECT_EQ(guest_heap_block_size(g.c, block + 4), 0u);
+  EXPECT_EQ(guest_heap_block_size(g.c, 0), 0u);
+  EXPECT_EQ(guest_heap_block_size(g.c, 0x00400000), 0u) << "below the heap";
+  EXPECT_EQ(guest_heap_block_size(g.c, g.runtime.heap.heap_top), 0u);
+
+  guest_heap_free(g.c, block);
+  EXPECT_EQ(guest_heap_block_size(g.c, block), 0u) << "given back";
+  for (uint32_t filler : fillers) guest_heap_free(g.c, filler);
+  // Handed out again for a smaller request of the same rounded size.
+  EXPECT_EQ(g.alloc(470), block);
+  EXPECT_EQ(guest_heap_block_size(g.c, block), 470u);
+
+  // A head the guest overwrote says no more than the rounded size.
+  w32(g.c, block - 12, 0xFFFFFFF0);
+  EXPECT_EQ(guest_heap_block_size(g.c, block), 480u);
+}
+
 }  // namespace recomp

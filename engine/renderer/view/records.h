@@ -1,0 +1,178 @@
+#pragma once
+// The records the renderer's view code shares with the scene front end, the back end, the world
+// and model code and the modules that hand in scene entities: the orientation, the view record,
+// the current scene definition's fields, the scene entity and sprite records with their flag
+// bits, the draw-surface entry and the debug line, and the renderer's view globals. Every layout
+// is fixed by its readers elsewhere; the view record travels whole (640 bytes) in draw commands.
+#include <cstdint>
+
+namespace recomp::engine {
+
+// Where geometry is placed: an origin, three axes (forward, left, up for a view), the eye in the
+// local space and the GL model-view matrix (column-major: element (r, c) at c * 4 + r).
+struct Orientation {
+  static constexpr uint32_t kOrigin = 0;        // 3 floats
+  static constexpr uint32_t kAxis = 12;         // 3 x 3 floats
+  static constexpr uint32_t kViewOrigin = 48;   // 3 floats
+  static constexpr uint32_t kModelMatrix = 60;  // 16 floats
+  static constexpr uint32_t kSize = 124;        // 31 words, always copied whole
+};
+
+// One view's parameters.
+struct ViewRecord {
+  static constexpr uint32_t kView = 0;                 // Orientation: the eye (origin and axis only)
+  static constexpr uint32_t kWorld = 124;              // Orientation: for world geometry
+  static constexpr uint32_t kPvsOrigin = 248;          // 3 floats
+  static constexpr uint32_t kIsPortal = 260;           // int32
+  static constexpr uint32_t kIsMirror = 264;           // int32
+  static constexpr uint32_t kSceneNumber = 268;        // int32
+  static constexpr uint32_t kFrameNumber = 272;        // int32
+  static constexpr uint32_t kPortalPlane = 276;        // Plane (normal and distance set)
+  static constexpr uint32_t kViewportX = 296;          // int32
+  static constexpr uint32_t kViewportY = 300;          // int32: from the window's bottom
+  static constexpr uint32_t kViewportWidth = 304;      // int32
+  static constexpr uint32_t kViewportHeight = 308;     // int32
+  static constexpr uint32_t kFovX = 312;               // float, degrees
+  static constexpr uint32_t kFovY = 316;               // float, degrees
+  static constexpr uint32_t kProjection = 320;         // 16 floats
+  static constexpr uint32_t kFrustum = 384;            // 5 Planes: 4 sides, then the far fog plane
+  static constexpr uint32_t kVisibleMins = 484;        // 3 floats, written by the world walk
+  static constexpr uint32_t kVisibleMaxs = 496;        // 3 floats
+  static constexpr uint32_t kFarDistance = 508;        // float
+  static constexpr uint32_t kFogDistanceCopy = 512;    // float
+  static constexpr uint32_t kInverseFogDistance = 516;  // float
+  static constexpr uint32_t kPackedFogColor = 548;     // uint32: red, green, blue bytes
+  static constexpr uint32_t kFogSetupValue = 552;      // float: 1.0 while fog is on
+  static constexpr uint32_t kFogColorCopy = 556;       // 3 floats
+  static constexpr uint32_t kGlFog = 612;              // int32: GL fog end and colour set
+  static constexpr uint32_t kExtraPlanes = 616;        // int32, 0 or 1: culling tests 4 + this planes
+  static constexpr uint32_t kFogDistance = 620;        // float: 0 no fog
+  static constexpr uint32_t kFogColor = 624;           // 3 floats
+  static constexpr uint32_t kFogCull = 636;            // int32: the far fog plane culls
+  static constexpr uint32_t kSize = 640;
+};
+
+// The current scene definition's fields that the view code reads (480 bytes at kSceneDefinition).
+struct SceneDefinition {
+  static constexpr uint32_t kOrigin = 24;              // 3 floats: the scene's eye
+  static constexpr uint32_t kFlags = 76;               // bit 0: no world geometry
+  static constexpr uint32_t kEntityCount = 376;        // int32
+  static constexpr uint32_t kEntities = 380;           // SceneEntity*
+  static constexpr uint32_t kSpriteCount = 384;        // int32
+  static constexpr uint32_t kSprites = 388;            // SpriteRecord*
+  static constexpr uint32_t kSurfaceCount = 408;       // int32: list 1's running end
+  static constexpr uint32_t kSurfaces = 412;           // DrawSurface*: list 1's base
+  static constexpr uint32_t kSpriteSurfaceCount = 416;  // int32: list 2's running end
+  static constexpr uint32_t kSpriteSurfaces = 420;     // DrawSurface*: list 2's base
+  static constexpr uint32_t kSize = 480;
+};
+inline constexpr uint32_t kSceneNoWorld = 0x1;
+
+// A scene entity: the caller's 364 bytes, then the renderer's part.
+struct SceneEntity {
+  static constexpr uint32_t kType = 0;          // 0 model, 1 error, 2-6 custom shapes, 7 portal
+  static constexpr uint32_t kFlags = 4;
+  static constexpr uint32_t kModel = 8;          // render model handle
+  static constexpr uint32_t kAxis = 28;          // 3 x 3 floats
+  static constexpr uint32_t kScaledAxes = 64;    // int32: the axes carry a scale
+  static constexpr uint32_t kOrigin = 68;        // 3 floats
+  static constexpr uint32_t kSpriteByte = 90;    // uint8, copied into a sprite record
+  static constexpr uint32_t kScale = 92;         // float
+  static constexpr uint32_t kCameraPoint = 152;  // 3 floats: a portal's camera; the origin for a mirror
+  static constexpr uint32_t kCustomShader = 180;  // shader handle
+  static constexpr uint32_t kColor = 184;        // 4 bytes
+  static constexpr uint32_t kSpriteWord = 196;   // copied into a sprite record
+  static constexpr uint32_t kRadius = 356;       // float: for the fog test
+  static constexpr uint32_t kViewScratch = 368;  // float: 0.0 at the start of every view
+  static constexpr uint32_t kSize = 424;
+};
+inline constexpr uint32_t kEntityModel = 0, kEntityPortal = 7;
+
+// A sprite as the scene front end builds it from the caller's entity.
+struct SpriteRecord {
+  static constexpr uint32_t kSurfaceType = 0;  // always kSpriteSurfaceType
+  static constexpr uint32_t kModel = 4;
+  static constexpr uint32_t kShaderIndex = 8;  // sorted index of the sprite's shader
+  static constexpr uint32_t kOrigin = 12;      // 3 floats
+  static constexpr uint32_t kScale = 24;       // float
+  static constexpr uint32_t kAxis = 28;        // 3 x 3 floats
+  static constexpr uint32_t kColor = 64;       // 4 bytes
+  static constexpr uint32_t kByte = 68;
+  static constexpr uint32_t kFlags = 72;
+  static constexpr uint32_t kWord = 76;
+  static constexpr uint32_t kFogIndex = 80;
+  static constexpr uint32_t kSize = 84;
+};
+inline constexpr uint32_t kSpriteSurfaceType = 14;
+
+// Flag bits of a scene entity and a sprite record.
+inline constexpr uint32_t kOnlyInPortals = 0x1;           // custom shapes, axis models, sprites
+inline constexpr uint32_t kNotInPortals = 0x2;
+inline constexpr uint32_t kOnlyInPortalCamera = 0x4000;   // drawn only in the portal-camera pass
+inline constexpr uint32_t kPortalViewsOnly = 0x400000;
+inline constexpr uint32_t kPortalViewsToo = 0x800000;
+
+// A draw-surface entry: sort key, then the surface (whose first word is its type).
+struct DrawSurface {
+  static constexpr uint32_t kKey = 0;
+  static constexpr uint32_t kSurface = 4;
+  static constexpr uint32_t kSize = 8;
+};
+inline constexpr uint32_t kDrawSurfaceListEntries = 0x10000;
+inline constexpr uint32_t kWorldEntityNumber = 1022;
+
+// A debug line, as the game module writes them.
+struct DebugLine {
+  static constexpr uint32_t kStart = 0;     // 3 floats
+  static constexpr uint32_t kEnd = 12;      // 3 floats
+  static constexpr uint32_t kColor = 24;    // 4 floats
+  static constexpr uint32_t kWidth = 40;    // float
+  static constexpr uint32_t kFactor = 44;   // uint16: stipple repeat
+  static constexpr uint32_t kPattern = 46;  // uint16: stipple bits
+  static constexpr uint32_t kSize = 48;
+};
+
+// The shader record's fields that the view code reads.
+struct ShaderFields {
+  static constexpr uint32_t kName = 0;          // char[64]
+  static constexpr uint32_t kSortedIndex = 72;  // int32
+  static constexpr uint32_t kSort = 76;         // float: 1.0 and below may be portals, 0.0 invalid
+  static constexpr uint32_t kPortalRange = 168;  // float: 0 or less unlimited
+};
+
+// A face surface (type 2) and a triangle surface (type 4) of the world.
+struct FaceSurface {
+  static constexpr uint32_t kType = 0;
+  static constexpr uint32_t kPlane = 4;
+  static constexpr uint32_t kPointCount = 32;
+  static constexpr uint32_t kIndexCount = 36;
+  static constexpr uint32_t kIndexOffset = 40;  // bytes from the surface's start
+  static constexpr uint32_t kPoints = 44;       // 32 bytes each, position first
+  static constexpr uint32_t kPointSize = 32;
+};
+struct TriangleSurface {
+  static constexpr uint32_t kIndexes = 56;      // int32*
+  static constexpr uint32_t kVertexes = 64;     // 44-byte vertexes, position first
+  static constexpr uint32_t kVertexSize = 44;
+};
+inline constexpr uint32_t kFaceSurfaceType = 2, kTriangleSurfaceType = 4;
+
+// The render model record's fields read here, and the loaded world's fog records.
+struct RenderModelFields {
+  static constexpr uint32_t kType = 64;
+  static constexpr uint32_t kSpriteDefinition = 80;  // its second data address
+};
+struct SpriteDefinition {
+  static constexpr uint32_t kSize = 0;     // float
+  static constexpr uint32_t kScale = 16;   // float: the fifth
+  static constexpr uint32_t kShader = 20;  // shader record
+};
+struct WorldFields {
+  static constexpr uint32_t kFogCount = 180;
+  static constexpr uint32_t kFogs = 184;  // 92-byte records: mins at +4, maxs at +16
+  static constexpr uint32_t kFogSize = 92;
+  static constexpr uint32_t kFogMins = 4;
+  static constexpr uint32_t kFogMaxs = 16;
+};
+
+}  // namespace recomp::engine
