@@ -16,6 +16,7 @@
 #include "engine/platform/folders/folders.h"
 #include "engine/platform/input/input.h"
 #include "engine/platform/midi/midi.h"
+#include "engine/platform/sockets/sockets.h"
 #include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
 #include "engine/utilities/delta/delta.h"
@@ -57,6 +58,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, init_entries());
   fw::append(out, network_entries());
   fw::append(out, delta_entries());
+  fw::append(out, sockets_entries());
   return out;
 }
 

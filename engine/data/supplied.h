@@ -120,6 +120,9 @@ enum class Supplied : uint32_t {
   EntityFieldTable,        // 73 entries: name, offset, bits
   ChangePatterns,          // count, then 31 entries of a use counter and a 10-byte mask
   MoveFieldTable,          // 49 entries: name, offset, bits
+  // sockets and the relay client (engine/platform/sockets)
+  RelaySendTooLong,   // the send-failure message's reason: a datagram too long for the relay
+  RelayLoginTooLong,  // print: the relay's user name and password do not fit its request
   Count
 };
 
@@ -304,6 +307,8 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::EntityFieldTable, table(std::string_view(kEntityFieldBytes.data(), kEntityFieldBytes.size()))},
     {Supplied::ChangePatterns, buffer(4 + 31 * 16)},
     {Supplied::MoveFieldTable, table(std::string_view(kMoveFieldBytes.data(), kMoveFieldBytes.size()))},
+    {Supplied::RelaySendTooLong, text("datagram too long for the relay")},
+    {Supplied::RelayLoginTooLong, text("relay user name and password too long together\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
