@@ -166,7 +166,7 @@ void TransmitPacket(CpuContext& c, int32_t side, int32_t length, uint32_t data, 
       return;
     default:
       // By address, as the resolver above.
-      call_c(c, service::kSendPlatformPacket, length, data, address_from(to.address));
+      call_c(c, service::kSendPacket, length, data, address_from(to.address));
       return;
   }
 }
