@@ -6,11 +6,14 @@
 // answer 10091; every other function fails the test).
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
