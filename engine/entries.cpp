@@ -16,6 +16,7 @@
 #include "engine/platform/folders/folders.h"
 #include "engine/platform/input/input.h"
 #include "engine/platform/midi/midi.h"
+#include "engine/platform/sockets/sockets.h"
 #include "engine/platform/startup/startup.h"
 #include "engine/platform/window/window.h"
 #include "engine/renderer/gl/gl.h"
@@ -67,6 +68,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_images_entries());
   fw::append(out, renderer_display_entries());
   fw::append(out, renderer_view_entries());
+  fw::append(out, sockets_entries());
   return out;
 }
 

@@ -215,6 +215,9 @@ enum class Supplied : uint32_t {
   ViewPortalNotFace,      // developer print
   ViewEntityErrorType,    // ReportError 1: type
   ViewPortalSortZero,     // ReportError 1: shader name
+  // sockets and the relay client (engine/platform/sockets)
+  RelaySendTooLong,   // the send-failure message's reason: a datagram too long for the relay
+  RelayLoginTooLong,  // print: the relay's user name and password do not fit its request
   Count
 };
 
@@ -592,6 +595,8 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ViewPortalNotFace, text("WARNING: a portal surface that is not a face\n")},
     {Supplied::ViewEntityErrorType, text("AddEntitySurfaces: entity type %d")},
     {Supplied::ViewPortalSortZero, text("shader %s: sort value 0")},
+    {Supplied::RelaySendTooLong, text("datagram too long for the relay")},
+    {Supplied::RelayLoginTooLong, text("relay user name and password too long together\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

@@ -108,6 +108,23 @@ inline constexpr uint32_t kMidiInClose = 0x4d52c4;            // winmm midiInClo
 inline constexpr uint32_t kTimeEndPeriod = 0x4d52c8;          // winmm
 inline constexpr uint32_t kTimeGetTime = 0x4d52cc;            // winmm
 inline constexpr uint32_t kTimeBeginPeriod = 0x4d52d0;        // winmm
+inline constexpr uint32_t kRecvFrom = 0x4d52d8;               // wsock32 recvfrom
+inline constexpr uint32_t kBind = 0x4d52dc;                   // wsock32 bind
+inline constexpr uint32_t kSocket = 0x4d52e0;                 // wsock32 socket
+inline constexpr uint32_t kSendTo = 0x4d52e4;                 // wsock32 sendto
+inline constexpr uint32_t kCloseSocket = 0x4d52e8;            // wsock32 closesocket
+inline constexpr uint32_t kHtons = 0x4d52ec;                  // wsock32 htons
+inline constexpr uint32_t kSetSockOpt = 0x4d52f0;             // wsock32 setsockopt
+inline constexpr uint32_t kIoctlSocket = 0x4d52f4;            // wsock32 ioctlsocket
+inline constexpr uint32_t kRecv = 0x4d52f8;                   // wsock32 recv
+inline constexpr uint32_t kSend = 0x4d52fc;                   // wsock32 send
+inline constexpr uint32_t kGetHostName = 0x4d5300;            // wsock32 gethostname
+inline constexpr uint32_t kWsaStartup = 0x4d5304;             // wsock32 WSAStartup (ordinal 115)
+inline constexpr uint32_t kConnect = 0x4d5308;                // wsock32 connect
+inline constexpr uint32_t kNtohl = 0x4d530c;                  // wsock32 ntohl
+inline constexpr uint32_t kWsaGetLastError = 0x4d5310;        // wsock32 WSAGetLastError (ordinal 111)
+inline constexpr uint32_t kInetAddr = 0x4d5314;               // wsock32 inet_addr
+inline constexpr uint32_t kGetHostByName = 0x4d5318;          // wsock32 gethostbyname
 }  // namespace import_slot
 
 // Calls the function whose thunk the slot holds; the callee pops its arguments.

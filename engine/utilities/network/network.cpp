@@ -139,6 +139,7 @@ int32_t ParseNetAddress(CpuContext& c, uint32_t text, uint32_t address) {
     w8(c, separator, 0);
     port_text = separator + 1;
   }
+  // By address: the sockets (engine/platform/sockets) build on this library.
   if (call_c<int32_t>(c, service::kResolveNetAddress, copy.address(), address) == 0) {
     w32(c, address + A::kType, static_cast<uint32_t>(kAddressInvalid));
     return 0;
@@ -164,7 +165,8 @@ void TransmitPacket(CpuContext& c, int32_t side, int32_t length, uint32_t data, 
     case kAddressInvalid:
       return;
     default:
-      call_c(c, service::kSendPlatformPacket, length, data, address_from(to.address));
+      // By address, as the resolver above.
+      call_c(c, service::kSendPacket, length, data, address_from(to.address));
       return;
   }
 }

@@ -49,7 +49,7 @@ class NetGuest : public EngineGuest {
       }
       ret(g);
     });
-    stub_at(service::kSendPlatformPacket, [this](CpuContext& g) {
+    stub_at(service::kSendPacket, [this](CpuContext& g) {
       const uint32_t length = arg(g, 1);
       const uint8_t* data = guest_span(g, arg(g, 2), length);
       const uint8_t* to = guest_span(g, g.esp + 12, A::kSize);
