@@ -12,6 +12,9 @@
 namespace recomp {
 
 class WorkerPool;
+namespace glide_span {
+struct Prepared;
+}
 
 // x, y in 640 x 480 units; r, g, b, a 0..255; oow, sow, tow.
 struct GlideVertex {
@@ -65,7 +68,17 @@ void glide_raster_flush(DrawBatch& batch, const RasterTarget& target);
 // One triangle into one band (the pixel pipeline).
 void draw_triangle_in_band(const RasterBand& band, const QueuedTriangle& triangle, const DrawCall& call);
 
+// The same with the draw call's settings already resolved (once per flush).
+glide_span::Prepared prepare_draw_call(const DrawCall& call);
+void draw_prepared_triangle(const RasterBand& band, const QueuedTriangle& triangle, const DrawCall& call,
+                            const glide_span::Prepared& prepared);
+
 // Tests only: forces the general per-pixel path where the fast case would apply.
 void glide_raster_force_general_path(bool on);
+
+// Tests only: the lane width of the span routines; automatic takes AVX2 when the processor has it.
+enum class GlideSimd { automatic, scalar, sse2, avx2 };
+void glide_raster_use_simd(GlideSimd simd);
+bool glide_raster_has_avx2();
 
 }  // namespace recomp
