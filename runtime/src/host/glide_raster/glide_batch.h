@@ -54,13 +54,18 @@ struct RasterTarget {
   uint32_t scale = 1;
 };
 
-// How a flush cuts the surface.
+// How a flush cuts the surface. The pool joins when the triangles' bounding boxes, clipped to the
+// surface and summed, cover kThreadedArea pixels or more: below that the hand-over to the workers
+// costs more than it saves, and a few large triangles still deserve every thread.
+inline constexpr uint64_t kThreadedArea = 32768;
 struct BandPlan {
   uint64_t threads = 1;
   uint64_t rows_per_band = 1;
   uint64_t bands = 0;
 };
-BandPlan plan_bands(uint64_t triangles, uint64_t workers, uint64_t width, uint64_t height);
+// Surface pixels under the queued triangles' bounding boxes (positions times the scale).
+uint64_t covered_area(const DrawBatch& batch, uint64_t width, uint64_t height, double scale);
+BandPlan plan_bands(uint64_t covered, uint64_t workers, uint64_t width, uint64_t height);
 
 // Draws every queued triangle into the target and empties the batch.
 void glide_raster_flush(DrawBatch& batch, const RasterTarget& target);
