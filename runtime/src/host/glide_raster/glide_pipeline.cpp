@@ -201,7 +201,7 @@ glide_span::Prepared prepare_draw_call(const DrawCall& call) {
   key.fast = fast_case(call);
   key.texture = call.texture && !call.texture->levels.empty() ? (g.bilinear ? 2 : 1) : 0;
   key.fog = (g.fog_mode & 3) == 2 ? 2 : ((g.fog_mode & 3) == 1 ? 1 : 0);
-  key.blend = !(g.blend_source == 4 && g.blend_destination == 0);
+  if (!(g.blend_source == 4 && g.blend_destination == 0)) key.blend = st.source.colour | st.destination.colour ? 2 : 1;
   p.routine = pick_routine(key);
   return p;
 }

@@ -82,7 +82,7 @@ struct Key {
   bool fast = false;  // opaque texture write: no combine, fog, alpha test or blend
   int texture = 0;    // 0 none, 1 point, 2 bilinear
   int fog = 0;        // 0 none, 1 iterated alpha, 2 table
-  bool blend = false;
+  int blend = 0;       // 0 none, 1 factors of alpha and constants only, 2 a factor of a colour too
 };
 
 Routine scalar_routine(const Key& key);

@@ -56,12 +56,49 @@ struct Avx2 {
   static F cvt(I a) { return _mm256_cvtepi32_ps(a); }
   static I asI(F a) { return _mm256_castps_si256(a); }
   static F asF(I a) { return _mm256_castsi256_ps(a); }
-  // Addresses are within the level: y * width + x stays below its texel count.
+  // Plain loads: the hardware gather is slower than eight loads on processors with its
+  // microcode mitigation.
   static I fetch(const uint32_t* pixels, uint32_t width, I x, I y) {
+    alignas(32) int32_t at[8];
+    alignas(32) uint32_t out[8];
     const I index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<int32_t>(width))), x);
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), index, 4);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);  // within the level: below its texel count
+    for (int l = 0; l < 8; ++l) out[l] = pixels[static_cast<uint32_t>(at[l])];
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
   }
-  static F gather(const float* table, I index) { return _mm256_i32gather_ps(table, index, 4); }
+  // The attributes of eight pixels in turn, one addition per pixel (as the plain loop steps them),
+  // then transposed into one vector per attribute.
+  static void walk(float* attr, const float* step, float (*lane)[8]) {
+    F v = _mm256_loadu_ps(attr);
+    const F d = _mm256_loadu_ps(step);
+    F r[8];
+    for (int l = 0; l < 8; ++l) {
+      r[l] = v;
+      v = _mm256_add_ps(v, d);
+    }
+    _mm256_storeu_ps(attr, v);
+    const F t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const F t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const F t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const F t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const F s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const F s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const F s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const F s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    _mm256_storeu_ps(lane[0], _mm256_permute2f128_ps(s0, s4, 0x20));
+    _mm256_storeu_ps(lane[1], _mm256_permute2f128_ps(s1, s5, 0x20));
+    _mm256_storeu_ps(lane[2], _mm256_permute2f128_ps(s2, s6, 0x20));
+    _mm256_storeu_ps(lane[3], _mm256_permute2f128_ps(s3, s7, 0x20));
+    _mm256_storeu_ps(lane[4], _mm256_permute2f128_ps(s0, s4, 0x31));
+    _mm256_storeu_ps(lane[5], _mm256_permute2f128_ps(s1, s5, 0x31));
+    _mm256_storeu_ps(lane[6], _mm256_permute2f128_ps(s2, s6, 0x31));
+  }
+  static F gather(const float* table, I index) {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    return _mm256_setr_ps(table[at[0]], table[at[1]], table[at[2]], table[at[3]], table[at[4]], table[at[5]],
+                          table[at[6]], table[at[7]]);
+  }
 };
 
 #include "runtime/src/host/glide_raster/glide_span_kernel.inc"

@@ -1,5 +1,6 @@
 // The span routines on SSE2 (every x86-64 has it) and on plain scalars (one lane, no intrinsics).
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,25 @@ struct Sse2 {
     for (int l = 0; l < 4; ++l) out[l] = pixels[static_cast<size_t>(ys[l]) * width + static_cast<size_t>(xs[l])];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
   }
+  // The attributes of four pixels in turn, one addition per pixel (as the plain loop steps them),
+  // then turned into one vector per attribute.
+  static void walk(float* attr, const float* step, float (*lane)[4]) {
+    F a = _mm_loadu_ps(attr), b = _mm_loadu_ps(attr + 4);
+    const F da = _mm_loadu_ps(step), db = _mm_loadu_ps(step + 4);
+    F ra[4], rb[4];
+    for (int l = 0; l < 4; ++l) {
+      ra[l] = a;
+      rb[l] = b;
+      a = _mm_add_ps(a, da);
+      b = _mm_add_ps(b, db);
+    }
+    _mm_storeu_ps(attr, a);
+    _mm_storeu_ps(attr + 4, b);
+    _MM_TRANSPOSE4_PS(ra[0], ra[1], ra[2], ra[3]);
+    _MM_TRANSPOSE4_PS(rb[0], rb[1], rb[2], rb[3]);
+    for (int k = 0; k < 4; ++k) _mm_storeu_ps(lane[k], ra[k]);
+    for (int k = 0; k < 3; ++k) _mm_storeu_ps(lane[4 + k], rb[k]);
+  }
   static F gather(const float* table, I index) {
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
@@ -117,7 +137,13 @@ struct Scalar {
   static I srl(I a, int n) { return static_cast<I>(static_cast<uint32_t>(a) >> n); }
   static I sra(I a, int n) { return a >> n; }
   static I sll(I a, int n) { return static_cast<I>(static_cast<uint32_t>(a) << n); }
-  static I mul16(I a, I b) { return a * b; }
+  // Per 16-bit half, as the vector multiply does.
+  static I mul16(I a, I b) {
+    const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
+    const uint32_t lo = ((x & 0xFFFF) * (y & 0xFFFF)) & 0xFFFF;
+    const uint32_t hi = ((x >> 16) * (y >> 16)) & 0xFFFF;
+    return static_cast<I>(hi << 16 | lo);
+  }
   // The processor's truncation: NaN and out-of-range values give INT32_MIN.
   static I cvtt(F a) {
     if (!(a > -2147483904.0f && a < 2147483648.0f)) return INT32_MIN;
@@ -128,6 +154,12 @@ struct Scalar {
     return static_cast<I>(pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)]);
   }
   static F gather(const float* table, I index) { return table[index]; }
+  static void walk(float* attr, const float* step, float (*lane)[1]) {
+    for (int k = 0; k < 7; ++k) {
+      lane[k][0] = attr[k];
+      attr[k] += step[k];
+    }
+  }
 };
 
 #include "runtime/src/host/glide_raster/glide_span_kernel.inc"
