@@ -40,6 +40,7 @@ struct Avx2 {
   static F bor(F a, F b) { return _mm256_or_ps(a, b); }
   static F bandnot(F a, F b) { return _mm256_andnot_ps(a, b); }
   static F sel(F m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
+  static bool none(F m) { return _mm256_movemask_ps(m) == 0; }
   static I iand(I a, I b) { return _mm256_and_si256(a, b); }
   static I ior(I a, I b) { return _mm256_or_si256(a, b); }
   static I iandnot(I a, I b) { return _mm256_andnot_si256(a, b); }

@@ -37,6 +37,7 @@ struct Sse2 {
   static F bor(F a, F b) { return _mm_or_ps(a, b); }
   static F bandnot(F a, F b) { return _mm_andnot_ps(a, b); }
   static F sel(F m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+  static bool none(F m) { return _mm_movemask_ps(m) == 0; }
   static I iand(I a, I b) { return _mm_and_si128(a, b); }
   static I ior(I a, I b) { return _mm_or_si128(a, b); }
   static I iandnot(I a, I b) { return _mm_andnot_si128(a, b); }
@@ -126,6 +127,7 @@ struct Scalar {
   static F bor(F a, F b) { return asF(asI(a) | asI(b)); }
   static F bandnot(F a, F b) { return asF(~asI(a) & asI(b)); }
   static F sel(F m, F a, F b) { return asF((asI(m) & asI(a)) | (~asI(m) & asI(b))); }
+  static bool none(F m) { return asI(m) == 0; }
   static I iand(I a, I b) { return a & b; }
   static I ior(I a, I b) { return a | b; }
   static I iandnot(I a, I b) { return ~a & b; }
