@@ -60,12 +60,14 @@ struct Avx2 {
   // Plain loads: the hardware gather is slower than eight loads on processors with its
   // microcode mitigation.
   static I fetch(const uint32_t* pixels, uint32_t width, I x, I y) {
-    alignas(32) int32_t at[8];
-    alignas(32) uint32_t out[8];
+    alignas(32) uint32_t at[8];
     const I index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(static_cast<int32_t>(width))), x);
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);  // within the level: below its texel count
-    for (int l = 0; l < 8; ++l) out[l] = pixels[static_cast<uint32_t>(at[l])];
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+    // Built from the loads directly: eight stores read back as one vector would stall.
+    return _mm256_setr_epi32(static_cast<int32_t>(pixels[at[0]]), static_cast<int32_t>(pixels[at[1]]),
+                             static_cast<int32_t>(pixels[at[2]]), static_cast<int32_t>(pixels[at[3]]),
+                             static_cast<int32_t>(pixels[at[4]]), static_cast<int32_t>(pixels[at[5]]),
+                             static_cast<int32_t>(pixels[at[6]]), static_cast<int32_t>(pixels[at[7]]));
   }
   // The attributes of eight pixels in turn, one addition per pixel (as the plain loop steps them),
   // then transposed into one vector per attribute.

@@ -57,11 +57,12 @@ struct Sse2 {
   static F asF(I a) { return _mm_castsi128_ps(a); }
   static I fetch(const uint32_t* pixels, uint32_t width, I x, I y) {
     alignas(16) int32_t xs[4], ys[4];
-    alignas(16) uint32_t out[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
-    for (int l = 0; l < 4; ++l) out[l] = pixels[static_cast<size_t>(ys[l]) * width + static_cast<size_t>(xs[l])];
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    auto at = [&](int l) {
+      return static_cast<int32_t>(pixels[static_cast<size_t>(ys[l]) * width + static_cast<size_t>(xs[l])]);
+    };
+    return _mm_setr_epi32(at(0), at(1), at(2), at(3));
   }
   // The attributes of four pixels in turn, one addition per pixel (as the plain loop steps them),
   // then turned into one vector per attribute.
