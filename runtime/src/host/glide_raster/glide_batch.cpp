@@ -1,10 +1,13 @@
 #include "runtime/src/host/glide_raster/glide_batch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "runtime/src/cpu/guest.h"
+#include "runtime/src/host/glide_raster/glide_span.h"
 #include "runtime/src/host/pool/worker_pool.h"
 #include "runtime/src/sys/stop.h"
 
@@ -66,9 +69,22 @@ void queue_triangle(DrawBatch& batch, const TextureBook& book, const GlideSettin
   batch.triangles.push_back(t);
 }
 
-BandPlan plan_bands(uint64_t triangles, uint64_t workers, uint64_t width, uint64_t height) {
+uint64_t covered_area(const DrawBatch& batch, uint64_t width, uint64_t height, double scale) {
+  double total = 0;
+  const double w = static_cast<double>(width), h = static_cast<double>(height);
+  for (const QueuedTriangle& t : batch.triangles) {
+    const double x0 = std::max(std::floor(std::min({double{t.v[0].x}, double{t.v[1].x}, double{t.v[2].x}}) * scale), 0.0);
+    const double x1 = std::min(std::ceil(std::max({double{t.v[0].x}, double{t.v[1].x}, double{t.v[2].x}}) * scale), w);
+    const double y0 = std::max(std::floor(std::min({double{t.v[0].y}, double{t.v[1].y}, double{t.v[2].y}}) * scale), 0.0);
+    const double y1 = std::min(std::ceil(std::max({double{t.v[0].y}, double{t.v[1].y}, double{t.v[2].y}}) * scale), h);
+    if (x0 < x1 && y0 < y1) total += (x1 - x0) * (y1 - y0);  // NaN boxes count nothing
+  }
+  return total >= 1.8e19 ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(total);
+}
+
+BandPlan plan_bands(uint64_t covered, uint64_t workers, uint64_t width, uint64_t height) {
   BandPlan plan;
-  plan.threads = triangles > 63 ? workers + 1 : 1;
+  plan.threads = covered >= kThreadedArea ? workers + 1 : 1;
   plan.rows_per_band = std::max<uint64_t>(height / (4 * plan.threads), 1);
   (void)width;
   plan.bands = (height + plan.rows_per_band - 1) / plan.rows_per_band;
@@ -81,9 +97,11 @@ struct BandWork {
   std::mutex lock;
   std::vector<RasterBand> jobs;
   const DrawBatch* batch = nullptr;
+  std::vector<glide_span::Prepared> prepared;  // one per draw call
 };
 
-void draw_band(const RasterBand& band, const DrawBatch& batch) {
+void draw_band(const RasterBand& band, const BandWork& work) {
+  const DrawBatch& batch = *work.batch;
   const double first = static_cast<double>(band.first_row);
   const double end = static_cast<double>(band.first_row + band.rows);
   const double s = band.scale;
@@ -92,7 +110,7 @@ void draw_band(const RasterBand& band, const DrawBatch& batch) {
     const double low = std::min({double{t.v[0].y}, double{t.v[1].y}, double{t.v[2].y}}) * s;
     const double high = std::max({double{t.v[0].y}, double{t.v[1].y}, double{t.v[2].y}}) * s;
     if (end <= low || first > high) continue;
-    draw_triangle_in_band(band, t, batch.draw_calls[t.draw_call]);
+    draw_prepared_triangle(band, t, batch.draw_calls[t.draw_call], work.prepared[t.draw_call]);
   }
 }
 
@@ -106,7 +124,7 @@ void glide_raster_band(void* data) {
       band = work.jobs.back();
       work.jobs.pop_back();
     }
-    draw_band(band, *work.batch);
+    draw_band(band, work);
   }
 }
 
@@ -114,9 +132,12 @@ void glide_raster_band(void* data) {
 
 void glide_raster_flush(DrawBatch& batch, const RasterTarget& target) {
   const uint64_t workers = target.pool ? target.pool->workers() : 0;
-  const BandPlan plan = plan_bands(batch.triangles.size(), workers, target.width, target.height);
+  const BandPlan plan =
+      plan_bands(covered_area(batch, target.width, target.height, target.scale), workers, target.width, target.height);
   BandWork work;
   work.batch = &batch;
+  work.prepared.reserve(batch.draw_calls.size());
+  for (const DrawCall& call : batch.draw_calls) work.prepared.push_back(prepare_draw_call(call));
   work.jobs = cut_frame_bands(target.colour, target.depth, target.width, plan.rows_per_band, target.height,
                               target.scale, plan.bands);
   if (plan.threads == 1 || !target.pool) {

@@ -12,6 +12,9 @@
 namespace recomp {
 
 class WorkerPool;
+namespace glide_span {
+struct Prepared;
+}
 
 // x, y in 640 x 480 units; r, g, b, a 0..255; oow, sow, tow.
 struct GlideVertex {
@@ -51,13 +54,18 @@ struct RasterTarget {
   uint32_t scale = 1;
 };
 
-// How a flush cuts the surface.
+// How a flush cuts the surface. The pool joins when the triangles' bounding boxes, clipped to the
+// surface and summed, cover kThreadedArea pixels or more: below that the hand-over to the workers
+// costs more than it saves, and a few large triangles still deserve every thread.
+inline constexpr uint64_t kThreadedArea = 32768;
 struct BandPlan {
   uint64_t threads = 1;
   uint64_t rows_per_band = 1;
   uint64_t bands = 0;
 };
-BandPlan plan_bands(uint64_t triangles, uint64_t workers, uint64_t width, uint64_t height);
+// Surface pixels under the queued triangles' bounding boxes (positions times the scale).
+uint64_t covered_area(const DrawBatch& batch, uint64_t width, uint64_t height, double scale);
+BandPlan plan_bands(uint64_t covered, uint64_t workers, uint64_t width, uint64_t height);
 
 // Draws every queued triangle into the target and empties the batch.
 void glide_raster_flush(DrawBatch& batch, const RasterTarget& target);
@@ -65,7 +73,17 @@ void glide_raster_flush(DrawBatch& batch, const RasterTarget& target);
 // One triangle into one band (the pixel pipeline).
 void draw_triangle_in_band(const RasterBand& band, const QueuedTriangle& triangle, const DrawCall& call);
 
+// The same with the draw call's settings already resolved (once per flush).
+glide_span::Prepared prepare_draw_call(const DrawCall& call);
+void draw_prepared_triangle(const RasterBand& band, const QueuedTriangle& triangle, const DrawCall& call,
+                            const glide_span::Prepared& prepared);
+
 // Tests only: forces the general per-pixel path where the fast case would apply.
 void glide_raster_force_general_path(bool on);
+
+// Tests only: the lane width of the span routines; automatic takes AVX2 when the processor has it.
+enum class GlideSimd { automatic, scalar, sse2, avx2 };
+void glide_raster_use_simd(GlideSimd simd);
+bool glide_raster_has_avx2();
 
 }  // namespace recomp

@@ -1,4 +1,5 @@
-// The Glide 2 pixel pipeline on the processor: set-up in double, per-pixel work in float.
+// The Glide 2 pixel pipeline on the processor: set-up in double per triangle and row, the pixels of
+// each span by the draw call's span routine (glide_span.h) in float.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -6,145 +7,141 @@
 #include <limits>
 
 #include "runtime/src/host/glide_raster/glide_batch.h"
+#include "runtime/src/host/glide_raster/glide_span.h"
 
 namespace recomp {
 namespace {
 
 std::atomic<bool> force_general{false};
+std::atomic<GlideSimd> chosen_simd{GlideSimd::automatic};
 
-// Truncation to signed 8.8 without an out-of-range cast; NaN gives 0.
-int32_t to_fixed88(float v) {
-  const float scaled = v * 256.0f;
-  if (!(scaled == scaled)) return 0;
-  if (scaled >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
-  if (scaled <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(scaled);
-}
-
-// Clamp to 0..255 then truncate; NaN gives 0.
-uint32_t to_byte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<uint32_t>(v);
-}
-
-float clamp255(float v) {
-  if (!(v > 0.0f)) return 0.0f;
-  return std::min(v, 255.0f);
-}
-
-int32_t address(int32_t x, uint32_t size, bool clamp) {
-  if (clamp) return std::clamp(x, 0, static_cast<int32_t>(size) - 1);
-  return static_cast<int32_t>(static_cast<uint32_t>(x) & (size - 1));
-}
-
-uint32_t channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
-
-uint32_t sample(const TextureLevel& level, float s, float t, bool clamp_s, bool clamp_t, bool bilinear) {
-  if (!bilinear) {
-    const int32_t x = address(to_fixed88(s) >> 8, level.width, clamp_s);
-    const int32_t y = address(to_fixed88(t) >> 8, level.height, clamp_t);
-    return level.pixels[static_cast<size_t>(y) * level.width + static_cast<size_t>(x)];
-  }
-  const int32_t u = to_fixed88(s - 0.5f);
-  const int32_t v = to_fixed88(t - 0.5f);
-  const int32_t ux = u >> 8;
-  const int32_t vy = v >> 8;
-  const uint32_t fx = static_cast<uint32_t>(u) & 255;
-  const uint32_t fy = static_cast<uint32_t>(v) & 255;
-  const int32_t x0 = address(ux, level.width, clamp_s);
-  const int32_t x1 = address(ux == std::numeric_limits<int32_t>::max() ? ux : ux + 1, level.width, clamp_s);
-  const int32_t y0 = address(vy, level.height, clamp_t);
-  const int32_t y1 = address(vy == std::numeric_limits<int32_t>::max() ? vy : vy + 1, level.height, clamp_t);
-  auto at = [&](int32_t x, int32_t y) { return level.pixels[static_cast<size_t>(y) * level.width + static_cast<size_t>(x)]; };
-  const uint32_t p00 = at(x0, y0), p10 = at(x1, y0), p01 = at(x0, y1), p11 = at(x1, y1);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t upper = ((channel(p00, shift) * (256 - fx) + channel(p10, shift) * fx) >> 8) & 0xFF;
-    const uint32_t lower = ((channel(p01, shift) * (256 - fx) + channel(p11, shift) * fx) >> 8) & 0xFF;
-    out |= (((upper * (256 - fy) + lower * fy) >> 8) & 0xFF) << shift;
-  }
-  return out;
-}
-
-float combine(uint32_t function, float local, float local_alpha, float other, float f) {
-  switch (function) {
-    case 0: return 0.0f;
-    case 1: return local;
-    case 2: return local_alpha;
-    case 3: return other * f;
-    case 4: return other * f + local;
-    case 5: return other * f + local_alpha;
-    case 6: return (other - local) * f;
-    case 7: return (other - local) * f + local;
-    case 8: return (other - local) * f + local_alpha;
-    case 9: return -local * f;
-    case 16: return -local * f + local;
-    case 17: return -local * f + local_alpha;
-    default: return local;
-  }
-}
-
-float finish(float v, bool invert) {
-  const float c = clamp255(v);
-  return invert ? 255.0f - c : c;
-}
-
-bool compare(uint32_t function, float a, float b) {
-  switch (function) {
-    case 0: return false;
-    case 1: return a < b;
-    case 2: return a == b;
-    case 3: return a <= b;
-    case 4: return a > b;
-    case 5: return !(a == b);
-    case 6: return a >= b;
-    default: return true;
-  }
-}
+// The attributes stepped along a span, in the order of glide_span::Run.
+constexpr const float GlideVertex::*kFields[7] = {&GlideVertex::r,   &GlideVertex::g,   &GlideVertex::b,  &GlideVertex::a,
+                                                  &GlideVertex::oow, &GlideVertex::sow, &GlideVertex::tow};
 
 float fog_ladder(int j) {
   return static_cast<float>(std::ldexp(1.0, 3 + j / 4)) / static_cast<float>(8 - j % 4);
 }
 
-float table_fog(const std::array<uint8_t, 64>& table, float w) {
-  const float wp = std::fmax(w, 1.0f);
-  int i = 62;
-  if (std::isfinite(wp)) {
-    int ex = 0;
-    const float m = std::frexp(wp, &ex);
-    const float q = 2.0f * m;
-    const int e = ex - 1;
-    const int index = 4 * e + (q >= 8.0f / 7.0f) + (q >= 8.0f / 6.0f) + (q >= 8.0f / 5.0f);
-    i = std::min(index, 62);
+// W(j) and W(j + 1) - W(j), computed once.
+struct Ladder {
+  float at[64];
+  float step[64];
+  Ladder() {
+    for (int j = 0; j < 64; ++j) at[j] = fog_ladder(j);
+    for (int j = 0; j < 63; ++j) step[j] = at[j + 1] - at[j];
+    step[63] = 0;
   }
-  const float lo = fog_ladder(i);
-  const float hi = fog_ladder(i + 1);
-  float k = (wp - lo) / (hi - lo);
-  k = k > 0.0f ? std::min(k, 1.0f) : 0.0f;
-  return static_cast<float>(table[i]) + (static_cast<float>(table[i + 1]) - static_cast<float>(table[i])) * k;
+};
+
+const Ladder& ladder() {
+  static const Ladder table;
+  return table;
 }
 
-float blend_source_factor(uint32_t code, float as, float dst) {
-  switch (code) {
-    case 0: case 7: return 0.0f;
-    case 1: return as;
-    case 2: return dst / 255.0f;
-    case 5: return 1.0f - as;
-    case 6: return 1.0f - dst / 255.0f;
-    default: return 1.0f;
+uint32_t all_if(bool b) { return b ? 0xFFFFFFFFu : 0u; }
+
+// Which outcomes of a OP b pass comparison function f (0 never ... 7 and above always).
+glide_span::TestMasks test_masks(uint32_t f) {
+  glide_span::TestMasks m;
+  m.lt = all_if(f == 1 || f == 3 || f == 5 || f >= 7);
+  m.eq = all_if(f == 2 || f == 3 || f == 6 || f >= 7);
+  m.gt = all_if(f == 4 || f == 5 || f == 6 || f >= 7);
+  m.un = all_if(f == 5 || f >= 7);
+  return m;
+}
+
+// The combine function's shape: (minuend - subtrahend) x f when there is a product, plus the addend.
+struct Shape {
+  bool other, local, product;
+  int addend;  // 0 none, 1 local, 2 local alpha
+};
+
+Shape combine_shape(uint32_t function) {
+  switch (function) {
+    case 0: return {false, false, false, 0};
+    case 1: return {false, false, false, 1};
+    case 2: return {false, false, false, 2};
+    case 3: return {true, false, true, 0};
+    case 4: return {true, false, true, 1};
+    case 5: return {true, false, true, 2};
+    case 6: return {true, true, true, 0};
+    case 7: return {true, true, true, 1};
+    case 8: return {true, true, true, 2};
+    case 9: return {false, true, true, 0};
+    case 16: return {false, true, true, 1};
+    case 17: return {false, true, true, 2};
+    default: return {false, false, false, 1};
   }
 }
 
-float blend_destination_factor(uint32_t code, float as, float src) {
-  switch (code) {
-    case 0: case 7: return 0.0f;
-    case 1: return as;
-    case 2: case 15: return src / 255.0f;
-    case 5: return 1.0f - as;
-    case 6: return 1.0f - src / 255.0f;
-    default: return 1.0f;
-  }
+glide_span::AlphaUnit alpha_unit(const CombineUnit& u) {
+  glide_span::AlphaUnit a;
+  a.local_constant = all_if(u.local == 1);
+  a.other_constant = all_if(u.other == 2);
+  a.other_texel = all_if(u.other == 1);
+  a.other_iterated = all_if(u.other != 1 && u.other != 2);
+  const uint32_t f = u.factor;
+  a.factor_local = all_if(f == 1 || f == 3 || f == 9 || f == 11);
+  a.factor_other = all_if(f == 2 || f == 10);
+  a.factor_texel = all_if(f == 4 || f == 12);
+  const bool inverted = f == 9 || f == 10 || f == 11 || f == 12;
+  const bool picked = f <= 4 || inverted;
+  a.factor_add = inverted || !picked ? 255.0f : 0.0f;
+  a.factor_sign = inverted ? -1.0f : 1.0f;
+  const Shape shape = combine_shape(u.function);
+  a.minuend_other = all_if(shape.other);
+  a.subtrahend_local = all_if(shape.local);
+  a.product = all_if(shape.product);
+  a.addend_local = all_if(shape.addend != 0);  // the alpha unit's local alpha is its local
+  a.invert_add = u.invert ? 255.0f : 0.0f;
+  a.invert_sign = u.invert ? -1.0f : 1.0f;
+  return a;
+}
+
+glide_span::ColourUnit colour_unit(const CombineUnit& u) {
+  glide_span::ColourUnit c;
+  c.local_constant = all_if(u.local == 1);
+  c.other_texel = all_if(u.other == 1);
+  c.other_constant = all_if(u.other == 2);
+  c.other_iterated = all_if(u.other != 1 && u.other != 2);
+  const uint32_t f = u.factor;
+  c.factor_local = all_if(f == 1 || f == 9);
+  c.factor_other_alpha = all_if(f == 2 || f == 10);
+  c.factor_local_alpha = all_if(f == 3 || f == 11);
+  c.factor_texel_alpha = all_if(f == 4 || f == 12);
+  const bool inverted = f == 9 || f == 10 || f == 11 || f == 12;
+  const bool picked = f <= 4 || inverted;
+  c.factor_add = inverted || !picked ? 255.0f : 0.0f;
+  c.factor_sign = inverted ? -1.0f : 1.0f;
+  const Shape shape = combine_shape(u.function);
+  c.minuend_other = all_if(shape.other);
+  c.subtrahend_local = all_if(shape.local);
+  c.product = all_if(shape.product);
+  c.addend_local = all_if(shape.addend == 1);
+  c.addend_local_alpha = all_if(shape.addend == 2);
+  c.invert_add = u.invert ? 255.0f : 0.0f;
+  c.invert_sign = u.invert ? -1.0f : 1.0f;
+  return c;
+}
+
+// 0 and 7 zero; 1 alpha; 2 (15 for the destination) the colour / 255; 5 and 6 one minus those; else one.
+glide_span::BlendFactor blend_factor(uint32_t code, bool destination) {
+  glide_span::BlendFactor b;
+  const bool colour = code == 2 || code == 6 || (destination && code == 15);
+  b.alpha = all_if(code == 1 || code == 5);
+  b.colour = all_if(colour);
+  const bool zero = code == 0 || code == 7;
+  b.add = zero || code == 1 || (colour && code != 6) ? 0.0f : 1.0f;
+  b.sign = code == 5 || code == 6 ? -1.0f : 1.0f;
+  return b;
+}
+
+// Clamps a double pixel coordinate into [lo, hi] before it becomes an integer.
+int64_t to_pixel(double v, int64_t lo, int64_t hi) {
+  if (!(v > static_cast<double>(lo))) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<int64_t>(v);
 }
 
 bool fast_case(const DrawCall& call) {
@@ -155,22 +152,66 @@ bool fast_case(const DrawCall& call) {
          !force_general.load(std::memory_order_relaxed);
 }
 
-// Clamps a double pixel coordinate into [lo, hi] before it becomes an integer.
-int64_t to_pixel(double v, int64_t lo, int64_t hi) {
-  if (!(v > static_cast<double>(lo))) return lo;
-  if (v >= static_cast<double>(hi)) return hi;
-  return static_cast<int64_t>(v);
+glide_span::Routine pick_routine(const glide_span::Key& key) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  switch (chosen_simd.load(std::memory_order_relaxed)) {
+    case GlideSimd::scalar: return glide_span::scalar_routine(key);
+    case GlideSimd::sse2: return glide_span::sse2_routine(key);
+    case GlideSimd::avx2:
+    case GlideSimd::automatic: break;
+  }
+  return avx2 ? glide_span::avx2_routine(key) : glide_span::sse2_routine(key);
 }
-
-struct Shade {
-  float r, g, b, a;
-};
 
 }  // namespace
 
 void glide_raster_force_general_path(bool on) { force_general.store(on); }
 
-void draw_triangle_in_band(const RasterBand& band, const QueuedTriangle& tri, const DrawCall& call) {
+void glide_raster_use_simd(GlideSimd simd) { chosen_simd.store(simd); }
+
+bool glide_raster_has_avx2() { return __builtin_cpu_supports("avx2"); }
+
+glide_span::Prepared prepare_draw_call(const DrawCall& call) {
+  const GlideSettings& g = call.settings;
+  glide_span::Prepared p;
+  glide_span::Setup& st = p.setup;
+  st.depth = g.depth_mode != 0 ? test_masks(g.depth_function) : test_masks(7);
+  st.alpha_test = test_masks(g.alpha_test_function);
+  st.alpha_reference = g.alpha_reference;
+  st.depth_write = all_if(g.depth_write);
+  st.colour_write = all_if(g.colour_write);
+  st.chroma = all_if(g.chroma_keying);
+  st.chroma_key = g.chroma_value & 0xFFFFFF;
+  st.constant_a = static_cast<float>(g.constant_colour >> 24);
+  st.constant_r = static_cast<float>((g.constant_colour >> 16) & 0xFF);
+  st.constant_g = static_cast<float>((g.constant_colour >> 8) & 0xFF);
+  st.constant_b = static_cast<float>(g.constant_colour & 0xFF);
+  st.fog_r = static_cast<float>((g.fog_colour >> 16) & 0xFF);
+  st.fog_g = static_cast<float>((g.fog_colour >> 8) & 0xFF);
+  st.fog_b = static_cast<float>(g.fog_colour & 0xFF);
+  st.alpha = alpha_unit(g.alpha_combine);
+  st.colour = colour_unit(g.colour_combine);
+  st.source = blend_factor(g.blend_source, false);
+  st.destination = blend_factor(g.blend_destination, true);
+  for (size_t i = 0; i < 64; ++i) st.fog_table[i] = static_cast<float>(g.fog_table[i]);
+  for (size_t i = 0; i < 63; ++i) st.fog_step[i] = st.fog_table[i + 1] - st.fog_table[i];
+  st.ladder = ladder().at;
+  st.ladder_step = ladder().step;
+  glide_span::Key key;
+  key.fast = fast_case(call);
+  key.texture = call.texture && !call.texture->levels.empty() ? (g.bilinear ? 2 : 1) : 0;
+  key.fog = (g.fog_mode & 3) == 2 ? 2 : ((g.fog_mode & 3) == 1 ? 1 : 0);
+  if (!(g.blend_source == 4 && g.blend_destination == 0)) key.blend = st.source.colour | st.destination.colour ? 2 : 1;
+  p.routine = pick_routine(key);
+  return p;
+}
+
+void draw_triangle_in_band(const RasterBand& band, const QueuedTriangle& triangle, const DrawCall& call) {
+  draw_prepared_triangle(band, triangle, call, prepare_draw_call(call));
+}
+
+void draw_prepared_triangle(const RasterBand& band, const QueuedTriangle& tri, const DrawCall& call,
+                            const glide_span::Prepared& prepared) {
   const GlideSettings& g = call.settings;
   const double s = band.scale;
   double x[3], y[3];
@@ -230,33 +271,26 @@ void draw_triangle_in_band(const RasterBand& band, const QueuedTriangle& tri, co
     texel_scale_t = static_cast<float>(longer * (static_cast<double>(level->height) / static_cast<double>(top.height)));
   }
 
-  const bool fast = fast_case(call);
-  auto gradient = [&](auto field) {
-    return static_cast<float>(dx[0] * double{field(tri.v[0])} + dx[1] * double{field(tri.v[1])} +
-                              dx[2] * double{field(tri.v[2])});
-  };
-  auto at = [&](auto field, const double w[3]) {
-    return static_cast<float>(w[0] * double{field(tri.v[0])} + w[1] * double{field(tri.v[1])} +
-                              w[2] * double{field(tri.v[2])});
-  };
-  const auto fr = [](const GlideVertex& v) { return v.r; };
-  const auto fg = [](const GlideVertex& v) { return v.g; };
-  const auto fb = [](const GlideVertex& v) { return v.b; };
-  const auto fa = [](const GlideVertex& v) { return v.a; };
-  const auto foow = [](const GlideVertex& v) { return v.oow; };
-  const auto fsow = [](const GlideVertex& v) { return v.sow; };
-  const auto ftow = [](const GlideVertex& v) { return v.tow; };
-  const float gr = gradient(fr), gg = gradient(fg), gb = gradient(fb), ga = gradient(fa);
-  const float goow = gradient(foow), gsow = gradient(fsow), gtow = gradient(ftow);
+  glide_span::Texture texture;
+  if (level) {
+    texture.pixels = level->pixels.data();
+    texture.width = level->width;
+    texture.s_mask = g.clamp_s ? 0xFFFFFFFFu : level->width - 1;
+    texture.t_mask = g.clamp_t ? 0xFFFFFFFFu : level->height - 1;
+    texture.s_max = static_cast<int32_t>(level->width) - 1;
+    texture.t_max = static_cast<int32_t>(level->height) - 1;
+    texture.scale_s = texel_scale_s;
+    texture.scale_t = texel_scale_t;
+  }
 
-  const float cc_a = static_cast<float>(g.constant_colour >> 24);
-  const float cc[3] = {static_cast<float>((g.constant_colour >> 16) & 0xFF),
-                       static_cast<float>((g.constant_colour >> 8) & 0xFF),
-                       static_cast<float>(g.constant_colour & 0xFF)};
-  const float fog_c[3] = {static_cast<float>((g.fog_colour >> 16) & 0xFF), static_cast<float>((g.fog_colour >> 8) & 0xFF),
-                          static_cast<float>(g.fog_colour & 0xFF)};
-  const uint32_t key = g.chroma_value & 0xFFFFFF;
-
+  const GlideVertex* v = tri.v;
+  glide_span::Run run;
+  for (int f = 0; f < 7; ++f) {
+    const float GlideVertex::*field = kFields[f];
+    run.step[f] = static_cast<float>(dx[0] * double{v[0].*field} + dx[1] * double{v[1].*field} +
+                                     dx[2] * double{v[2].*field});
+  }
+  const size_t limit = std::min(band.colour.size(), band.depth.size());
   for (int64_t py = box_y0; py < box_y1; ++py) {
     const double cy = static_cast<double>(py) + 0.5;
     int64_t span0 = box_x0, span1 = box_x1;  // half-open
@@ -274,99 +308,21 @@ void draw_triangle_in_band(const RasterBand& band, const QueuedTriangle& tri, co
       }
     }
     if (span0 >= span1) continue;
+    const size_t first = static_cast<size_t>(py - static_cast<int64_t>(band.first_row)) * band.width +
+                         static_cast<size_t>(span0);
+    if (first >= limit) continue;  // the band's slice ends here (the last band may be short)
     const double cx = static_cast<double>(span0) + 0.5;
     double w[3];
     for (int i = 0; i < 3; ++i) w[i] = std::max(dx[i] * cx + dy[i] * cy + cw[i], 0.0);
-    float r = at(fr, w), gch = at(fg, w), bch = at(fb, w), a = at(fa, w);
-    float oow = at(foow, w), sow = at(fsow, w), tow = at(ftow, w);
-    const size_t row = static_cast<size_t>(py - static_cast<int64_t>(band.first_row)) * band.width;
-    for (int64_t px = span0; px < span1; ++px, r += gr, gch += gg, bch += gb, a += ga, oow += goow, sow += gsow,
-                 tow += gtow) {
-      const size_t index = row + static_cast<size_t>(px);
-      if (index >= band.colour.size() || index >= band.depth.size()) break;
-      const float pw = 1.0f / oow;
-      float& stored = band.depth[index];
-      if (g.depth_mode != 0 && !compare(g.depth_function, pw, stored)) continue;
-      uint32_t texel = 0xFFFFFFFFu;
-      if (level) {
-        texel = sample(*level, sow * pw * texel_scale_s, tow * pw * texel_scale_t, g.clamp_s, g.clamp_t, g.bilinear);
-      }
-      if (fast) {
-        if (g.colour_write) band.colour[index] = texel & 0xFFFFFF;
-        if (g.depth_write) stored = pw;
-        continue;
-      }
-      if (g.chroma_keying && (texel & 0xFFFFFF) == key) continue;
-      const float t_a = static_cast<float>(texel >> 24);
-      const float t_c[3] = {static_cast<float>((texel >> 16) & 0xFF), static_cast<float>((texel >> 8) & 0xFF),
-                            static_cast<float>(texel & 0xFF)};
-      // Alpha combine.
-      const CombineUnit& au = g.alpha_combine;
-      const float a_local = au.local == 1 ? cc_a : a;
-      const float a_other = au.other == 2 ? cc_a : (au.other == 1 ? t_a : a);
-      float af;
-      switch (au.factor) {
-        case 0: af = 0.0f; break;
-        case 1: case 3: af = a_local; break;
-        case 2: af = a_other; break;
-        case 4: af = t_a; break;
-        case 9: case 11: af = 255.0f - a_local; break;
-        case 10: af = 255.0f - a_other; break;
-        case 12: af = 255.0f - t_a; break;
-        default: af = 255.0f; break;
-      }
-      const float alpha = finish(combine(au.function, a_local, a_local, a_other, af / 255.0f), au.invert);
-      if (!compare(g.alpha_test_function, alpha, g.alpha_reference)) continue;
-      // Colour combine.
-      const CombineUnit& cu = g.colour_combine;
-      const float iter[3] = {r, gch, bch};
-      const float local_alpha = cu.local == 1 ? cc_a : a;
-      const float other_alpha = cu.other == 1 ? t_a : (cu.other == 2 ? cc_a : a);
-      float out[3];
-      for (int ch = 0; ch < 3; ++ch) {
-        const float local = cu.local == 1 ? cc[ch] : iter[ch];
-        const float other = cu.other == 1 ? t_c[ch] : (cu.other == 2 ? cc[ch] : iter[ch]);
-        float f;
-        switch (cu.factor) {
-          case 0: f = 0.0f; break;
-          case 1: f = local; break;
-          case 2: f = other_alpha; break;
-          case 3: f = local_alpha; break;
-          case 4: f = t_a; break;
-          case 9: f = 255.0f - local; break;
-          case 10: f = 255.0f - other_alpha; break;
-          case 11: f = 255.0f - local_alpha; break;
-          case 12: f = 255.0f - t_a; break;
-          default: f = 255.0f; break;
-        }
-        out[ch] = finish(combine(cu.function, local, local_alpha, other, f / 255.0f), cu.invert);
-      }
-      // Fog.
-      float fog = 0.0f;
-      if ((g.fog_mode & 3) == 2) fog = table_fog(g.fog_table, pw);
-      if ((g.fog_mode & 3) == 1) fog = a;
-      if (fog > 0.0f) {
-        for (int ch = 0; ch < 3; ++ch) out[ch] = out[ch] + (fog_c[ch] - out[ch]) * fog / 255.0f;
-      }
-      if (g.colour_write) {
-        uint32_t rgb[3];
-        if (g.blend_source == 4 && g.blend_destination == 0) {
-          for (int ch = 0; ch < 3; ++ch) rgb[ch] = to_byte(out[ch]);
-        } else {
-          const uint32_t d = band.colour[index];
-          const float dst[3] = {static_cast<float>((d >> 16) & 0xFF), static_cast<float>((d >> 8) & 0xFF),
-                                static_cast<float>(d & 0xFF)};
-          const float as = alpha / 255.0f;
-          for (int ch = 0; ch < 3; ++ch) {
-            const float sf = blend_source_factor(g.blend_source, as, dst[ch]);
-            const float df = blend_destination_factor(g.blend_destination, as, out[ch]);
-            rgb[ch] = to_byte(out[ch] * sf + dst[ch] * df);
-          }
-        }
-        band.colour[index] = rgb[0] << 16 | rgb[1] << 8 | rgb[2];
-      }
-      if (g.depth_write) stored = pw;
+    for (int f = 0; f < 7; ++f) {
+      const float GlideVertex::*field = kFields[f];
+      run.start[f] = static_cast<float>(w[0] * double{v[0].*field} + w[1] * double{v[1].*field} +
+                                        w[2] * double{v[2].*field});
     }
+    run.colour = band.colour.data() + first;
+    run.depth = band.depth.data() + first;
+    run.count = std::min<int64_t>(span1 - span0, static_cast<int64_t>(limit - first));
+    prepared.routine(prepared.setup, texture, run);
   }
 }
 

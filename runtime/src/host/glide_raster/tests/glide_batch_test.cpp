@@ -66,20 +66,48 @@ TEST(GlideBatch, SnapBias) {
 
 TEST(GlideBands, Plans) {
   struct Case {
-    uint64_t triangles, workers, height, threads, rows, bands;
+    uint64_t covered, workers, height, threads, rows, bands;
   };
   const Case cases[] = {
-      {63, 7, 1440, 1, 360, 4},
-      {64, 7, 1440, 8, 45, 32},
-      {64, 7, 20, 8, 1, 20},
+      {kThreadedArea - 1, 7, 1440, 1, 360, 4},
+      {kThreadedArea, 7, 1440, 8, 45, 32},
+      {kThreadedArea, 7, 20, 8, 1, 20},
       {0, 0, 480, 1, 120, 4},
   };
   for (const Case& k : cases) {
-    const BandPlan p = plan_bands(k.triangles, k.workers, 640, k.height);
+    const BandPlan p = plan_bands(k.covered, k.workers, 640, k.height);
     EXPECT_EQ(p.threads, k.threads);
     EXPECT_EQ(p.rows_per_band, k.rows);
     EXPECT_EQ(p.bands, k.bands);
   }
+}
+
+// Boxes are clipped to the surface and scaled; a few large triangles outweigh many small ones.
+TEST(GlideBands, CoveredAreaDecidesTheThreads) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    GlideVertex a, b, c;
+    uint64_t area;  // on 640 x 480 at scale 2 (1280 x 960)
+  };
+  const Case cases[] = {
+      {vtx(0, 0), vtx(10, 0), vtx(0, 5), 20 * 10},
+      {vtx(0.5f, 0.5f), vtx(10.2f, 0.5f), vtx(0.5f, 5), 20 * 9},  // x 1 .. ceil(20.4), y 1 .. 10
+      {vtx(-100, -100), vtx(1000, 0), vtx(0, 1000), 1280 * 960},   // clipped to the surface
+      {vtx(700, 0), vtx(800, 0), vtx(750, 10), 0},                  // wholly off the surface
+      {vtx(nan, 0), vtx(10, 0), vtx(0, 5), 0},
+  };
+  TextureBook book;
+  for (const Case& k : cases) {
+    DrawBatch batch;
+    queue_triangle(batch, book, GlideSettings{}, k.a, k.b, k.c);
+    EXPECT_EQ(covered_area(batch, 1280, 960, 2.0), k.area) << k.a.x;
+  }
+  // Sixteen full-surface triangles are threaded, a hundred two-pixel ones are not.
+  DrawBatch large, small;
+  for (int i = 0; i < 16; ++i) queue_triangle(large, book, GlideSettings{}, vtx(0, 0), vtx(640, 0), vtx(0, 480));
+  for (int i = 0; i < 100; ++i) queue_triangle(small, book, GlideSettings{}, vtx(0, 0), vtx(1, 0), vtx(0, 1));
+  EXPECT_EQ(plan_bands(covered_area(large, 640, 480, 1.0), 7, 640, 480).threads, 8u);
+  EXPECT_EQ(plan_bands(covered_area(small, 640, 480, 1.0), 7, 640, 480).threads, 1u);
 }
 
 struct Surface {
