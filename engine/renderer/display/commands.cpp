@@ -34,7 +34,7 @@ constexpr uint32_t state(uint32_t field) { return kBackEndStateRecord + field; }
 // View definition fields (BackEndState +4).
 constexpr uint32_t kViewTime = state(BackEndState::kViewDefinition + 72);
 constexpr uint32_t kViewFlags = state(BackEndState::kViewDefinition + 76);  // byte
-constexpr uint32_t kShaderTime = state(BackEndState::kViewDefinition + 116);  // float seconds
+constexpr uint32_t kBackEndShaderTime = state(BackEndState::kViewDefinition + 116);  // float seconds
 constexpr uint32_t kEntityArray = state(BackEndState::kViewDefinition + 380);
 constexpr uint32_t kLightCount = state(BackEndState::kViewDefinition + 392);
 constexpr uint32_t kLightArray = state(BackEndState::kViewDefinition + 396);
@@ -91,7 +91,7 @@ void add_surface(CpuContext& c, uint32_t surface) {
 
 uint32_t sorted_shader(CpuContext& c, uint32_t index) { return r32(c, kSortedShaders + 4 * index); }
 
-void set_shader_time(CpuContext& c, double seconds) { stf(c, kShaderTime, seconds); }
+void set_shader_time(CpuContext& c, double seconds) { stf(c, kBackEndShaderTime, seconds); }
 
 void load_matrix(CpuContext& c, uint32_t matrix) { call_gl(c, kGlLoadMatrixfCell, matrix); }
 
@@ -306,7 +306,7 @@ void BeginDrawingView(CpuContext& c) {
 }
 
 void DrawSurfaceList(CpuContext& c, uint32_t list, int32_t count) {
-  const double view_time = ldf(c, kShaderTime);
+  const double view_time = ldf(c, kBackEndShaderTime);
   call_c<void, kBeginDrawingView>(c);
   w32(c, state(BackEndState::kSurfaceCount), r32(c, state(BackEndState::kSurfaceCount)) + static_cast<uint32_t>(count));
   w32(c, state(BackEndState::kCurrentEntity), kWorldEntityRecord);
@@ -388,7 +388,7 @@ void DrawSurfaceList(CpuContext& c, uint32_t list, int32_t count) {
 }
 
 void DrawSecondSurfaceList(CpuContext& c, uint32_t list, int32_t count) {
-  const double view_time = ldf(c, kShaderTime);
+  const double view_time = ldf(c, kBackEndShaderTime);
   w32(c, state(BackEndState::kSurfaceCount), r32(c, state(BackEndState::kSurfaceCount)) + static_cast<uint32_t>(count));
   w32(c, state(BackEndState::kCurrentEntity), kWorldEntityRecord);
   copy(c, kOrientation, kWorldOrientation, kOrientationSize);
