@@ -1,6 +1,7 @@
 #include "runtime/src/host/pool/worker_pool.h"
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -12,50 +13,68 @@
 
 namespace recomp {
 
+// The hand-over is two atomics: the caller publishes the job and bumps `generation`; each worker
+// counts `remaining` down when done. Both sides spin briefly before sleeping on the atomic, so
+// back-to-back jobs (the rasteriser's flushes) cost no system call and no lock.
 struct WorkerPool::Shared {
-  std::mutex lock;
-  std::condition_variable wake;  // a broadcast started, or `remaining` reached 0
-  PoolJob job = nullptr;         // none between broadcasts
+  // Broadcasts started, modulo 2^32: a worker's view is never more than one behind, since the
+  // caller waits for every worker before the next one, so only equality matters.
+  std::atomic<uint32_t> generation{0};
+  std::atomic<uint32_t> remaining{0};  // workers that haven't finished the current job
+  std::atomic<bool> stopping{false};
+  // Written by the caller before `generation` moves on, read by workers after they see it move.
+  PoolJob job = nullptr;  // none between broadcasts
   void* data = nullptr;
-  uint64_t generation = 0;       // broadcasts started
-  size_t remaining = 0;          // workers that haven't finished the current job
-  std::exception_ptr failure;    // the first job failure on a worker, rethrown by pool_run
-  bool stopping = false;
+  std::mutex failure_lock;
+  std::exception_ptr failure;  // the first job failure on a worker, rethrown by pool_run
 };
 
 namespace {
+
+// Polls before sleeping: long enough that back-to-back jobs (the flushes of one frame) meet
+// awake workers, short enough that idle ones soon leave the processors to others.
+constexpr std::chrono::microseconds kSpinTime{5};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Returns the atomic's value once it differs from `old`.
+uint32_t await_change(const std::atomic<uint32_t>& a, uint32_t old) {
+  const auto give_up = std::chrono::steady_clock::now() + kSpinTime;
+  do {
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t v = a.load(std::memory_order_acquire);
+      if (v != old) return v;
+      relax();
+    }
+  } while (std::chrono::steady_clock::now() < give_up);
+  for (;;) {
+    a.wait(old, std::memory_order_acquire);
+    const uint32_t v = a.load(std::memory_order_acquire);
+    if (v != old) return v;
+  }
+}
 
 void worker_loop(std::shared_ptr<WorkerPool::Shared> shared) {
   // A fault while drawing must reach the crash report, not kill the process silently.
   use_fault_stack_on_this_thread();
   WorkerPool::Shared& s = *shared;
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    PoolJob job;
-    void* data;
-    uint64_t g;
-    {
-      std::unique_lock lock(s.lock);
-      s.wake.wait(lock, [&] { return s.generation != seen || s.stopping; });
-      if (s.stopping) return;
-      job = s.job;
-      data = s.data;
-      g = s.generation;
-    }
-    std::exception_ptr failure;
+    seen = await_change(s.generation, seen);
+    if (s.stopping.load(std::memory_order_acquire)) return;
     try {
-      job(data);
+      s.job(s.data);
     } catch (...) {
       // Kept for the caller, which rethrows it; ending this thread instead would leave
       // `remaining` above 0 and the caller waiting for ever.
-      failure = std::current_exception();
+      std::lock_guard lock(s.failure_lock);
+      if (!s.failure) s.failure = std::current_exception();
     }
-    {
-      std::lock_guard lock(s.lock);
-      if (failure && !s.failure) s.failure = std::move(failure);
-      if (--s.remaining == 0) s.wake.notify_all();
-    }
-    seen = g;
+    if (s.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) s.remaining.notify_one();
   }
 }
 
@@ -77,11 +96,9 @@ WorkerPool::WorkerPool(size_t n) : shared_(std::make_shared<Shared>()) {
 WorkerPool::~WorkerPool() { shut_down(); }
 
 void WorkerPool::shut_down() {
-  {
-    std::lock_guard lock(shared_->lock);
-    shared_->stopping = true;
-  }
-  shared_->wake.notify_all();
+  shared_->stopping.store(true, std::memory_order_relaxed);
+  shared_->generation.fetch_add(1, std::memory_order_release);
+  shared_->generation.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
 }
@@ -92,23 +109,22 @@ void pool_run(WorkerPool& pool, PoolJob job, void* data) {
     return;
   }
   WorkerPool::Shared& s = *pool.shared_;
-  {
-    std::lock_guard lock(s.lock);
-    s.job = job;
-    s.data = data;
-    s.generation += 1;
-    s.remaining = pool.threads_.size();
-  }
-  s.wake.notify_all();
+  s.job = job;
+  s.data = data;
+  s.remaining.store(static_cast<uint32_t>(pool.threads_.size()), std::memory_order_relaxed);
+  s.generation.fetch_add(1, std::memory_order_release);
+  s.generation.notify_all();  // no system call while every worker is still spinning
 
   // Whatever happens on the caller, no worker may still be running a job whose data is gone.
   auto finish = [&] {
-    std::unique_lock lock(s.lock);
-    s.wake.wait(lock, [&] { return s.remaining == 0; });
+    for (uint32_t left = s.remaining.load(std::memory_order_acquire); left != 0;)
+      left = await_change(s.remaining, left);
     s.job = nullptr;
     s.data = nullptr;
+    std::lock_guard lock(s.failure_lock);
     return std::exchange(s.failure, nullptr);
   };
+  // The caller takes its share at once, without waiting for the workers to wake.
   try {
     job(data);
   } catch (...) {

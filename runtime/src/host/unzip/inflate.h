@@ -12,7 +12,7 @@ namespace recomp {
 struct Inflater {
   std::span<const uint8_t> input;
   uint64_t position = 0;
-  uint32_t bit_buffer = 0;
+  uint64_t bit_buffer = 0;
   uint32_t bit_count = 0;
 };
 

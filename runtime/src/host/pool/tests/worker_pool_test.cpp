@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -117,6 +118,35 @@ TEST(WorkerPool, EachThreadSeesEachBroadcastOnceInOrder) {
   for (int i = 0; i < kRuns; ++i) expected[i] = i;
   ASSERT_EQ(g.seen.size(), 4u);
   for (const auto& [thread, runs] : g.seen) EXPECT_EQ(runs, expected);
+}
+
+// Shares handed out the way the rasteriser hands out bands: whoever comes takes the next one.
+struct Shares {
+  static constexpr int kThreads = 4;
+  static constexpr int kShares = 3 * kThreads;
+  std::atomic<int> next{0};
+  std::atomic<int> runs{0};  // threads that ran the job
+  std::array<std::atomic<int>, kShares> done{};
+};
+
+TEST(WorkerPool, TenThousandJobsInARowEachRunEveryShareOnce) {
+  WorkerPool pool(Shares::kThreads);
+  Shares shares;
+  for (int job = 0; job < 10000; ++job) {
+    pool_run(
+        pool,
+        [](void* data) {
+          auto& s = *static_cast<Shares*>(data);
+          s.runs.fetch_add(1);
+          for (int i; (i = s.next.fetch_add(1)) < Shares::kShares;) s.done[i].fetch_add(1);
+        },
+        &shares);
+    // Checked as soon as pool_run returns: a worker still at it, or one that runs the next job
+    // twice or not at all, shows up here.
+    ASSERT_EQ(shares.runs.exchange(0), Shares::kThreads) << job;
+    for (int i = 0; i < Shares::kShares; ++i) ASSERT_EQ(shares.done[i].exchange(0), 1) << job << " share " << i;
+    shares.next = 0;
+  }
 }
 
 TEST(WorkerPool, AFailureReachesTheCallerOnlyAfterEveryThreadFinished) {

@@ -1,7 +1,9 @@
 #include "runtime/src/host/unzip/inflate.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <random>
 #include <string>
 
 #include "disc/testing/fixture_tools.h"
@@ -291,6 +293,105 @@ TEST(Inflate, EveryMessage) {
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
     EXPECT_EQ(run(c.stream, 1000, out), c.message) << c.what;
+  }
+}
+
+// Inputs of the kinds installers pack: words, noise, long runs, and a mix with far matches.
+std::vector<uint8_t> sample(int kind, size_t size, std::mt19937& rng) {
+  static const char* words[] = {"setup ", "disc ", "data ", "folder ", "cabinet ", "\r\n", "\0\0\0\0"};
+  std::vector<uint8_t> v;
+  while (v.size() < size) {
+    switch (kind) {
+      case 0:
+        for (const char* w = words[rng() % 7]; *w; ++w) v.push_back(static_cast<uint8_t>(*w));
+        break;
+      case 1: v.push_back(static_cast<uint8_t>(rng())); break;
+      case 2: v.insert(v.end(), 1 + rng() % 300, static_cast<uint8_t>(rng() % 4)); break;
+      default:
+        if (v.size() > 64 && rng() % 3 == 0) {
+          // A copy of earlier bytes at every distance class, short runs included.
+          const size_t dist = 1 + rng() % std::min<size_t>(v.size(), rng() % 2 ? 16 : 40000);
+          const size_t len = 3 + rng() % 300;
+          for (size_t i = 0; i < len; ++i) v.push_back(v[v.size() - dist]);
+        } else {
+          v.insert(v.end(), rng() % 20, static_cast<uint8_t>(rng()));
+        }
+    }
+  }
+  v.resize(size);
+  return v;
+}
+
+std::vector<uint8_t> zlib_deflate(const std::vector<uint8_t>& plain, int level, int strategy, int mem_level) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, mem_level, strategy), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&z, plain.size()));
+  z.next_in = const_cast<Bytef*>(plain.data());
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::vector<uint8_t> zlib_inflate(const std::vector<uint8_t>& packed, size_t size) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  std::vector<uint8_t> out(size);
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+TEST(Inflate, SameBytesAsZlibAtEveryLevelAndStrategy) {
+  std::mt19937 rng(23);
+  for (int kind = 0; kind < 4; ++kind) {
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+      for (int level = 0; level <= 9; ++level) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + " strategy " + std::to_string(strategy) + " level " +
+                     std::to_string(level));
+        const auto plain = sample(kind, 1 + rng() % 200000, rng);
+        // A small memory level makes many short blocks.
+        const auto packed = zlib_deflate(plain, level, strategy, 1 + static_cast<int>(rng() % 9));
+        const auto theirs = zlib_inflate(packed, plain.size());
+        std::vector<uint8_t> ours;
+        ASSERT_EQ(run(packed, plain.size(), ours), "ok");
+        ASSERT_TRUE(ours == theirs);
+        ASSERT_TRUE(ours == plain);
+      }
+    }
+  }
+}
+
+// Every way of running out, of input or of allowance, anywhere in a stream: the call fails and
+// what it appended is the start of the right output.
+TEST(Inflate, EveryCutOfInputOrAllowanceFailsWithAPrefix) {
+  std::mt19937 rng(7);
+  const auto plain = sample(3, 3000, rng);
+  for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY}) {
+    const auto packed = zlib_deflate(plain, 6, strategy, 8);
+    for (size_t cut = 0; cut < packed.size(); ++cut) {
+      std::vector<uint8_t> out(5, 'h');
+      EXPECT_EQ(run(std::vector<uint8_t>(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(cut)),
+                    plain.size(), out),
+                "deflate data ends early")
+          << cut;
+      ASSERT_LE(out.size(), plain.size() + 5);
+      EXPECT_TRUE(std::equal(out.begin() + 5, out.end(), plain.begin())) << cut;
+    }
+    for (size_t allowance = 0; allowance < plain.size(); allowance += 1 + allowance / 8) {
+      std::vector<uint8_t> out;
+      EXPECT_EQ(run(packed, allowance, out), "deflate data is longer than it says") << allowance;
+      EXPECT_LE(out.size(), allowance);
+      EXPECT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << allowance;
+    }
   }
 }
 
