@@ -208,7 +208,6 @@ enum class Supplied : uint32_t {
   ViewPortalBandLower,    // float: a portal entity's least distance from the surface plane
   ViewPortalBandUpper,    // float: its greatest
   ViewEntitySurfaceMarker,  // uint32: the surface type of an entity drawn by its own type
-  ViewVariables,          // ConsoleVariable*[13]: the view's variables until their registration lands
   ViewSpriteIndex,        // int32: the sprite being queued
   ViewDebugLinesFull,     // print
   ViewPortalNested,       // developer print
@@ -588,7 +587,6 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ViewPortalBandLower, f32_bits<0xC2800000>()},      // -64.0
     {Supplied::ViewPortalBandUpper, f32_bits<0x42800000>()},      // 64.0
     {Supplied::ViewEntitySurfaceMarker, table(std::string_view("\x0f\0\0\0", 4))},  // 15
-    {Supplied::ViewVariables, buffer(4 * 13)},
     {Supplied::ViewSpriteIndex, buffer(4)},
     {Supplied::ViewDebugLinesFull, text("WARNING: debug lines full, one dropped\n")},
     {Supplied::ViewPortalNested, text("WARNING: a portal view inside a portal view\n")},

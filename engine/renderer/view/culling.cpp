@@ -3,10 +3,12 @@
 // distances.
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/variables/console_variable.h"
 #include "engine/data/supplied.h"
 #include "engine/globals.h"
+#include "engine/renderer/entry/entry.h"
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/view/view.h"
 #include "engine/services.h"
@@ -78,7 +80,10 @@ void finish_plane(CpuContext& c, uint32_t plane, double dist) {
 }  // namespace
 
 uint32_t view_variable_cell(CpuContext& c, ViewVariable v) {
-  return supplied(c, Supplied::ViewVariables) + 4 * static_cast<uint32_t>(v);
+  // Rows of the renderer's variable registration, in ViewVariable's order.
+  static constexpr uint32_t kRow[] = {40, 42, 66, 74, 75, 83, 94, 96, 105, 106, 107, 108, 116};
+  static_assert(std::size(kRow) == static_cast<size_t>(ViewVariable::Count));
+  return renderer_variable_slot(c, kRow[static_cast<uint32_t>(v)]);
 }
 
 void SetupWorldOrientation(CpuContext& c) {

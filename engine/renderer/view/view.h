@@ -14,8 +14,8 @@ namespace recomp::engine {
 // Culling results.
 inline constexpr int32_t kCullInside = 0, kCullClipped = 1, kCullOutside = 2;
 
-// The view code's console variables that no other code reads by address: their pointers live in
-// a supplied table (view_variable_cell) until the variable registration stores them.
+// The view code's console variables whose pointer cells have no name of their own: the cell is
+// where the renderer's variable registration stores the pointer (view_variable_cell).
 enum class ViewVariable : uint32_t {
   NearPlane,
   PlainSky,
