@@ -9,6 +9,7 @@
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/tests/display_guest.h"
 #include "engine/renderer/gl/cells.h"
+#include "runtime/src/host/kernel32/kernel32.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -17,7 +18,12 @@ class RenderThread : public ::testing::Test {
  protected:
   RenderThread() {
     d.stdcall(import_slot::kCreateEvent, "CreateEventA", 4, [this](CpuContext&) { return next_handle += 4; });
-    d.stdcall(import_slot::kCreateThread, "CreateThread", 6, 0);
+    // The runtime's own CreateThread, recorded on the way in.
+    const GuestApiHandler served = resolve_kernel32("CreateThread");
+    w32(d.c, import_slot::kCreateThread, d.g.thunk("kernel32.dll!CreateThread", [this, served](CpuContext& cx) {
+      d.calls.push_back({"CreateThread", {arg(cx, 1), arg(cx, 2), arg(cx, 3), arg(cx, 4), arg(cx, 5), arg(cx, 6)}});
+      served(cx);
+    }));
     d.stdcall(import_slot::kSetEvent, "SetEvent", 1, 1);
     d.stdcall(import_slot::kResetEvent, "ResetEvent", 1, 1);
     d.stdcall(import_slot::kWaitForSingleObject, "WaitForSingleObject", 2, 0);
@@ -30,6 +36,7 @@ class RenderThread : public ::testing::Test {
 };
 
 TEST_F(RenderThread, CreationFailsWithoutStartingAnything) {
+  d.set(kRenderThreadHandle, 0x77);
   EXPECT_EQ(d.g.call_c<int32_t>(kSpawnRenderThread.address, 0x471cc0u), 0);
   EXPECT_EQ(d.calls, (std::vector<Call>{{"CreateEventA", {0, 1, 0, 0}},
                                         {"CreateEventA", {0, 1, 0, 0}},
@@ -39,6 +46,8 @@ TEST_F(RenderThread, CreationFailsWithoutStartingAnything) {
   EXPECT_EQ(d.word(kRenderIdleEvent), 0x108u);
   EXPECT_EQ(d.word(kRenderActiveEvent), 0x10cu);
   EXPECT_EQ(d.word(kRenderThreadFunction), 0x471cc0u);
+  EXPECT_EQ(d.word(kRenderThreadHandle), 0u);
+  EXPECT_EQ(d.c.runtime->last_error, 50u);
 }
 
 TEST_F(RenderThread, HandOverOrder) {

@@ -39,6 +39,12 @@ uint32_t same_as_argument(CpuContext&, uint32_t value) { return value; }
 uint32_t FormatMessageA(CpuContext&, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
   return 0;
 }
+// No thread is ever started for the modules: the one caller (the renderer's hand-over) takes 0 as
+// "no render thread" and keeps drawing on the game thread.
+uint32_t CreateThread(CpuContext& c, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+  c.runtime->last_error = 50;  // ERROR_NOT_SUPPORTED
+  return 0;
+}
 uint32_t GetLocaleInfo(CpuContext& c, uint32_t, uint32_t, uint32_t, uint32_t) {
   c.runtime->last_error = 1;
   return 0;
@@ -109,6 +115,7 @@ constexpr Served kServed[] = {
     K32("GetOEMCP", answer0<437>, 0),
     K32("GetVersion", answer0<0xC0000A04>, 0),
     K32("FormatMessageA", FormatMessageA, 7),
+    K32("CreateThread", CreateThread, 6),
     K32("GetLocaleInfoA", GetLocaleInfo, 4),
     K32("GetLocaleInfoW", GetLocaleInfo, 4),
     K32("SetLastError", SetLastError, 1),
@@ -204,7 +211,7 @@ constexpr Served kServed[] = {
 };
 #undef K32
 
-static_assert(std::size(kServed) == 134, "kernel32 serves 134 names");
+static_assert(std::size(kServed) == 135, "kernel32 serves 135 names");
 
 }  // namespace
 }  // namespace kernel32

@@ -26,6 +26,7 @@ class FixedAnswers : public Kernel32Test {
       case 2: return call(name, 0x55, 0x55);
       case 3: return call(name, 0x55, 0x55, 0x55);
       case 4: return call(name, 0x55, 0x55, 0x55, 0x55);
+      case 6: return call(name, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55);
       case 7: return call(name, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55);
     }
     ADD_FAILURE() << "no call form for " << words << " words";
@@ -43,20 +44,30 @@ TEST_F(FixedAnswers, AnswerAndPopTheirArguments) {
       {"SetHandleCount", 1, 0x55},    {"GetCurrentProcessId", 0, 1},   {"GetCurrentProcess", 0, 0xFFFFFFFF},
       {"GetCurrentThread", 0, 0xFFFFFFFE}, {"GetUserDefaultLCID", 0, 1033}, {"GetACP", 0, 1252},
       {"GetOEMCP", 0, 437},           {"GetVersion", 0, 0xC0000A04},   {"FormatMessageA", 7, 0},
-      {"GetLocaleInfoA", 4, 0},       {"GetLocaleInfoW", 4, 0},
+      {"GetLocaleInfoA", 4, 0},       {"GetLocaleInfoW", 4, 0},        {"CreateThread", 6, 0},
   };
   for (const FixedAnswer& f : cases) {
     g.runtime.last_error = 99;
     EXPECT_EQ(call_with_words(f.name, f.words), f.eax) << f.name;
-    const bool sets_error = std::string_view(f.name).starts_with("GetLocaleInfo");
-    EXPECT_EQ(g.runtime.last_error, sets_error ? 1u : 99u) << f.name;
+    const std::string_view name(f.name);
+    const uint32_t error = name.starts_with("GetLocaleInfo") ? 1u : name == "CreateThread" ? 50u : 99u;
+    EXPECT_EQ(g.runtime.last_error, error) << f.name;
   }
+}
+
+TEST_F(Kernel32Test, CreateThreadStartsNothingAndLeavesTheIdentifier) {
+  const uint32_t id = g.alloc(4);
+  g.words(id, {0xA5A5A5A5});
+  const uint32_t start = 0x473bb0;
+  EXPECT_EQ(call("CreateThread", 0, 0, start, 0, 0, id), 0u);
+  EXPECT_EQ(r32(g.c, id), 0xA5A5A5A5u);
+  EXPECT_EQ(call("GetLastError"), 50u);
 }
 
 TEST(Kernel32Resolver, ExactCaseSensitiveNamesThroughTheImportTable) {
   EXPECT_NE(resolve_import("kernel32.dll", "CreateFileA"), nullptr);
   EXPECT_EQ(resolve_import("kernel32.dll", "createfilea"), nullptr);
-  EXPECT_EQ(resolve_import("kernel32.dll", "CreateThread"), nullptr);
+  EXPECT_EQ(resolve_import("kernel32.dll", "CreateProcessA"), nullptr);
   EXPECT_EQ(resolve_import("kernel32.dll", "CreateFileA "), nullptr);
   // Names sharing one handler get the same one; the others their own.
   EXPECT_EQ(resolve_kernel32("_lread"), resolve_kernel32("_hread"));
