@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/globals.h"
+#include "engine/renderer/images/images.h"
 #include "engine/renderer/interface.h"
 #include "engine/renderer/shaders/shaders.h"
 #include "engine/services.h"
@@ -88,6 +89,20 @@ class ShadersGuest : public EngineGuest, public ::testing::Test {
     w32(c, kDefaultImage, alloc(124));
   }
 
+  // An image record FindImage finds by name (mipmapped, shrinkable, the given wrap); a name
+  // without an image extension is not found and reads no file.
+  uint32_t add_image(const std::string& name, int32_t wrap) {
+    const uint32_t record = image_record(next_image_++);
+    put(record + ImageRecord::kName, name);
+    w32(c, record + ImageRecord::kMipmap, 1);
+    w32(c, record + ImageRecord::kShrinkAllowed, 1);
+    w32(c, record + ImageRecord::kWrapMode, static_cast<uint32_t>(wrap));
+    const uint32_t head = kImageHashChains + 4 * image_name_hash(c, record + ImageRecord::kName);
+    w32(c, record + ImageRecord::kNextInChain, r32(c, head));
+    w32(c, head, record);
+    return record;
+  }
+
   // The test's word for a keyword text.
   std::string w(uint32_t address) { return words_.at(address); }
 
@@ -120,6 +135,7 @@ class ShadersGuest : public EngineGuest, public ::testing::Test {
     std::memcpy(c.memory + at, text.c_str(), text.size() + 1);
   }
   std::map<uint32_t, std::string> words_;
+  int32_t next_image_ = 0;
 };
 
 }  // namespace recomp::engine::testing

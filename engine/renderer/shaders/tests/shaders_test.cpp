@@ -169,6 +169,43 @@ TEST_F(Shaders, SkyWithoutBoxesReadsTheHeightAndTheSecondWord) {
   EXPECT_EQ(warnings.back().format, kSkyMissingText);
 }
 
+TEST_F(Shaders, SkyBoxImagesFallBackToTheDefaultImage) {
+  const uint32_t found = add_image("cloud_b", 0x2900);
+  call_c(kParseSkyBox.address, cursor("cloud 100 " + w(kSkyNoBoxWord)));
+  const uint32_t images = kBuildShader + Sh::kSkyImagesA;
+  EXPECT_EQ(r32(c, images + 4), found);
+  EXPECT_EQ(r32(c, images), r32(c, kDefaultImage));
+  EXPECT_EQ(r32(c, images + 20), r32(c, kDefaultImage));
+  EXPECT_EQ(f(kBuildShader + Sh::kSkyHeight), 100.0f);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(Shaders, StageImagesAreLookedUpWithTheirWrapAndAMissingOneFails) {
+  const uint32_t repeat = add_image("wall", 0x2901);
+  const uint32_t clamp = add_image("edge", 0x2900);
+  EXPECT_EQ(parse("{\n" + stage(w(kStageImageKeyword) + " wall\n" + w(kSecondLayerKeyword) + "\n" +
+                                w(kClampImageKeyword) + " edge") + "}"),
+            0);  // no multitexture here
+  w32(c, kGlActiveTextureARBCell, 0x1000);
+  clear_build();
+  EXPECT_EQ(parse("{\n" + stage(w(kStageImageKeyword) + " wall\n" + w(kSecondLayerKeyword) + "\n" +
+                                w(kClampImageKeyword) + " edge") + "}"),
+            1);
+  EXPECT_EQ(r32(c, build_stage(0) + S::layer(0) + L::kImages), repeat);
+  EXPECT_EQ(r32(c, build_stage(0) + S::layer(1) + L::kImages), clamp);
+  EXPECT_TRUE(warnings.empty());
+  clear_build();
+  EXPECT_EQ(parse("{\n" + stage(w(kStageImageKeyword) + " nothere") + "}"), 0);
+  EXPECT_EQ(warnings.at(0), (Warning{kStageImageMissingText, kParseTokenBuffer}));
+  // The lightmap word takes the shader's lightmap.
+  clear_build();
+  w32(c, kLightmapImages + 8, repeat);
+  w32(c, kBuildShader + Sh::kLightmapNumber, 2);
+  EXPECT_EQ(parse("{\n" + stage(w(kStageImageKeyword) + " " + w(kLightmapImageWord)) + "}"), 1);
+  EXPECT_EQ(r32(c, build_stage(0) + S::layer(0) + L::kImages), repeat);
+  EXPECT_EQ(r32(c, build_stage(0) + S::layer(0) + L::kShowsLightmap), 1u);
+}
+
 TEST_F(Shaders, ShaderLevelFrameAndEndRule) {
   struct Row {
     std::string text;
