@@ -259,6 +259,12 @@ TEST_F(Shaders, GlobalLightWithZeroVectorStaysZero) {
   EXPECT_EQ(parse("{\n" + w(kGlobalLightKeyword) + " 0 0 0 5 90 0\n" + w(kFogStageKeyword) + "\n}"), 1);
   EXPECT_EQ(f(kGlobalLightVector), 0.0f);
   EXPECT_NEAR(f(kGlobalLightDirection + 4), 1.0f, 1e-6);
+  clear_build();
+  EXPECT_EQ(parse("{\n" + w(kGlobalLightKeyword) + " 3 0 4 2 0 90\n" + w(kFogStageKeyword) + "\n}"), 1);
+  EXPECT_NEAR(f(kGlobalLightVector), 1.2f, 1e-6);
+  EXPECT_NEAR(f(kGlobalLightVector + 8), 1.6f, 1e-6);
+  EXPECT_NEAR(f(kGlobalLightDirection), 0.0f, 1e-6);
+  EXPECT_NEAR(f(kGlobalLightDirection + 8), 1.0f, 1e-6);
 }
 
 TEST_F(Shaders, StageStateWordsAndColourDefaults) {
