@@ -8,6 +8,7 @@
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/shaders/shaders.h"
 #include "engine/renderer/shaders/tests/shaders_guest.h"
+#include "modules/crt/api.h"
 
 namespace recomp::engine::testing {
 namespace {
@@ -117,6 +118,16 @@ TEST_F(Shaders, WaveformStopsAtTheFirstMissingWordAndStoresTheMarkExactly) {
   EXPECT_EQ(r32(c, wave + 4), 0x4996b438u);
   EXPECT_EQ(f(wave + 16), 4.0f);
   EXPECT_EQ(warnings.back().format, kUnknownWaveKindText);
+}
+
+TEST_F(Shaders, RandomPhaseDrawsOnceFromTheGuestSequence) {
+  crt::api<crt::EngineCrt>::srand(c, 1);
+  const uint32_t wave = alloc(20);
+  call_c(kParseWaveformSpec.address, cursor(w(kWaveKindWord1) + " 0 1 " + w(kRandomPhaseWord) + " 1"), wave);
+  const uint32_t first = ((1u * 214013u + 2531011u) >> 16) & 0x7fff;
+  EXPECT_EQ(f(wave + WaveRecord::kPhase), static_cast<float>(first) * 0.5f);
+  const uint32_t second = (((1u * 214013u + 2531011u) * 214013u + 2531011u) >> 16) & 0x7fff;
+  EXPECT_EQ(crt::api<crt::EngineCrt>::rand(c), static_cast<int32_t>(second));
 }
 
 TEST_F(Shaders, FourModifiersFitAndTheFifthIsAnError) {
