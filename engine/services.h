@@ -174,6 +174,8 @@ inline constexpr uint32_t kDrawFlares = 0x48c4a0;                     // ()
 inline constexpr uint32_t kFinishStencilShadows = 0x48caf0;           // ()
 inline constexpr uint32_t kPrepareEntitySurfaces = 0x48e170;          // ()
 inline constexpr uint32_t kTransformDynamicLights = 0x48eba0;         // (light count, lights, orientation)
+inline constexpr uint32_t kApplySurfaceFlagName = 0x491f20;           // (name, &bits A, &bits B)
+inline constexpr uint32_t kPrepareSkyGeometry = 0x492620;             // (height: float)
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;
