@@ -217,6 +217,8 @@ enum class Supplied : uint32_t {
   // sockets and the relay client (engine/platform/sockets)
   RelaySendTooLong,   // the send-failure message's reason: a datagram too long for the relay
   RelayLoginTooLong,  // print: the relay's user name and password do not fit its request
+  // render models (engine/renderer/models)
+  ModelFileDamaged,  // developer print: model name
   Count
 };
 
@@ -595,6 +597,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ViewPortalSortZero, text("shader %s: sort value 0")},
     {Supplied::RelaySendTooLong, text("datagram too long for the relay")},
     {Supplied::RelayLoginTooLong, text("relay user name and password too long together\n")},
+    {Supplied::ModelFileDamaged, text("%s: damaged model file, level refused\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
