@@ -17,6 +17,7 @@
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/models/models.h"
 #include "engine/services.h"
+#include "engine/assigned_addresses.h"
 #include "modules/framework/byteorder.h"
 #include "engine/framework/profile.h"
 
@@ -25,7 +26,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+bool big_endian_files = false;  // the writers put every word in the other byte order
+
 void put32(Bytes& b, size_t at, uint32_t v) {
+  if (big_endian_files) v = __builtin_bswap32(v);
   if (b.size() < at + 4) b.resize(at + 4);
   std::memcpy(b.data() + at, &v, 4);
 }
@@ -51,7 +55,7 @@ struct Mesh {
   std::vector<Surface> surfaces = {Surface{}};
   Bytes write() const {
     Bytes b(108, 0);
-    puts(b, 0, "QXP3");
+    put32(b, 0, MeshFile::kIdent);
     put32(b, 4, static_cast<uint32_t>(version));
     put32(b, 76, static_cast<uint32_t>(frames));
     put32(b, 80, static_cast<uint32_t>(tags));
@@ -115,7 +119,7 @@ struct BoneMesh {
   std::vector<std::vector<Surface>> levels = {{Surface{}}};
   Bytes write() const {
     Bytes b(96, 0);
-    puts(b, 0, "QXP4");
+    put32(b, 0, BoneMeshFile::kIdent);
     put32(b, 4, static_cast<uint32_t>(version));
     put32(b, 72, static_cast<uint32_t>(frames));
     put32(b, 76, static_cast<uint32_t>(bones));
@@ -379,6 +383,45 @@ TEST_F(Models, LevelsOfDetail) {
   files["odd.mdl"] = Bytes{'A', 'B', 'C', 'D', 0, 0, 0, 0};
   EXPECT_EQ(load("odd.mdl"), 0);
   EXPECT_EQ(d.prints.back().format, 0x4f85d8u);
+}
+
+// As on a big-endian host: the flag set, the conversions swapping, the files in the other order.
+TEST_F(Models, OtherByteOrder) {
+  d.set(kHostIsBigEndian, 1);
+  for (const auto& [slot, routine] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {fw::ByteOrderSlot::k32Little, kSwapBytes32Routine},
+           {fw::ByteOrderSlot::kFloatLittle, kSwapBytesFloatRoutine},
+           {fw::ByteOrderSlot::k16Little, kSwapBytes16Routine}})
+    d.set(EngineFw::kByteOrder.table + 4 * slot, routine);
+  big_endian_files = true;
+  Mesh m;
+  m.tags = 1;
+  files["m.mdl"] = m.write();
+  BoneMesh b;
+  b.bones = 1;
+  b.levels = {};  // level records are taken as stored
+  files["b.bmd"] = b.write();
+  big_endian_files = false;
+
+  const int32_t h = load("m.mdl");
+  ASSERT_GT(h, 0);
+  const uint32_t mesh = field(h, RenderModel::kLodMeshes);
+  EXPECT_EQ(d.word(mesh + MeshFile::kOfsEnd), files["m.mdl"].size());
+  EXPECT_EQ(std::bit_cast<float>(d.word(mesh + 108)), -1.0f);  // the first frame's mins
+  const uint32_t tag = mesh + d.word(mesh + MeshFile::kOfsTags);
+  EXPECT_EQ(std::bit_cast<float>(d.word(tag + MeshTag::kAxis)), 2.0f);
+  const uint32_t s = mesh + d.word(mesh + MeshFile::kOfsSurfaces);
+  EXPECT_EQ(d.word(s + MeshSurface::kNumVerts), 3u);
+  const uint32_t triangles = s + d.word(s + MeshSurface::kOfsTriangles);
+  EXPECT_EQ((std::vector<uint32_t>{d.word(triangles), d.word(triangles + 4), d.word(triangles + 8)}),
+            (std::vector<uint32_t>{0, 1, 2}));
+
+  const int32_t bh = load("b.bmd");
+  ASSERT_GT(bh, 0);
+  const uint32_t copy = field(bh, RenderModel::kBoneMesh);
+  EXPECT_EQ(d.word(copy + BoneMeshFile::kNumBones), 1u);
+  EXPECT_EQ(std::bit_cast<float>(d.word(copy + 96 + 56)), 1.5f);  // the first bone word
+  EXPECT_TRUE(guards_intact());
 }
 
 TEST_F(Models, BoneMeshReader) {
