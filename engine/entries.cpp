@@ -25,6 +25,7 @@
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/shaders/shaders.h"
 #include "engine/renderer/view/view.h"
+#include "engine/renderer/models/models.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -71,6 +72,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_view_entries());
   fw::append(out, sockets_entries());
   fw::append(out, renderer_shaders_entries());
+  fw::append(out, renderer_models_entries());
   return out;
 }
 

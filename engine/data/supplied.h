@@ -219,6 +219,8 @@ enum class Supplied : uint32_t {
   RelayLoginTooLong,  // print: the relay's user name and password do not fit its request
   // shaders (engine/renderer/shaders)
   ShaderTooManyStages,  // developer print: shader name
+  // render models (engine/renderer/models)
+  ModelFileDamaged,  // developer print: model name
   Count
 };
 
@@ -598,6 +600,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::RelaySendTooLong, text("datagram too long for the relay")},
     {Supplied::RelayLoginTooLong, text("relay user name and password too long together\n")},
     {Supplied::ShaderTooManyStages, text("WARNING: more than eight stages in shader %s\n")},
+    {Supplied::ModelFileDamaged, text("%s: damaged model file, level refused\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

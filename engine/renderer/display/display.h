@@ -70,12 +70,19 @@ struct SurfaceShaderEntry {
   static constexpr uint32_t kSize = 68;
 };
 
-// A render-model record (112 bytes, kRenderModels); the rest of its fields are the model code's.
+// A render-model record (112 bytes, kRenderModels); an index into the table is a model handle.
 struct RenderModel {
   static constexpr uint32_t kName = 0;  // char[64]: empty = free
-  static constexpr uint32_t kType = 64;
-  static constexpr uint32_t kIndex = 68;
-  static constexpr uint32_t kGeneration = 108;
+  static constexpr uint32_t kType = 64;                 // int32: RenderModelType
+  static constexpr uint32_t kIndex = 68;                // int32: the record's own handle
+  static constexpr uint32_t kDataSize = 72;             // int32: level memory held by the file copies
+  static constexpr uint32_t kBrushModel = 76;           // type 1: the world's sub-model (bounds first)
+  static constexpr uint32_t kLodMeshes = 80;            // type 2: MeshFile*[3], level 0 the finest
+  static constexpr uint32_t kBoneMesh = 92;             // type 3: BoneMeshFile*
+  static constexpr uint32_t kDefinitionHandle = 96;     // type 5: the engine's model definition
+  static constexpr uint32_t kSprite = 100;              // type 6: SpriteRecord*
+  static constexpr uint32_t kLodCount = 104;            // int32
+  static constexpr uint32_t kGeneration = 108;          // int32: registration pass; -1 never released
   static constexpr uint32_t kSize = 112;
   static constexpr uint32_t kTableSize = 700;
   static constexpr int32_t kKeptType = 5;  // survives ClearRenderModels

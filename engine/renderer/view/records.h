@@ -160,7 +160,7 @@ inline constexpr uint32_t kFaceSurfaceType = 2, kTriangleSurfaceType = 4;
 // The render model record's fields read here, and the loaded world's fog records.
 struct RenderModelFields {
   static constexpr uint32_t kType = 64;
-  static constexpr uint32_t kSpriteDefinition = 80;  // its second data address
+  static constexpr uint32_t kSpriteDefinition = 100;  // the sprite of a sprite model
 };
 struct SpriteDefinition {
   static constexpr uint32_t kSize = 0;     // float
