@@ -23,6 +23,7 @@
 #include "engine/renderer/entry/entry.h"
 #include "engine/renderer/images/images.h"
 #include "engine/renderer/display/display.h"
+#include "engine/renderer/shader_registry/shader_registry.h"
 #include "engine/renderer/view/view.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
@@ -69,6 +70,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_display_entries());
   fw::append(out, renderer_view_entries());
   fw::append(out, sockets_entries());
+  fw::append(out, renderer_shader_registry_entries());
   return out;
 }
 
