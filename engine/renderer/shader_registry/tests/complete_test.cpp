@@ -15,15 +15,6 @@ using namespace shader_registry;
 using S = Shader;
 using St = Stage;
 
-std::string small_tga() {
-  std::string tga(18, '\0');
-  tga[2] = 2;
-  tga[12] = 2;
-  tga[14] = 2;
-  tga[16] = 24;
-  return tga + std::string(12, '\x40');
-}
-
 // The build area as LookUpShader leaves it for a new name, then the test's stages.
 struct Build {
   RegistryGuest& g;
@@ -46,20 +37,9 @@ struct Build {
   uint32_t complete() { return g.call_c<uint32_t>(static_cast<uint32_t>(kCompleteShader.address)); }
 };
 
-struct Started : RegistryGuest {
-  Started() {
-    no_script_list = true;
-    w32(c, kDefaultImage, image("*default"));
-    w32(c, kWhiteImage, image("*white"));
-    w32(c, kRampImage, image("*fog"));
-    call_c(static_cast<uint32_t>(kBuildShaderTextIndex.address));
-    prints.clear();
-  }
-};
-
 TEST(CompleteShader, LightmappedImageBecomesOneTwoTextureStage) {
-  Started g;
-  g.files["wall.tga"] = small_tga();
+  StartedGuest g;
+  g.files["wall.tga"] = tga_file();
   const uint32_t lightmap = g.image("*lightmap0");
   w32(g.c, kLightmapCount, 1);
   w32(g.c, kLightmapImages, lightmap);
@@ -77,7 +57,7 @@ TEST(CompleteShader, LightmappedImageBecomesOneTwoTextureStage) {
   // With vertex lighting only the image stage is kept, lit by the vertexes, and the shader
   // stops counting as lightmapped.
   g.set_int(kVertexLightVariable, 1);
-  g.files["floor.tga"] = small_tga();
+  g.files["floor.tga"] = tga_file();
   const uint32_t lit = g.look_up("floor", 0);
   ASSERT_EQ(g.at(lit, S::kNumStages), 1);
   const uint32_t only = g.stage(lit, 0);
@@ -97,7 +77,7 @@ TEST(CompleteShader, BlendedStagesSortAndAdjustFog) {
   };
   for (const Case& k : {Case{0x65, 10.0f, 3}, Case{0x165, 6.0f, 3}, Case{0x22, 10.0f, 1}, Case{0x41, 10.0f, 1},
                         Case{0x62, 10.0f, 2}, Case{0x13, 10.0f, 0}, Case{0x100, 4.0f, 0}}) {
-    Started g;
+    StartedGuest g;
     Build b(g, "blend");
     b.stage(0, k.state);
     const uint32_t shader = b.complete();
@@ -123,7 +103,7 @@ TEST(CompleteShader, PairsCollapseOnlyWhenAlike) {
   };
   for (const Case& k : {Case{"alike", 0, 0x13, 1}, Case{"alpha differs", 1, 0x13, 2},
                         Case{"not in the table", 0, 0x31, 2}, Case{"depth bit above the blend", 0, 0x413, 2}}) {
-    Started g;
+    StartedGuest g;
     Build b(g, "pair");
     b.stage(0, 0x100);
     b.stage(1, k.state_two, 1, k.alpha_two);
@@ -133,7 +113,7 @@ TEST(CompleteShader, PairsCollapseOnlyWhenAlike) {
 }
 
 TEST(CompleteShader, CollapsedColoursMultiplyOrAddWithTheBound) {
-  Started g;
+  StartedGuest g;
   g.collapse_table({{0x13, 1}, {0x22, 2}, {0x31, 7}});
   struct Case {
     uint32_t state;
@@ -154,8 +134,8 @@ TEST(CompleteShader, CollapsedColoursMultiplyOrAddWithTheBound) {
 }
 
 TEST(CompleteShader, StageFunctionsAndEntityLighting) {
-  Started g;
-  g.files["a.tga"] = g.files["b.tga"] = small_tga();
+  StartedGuest g;
+  g.files["a.tga"] = g.files["b.tga"] = tga_file();
   const uint32_t lit = g.look_up("a", -1);
   EXPECT_EQ(r32(g.c, lit + S::kStageFunction), kDrawVertexLitStage);
   EXPECT_EQ(g.at(lit, S::kSingleEntityLitStage), 1);
@@ -186,7 +166,7 @@ TEST(CompleteShader, StageFunctionsAndEntityLighting) {
 }
 
 TEST(CompleteShader, EqualSortsKeepRegistrationOrder) {
-  Started g;
+  StartedGuest g;
   const int32_t before = g.count();
   uint32_t made[3];
   const float sorts[3] = {4.0f, 10.0f, 4.0f};
@@ -206,7 +186,7 @@ TEST(CompleteShader, EqualSortsKeepRegistrationOrder) {
 }
 
 TEST(CompleteShader, MissingImageEndsTheRegisteredList) {
-  Started g;
+  StartedGuest g;
   Build b(g, "gap");
   b.stage(0, 0x100);
   b.stage(1, 0x31);
@@ -219,7 +199,7 @@ TEST(CompleteShader, MissingImageEndsTheRegisteredList) {
 }
 
 TEST(CompleteShader, FailedBuildsAndAFullTableGiveTheDefault) {
-  Started g;
+  StartedGuest g;
   const uint32_t fallback = r32(g.c, kDefaultShader);
   EXPECT_EQ(g.look_up("gone", 0), fallback);
   EXPECT_EQ(g.prints_of(kShaderImageMissingMessage), 1);
@@ -227,7 +207,7 @@ TEST(CompleteShader, FailedBuildsAndAFullTableGiveTheDefault) {
   EXPECT_EQ(g.look_up("gone", -4), fallback);
   EXPECT_EQ(g.prints_of(kShaderImageMissingMessage), 1) << "the name is bound to the default";
 
-  g.files["late.tga"] = small_tga();
+  g.files["late.tga"] = tga_file();
   w32(g.c, kShaderCount, 1024);
   EXPECT_EQ(g.look_up("late", -1), fallback);
   EXPECT_EQ(g.prints_of(kShaderTableFullMessage), 1);
@@ -237,7 +217,7 @@ TEST(CompleteShader, FailedBuildsAndAFullTableGiveTheDefault) {
 }
 
 TEST(CompleteShader, EightStagesLeftAreAnError) {
-  Started g;
+  StartedGuest g;
   g.collapse_table({});
   Build b(g, "many");
   for (uint32_t s = 0; s < 8; ++s) b.stage(s, 0x100);

@@ -136,6 +136,28 @@ uint32_t RegistryGuest::image(const std::string& name) {
   return record;
 }
 
+std::string tga_file() {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = 2;
+  t[14] = 2;
+  t[16] = 24;
+  return t + std::string(12, '\x40');
+}
+
+StartedGuest::StartedGuest(const ScriptFiles& script_files) {
+  for (const auto& [name, words] : script_files) {
+    scripts.push_back(name);
+    files["sh/" + name] = words;
+  }
+  no_script_list = script_files.empty();
+  w32(c, kDefaultImage, image("*default"));
+  w32(c, kWhiteImage, image("*white"));
+  w32(c, kRampImage, image("*fog"));
+  call_c(static_cast<uint32_t>(kBuildShaderTextIndex.address));
+  prints.clear();
+}
+
 int32_t RegistryGuest::prints_of(uint32_t format) {
   int32_t n = 0;
   for (const Print& p : prints) n += p.format == format ? 1 : 0;

@@ -47,4 +47,15 @@ class RegistryGuest : public ImagesGuest {
   int32_t prints_of(uint32_t format);
 };
 
+// A 2 x 2 24-bit TGA.
+std::string tga_file();
+
+// Started with the given script files (none: no script list): the built-ins made on stand-in
+// images, the prints so far cleared.
+using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
+struct StartedGuest : RegistryGuest {
+  explicit StartedGuest(const ScriptFiles& script_files = {});
+  int32_t entry(uint32_t address, const std::string& name) { return call_c<int32_t>(address, put_text(name)); }
+};
+
 }  // namespace recomp::engine::testing
