@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "disc/testing/fixture_tools.h"
 #include "engine/globals.h"
 #include "engine/renderer/shader_registry/shader_registry.h"
 #include "engine/renderer/shader_registry/tests/registry_guest.h"
@@ -89,6 +90,24 @@ TEST(LookUpShader, LongNamesAreCutInTheirBuffer) {
   EXPECT_EQ(shader, r32(g.c, kDefaultShader));
   const uint32_t entry = FindOrCreateNameEntry(g.c, g.put_text(std::string(63, 'n')));
   EXPECT_EQ(r32(g.c, entry + NameEntry::kFirstShader), r32(g.c, kDefaultShader)) << "registered under the cut name";
+}
+
+TEST(LookUpShader, AConvertWrittenPictureReachesItsStage) {
+  recomp::testing::TempDir dir;
+  recomp::testing::must_run(dir.path(), "convert -size 4x4 'xc:#336699' -alpha off -depth 8 -compress None p.tga");
+  const auto bytes = recomp::testing::read_file(dir.path() / "p.tga");
+  StartedGuest g;
+  g.files["gfx/p.tga"] = std::string(bytes.begin(), bytes.end());
+  w32(g.c, kRegistrationSequence, 6);
+  w32(g.c, kRegistrationActive, 1);
+  const int32_t handle = g.entry(static_cast<uint32_t>(kRegisterShaderMipmapped.address), "gfx/p");
+  ASSERT_GT(handle, 0);
+  const uint32_t image = r32(g.c, layer_at(g.stage(g.shader(handle), 0), 0));
+  EXPECT_EQ(g.text_at(image), "gfx/p.tga");
+  EXPECT_EQ(g.at(image, ImageRecord::kWidth), 4);
+  EXPECT_EQ(g.at(image, ImageRecord::kSequence), 6);
+  ASSERT_FALSE(g.uploads.empty());
+  EXPECT_EQ(g.uploads.back()[0], 0x33);
 }
 
 TEST(RegisterShader, NameLengthsAndHandles) {
