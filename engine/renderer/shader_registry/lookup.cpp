@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "engine/globals.h"
-#include "engine/renderer/gl/cells.h"
 #include "engine/utilities/paths/paths.h"
 #include "engine/renderer/images/images.h"
 #include "engine/renderer/shader_registry/internal.h"
