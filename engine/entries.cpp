@@ -24,6 +24,7 @@
 #include "engine/renderer/images/images.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/shaders/shaders.h"
+#include "engine/renderer/shader_registry/shader_registry.h"
 #include "engine/renderer/view/view.h"
 #include "engine/renderer/models/models.h"
 #include "engine/utilities/delta/delta.h"
@@ -73,6 +74,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, sockets_entries());
   fw::append(out, renderer_shaders_entries());
   fw::append(out, renderer_models_entries());
+  fw::append(out, renderer_shader_registry_entries());
   return out;
 }
 
