@@ -24,6 +24,7 @@
 #include "engine/renderer/images/images.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/view/view.h"
+#include "engine/renderer/scene/scene.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -69,6 +70,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_display_entries());
   fw::append(out, renderer_view_entries());
   fw::append(out, sockets_entries());
+  fw::append(out, renderer_scene_entries());
   return out;
 }
 

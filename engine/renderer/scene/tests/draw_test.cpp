@@ -1,0 +1,1 @@
+#include "engine/renderer/scene/tests/scene_guest.h"
