@@ -133,7 +133,7 @@ void StartRenderThread(CpuContext& c) {
   w32(c, kRenderThreadFlag, 0);
   if (variable_integer(c, kRenderThreadVariable) == 0) return;
   renderer_print(c, 0, kThreadStartingText);
-  if (call_c<int32_t, kSpawnRenderThread>(c, kFrameThreadRoutine) != 0) {
+  if (call_c<int32_t, kSpawnRenderThread>(c, static_cast<uint32_t>(kRenderThreadLoop.address)) != 0) {
     renderer_print(c, 0, kThreadStartedText);
     w32(c, kRenderThreadFlag, 1);
   } else {

@@ -84,7 +84,6 @@ struct ViewDefinition {
 inline constexpr uint32_t kMostSceneEntities = 1021;  // of the 1,023 the record holds
 inline constexpr uint32_t kMostModelSurfaces = 1024;
 inline constexpr uint32_t kMostSkySurfaces = 32;
-inline constexpr uint32_t kFrameThreadRoutine = 0x471cc0;  // RenderThreadLoop, handed to the spawn
 
 // Command buffers and frame records.
 void SubmitCommandList(CpuContext& c);
