@@ -27,6 +27,7 @@
 #include "engine/renderer/shader_registry/shader_registry.h"
 #include "engine/renderer/view/view.h"
 #include "engine/renderer/models/models.h"
+#include "engine/renderer/scene/scene.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -75,6 +76,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_shaders_entries());
   fw::append(out, renderer_models_entries());
   fw::append(out, renderer_shader_registry_entries());
+  fw::append(out, renderer_scene_entries());
   return out;
 }
 

@@ -166,6 +166,7 @@ inline constexpr uint32_t kLoadEffectTextureFile = 0x480190;          // (name, 
 inline constexpr uint32_t kAddVertexStripSurfaces = 0x480fd0;         // ()
 inline constexpr uint32_t kSetUp2DView = 0x482340;                    // (x, y, width, height: ints; left, right, bottom, top, near, far: floats)
 inline constexpr uint32_t kAddBrushModelSurfaces = 0x485d40;          // (entity): inline map models
+inline constexpr uint32_t kFindWorldLeaf = 0x486140;                  // (point) -> the world leaf holding it
 inline constexpr uint32_t kAddWorldSurfaces = 0x4861b0;               // (): also the visible bounds
 inline constexpr uint32_t kAddMeshModelSurfaces = 0x486c50;           // (entity): triangle models
 inline constexpr uint32_t kAddSkeletalModelSurfaces = 0x489b40;       // (entity): definition models

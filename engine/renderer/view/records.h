@@ -54,16 +54,31 @@ struct ViewRecord {
 
 // The current scene definition's fields that the view code reads (480 bytes at kSceneDefinition).
 struct SceneDefinition {
+  static constexpr uint32_t kX = 0, kY = 4, kWidth = 8, kHeight = 12;  // int32: the caller's view
+  static constexpr uint32_t kFovX = 16, kFovY = 20;    // floats
   static constexpr uint32_t kOrigin = 24;              // 3 floats: the scene's eye
+  static constexpr uint32_t kAxis = 36;                // 9 floats
+  static constexpr uint32_t kTime = 72;                // int32 milliseconds
   static constexpr uint32_t kFlags = 76;               // bit 0: no world geometry
+  static constexpr uint32_t kAreaMask = 80;            // 32 bytes
+  static constexpr uint32_t kAreaMaskChanged = 112;    // int32
+  static constexpr uint32_t kFloatTime = 116;          // float seconds
+  static constexpr uint32_t kText = 120;               // 256 bytes
   static constexpr uint32_t kEntityCount = 376;        // int32
   static constexpr uint32_t kEntities = 380;           // SceneEntity*
   static constexpr uint32_t kSpriteCount = 384;        // int32
   static constexpr uint32_t kSprites = 388;            // SpriteRecord*
+  static constexpr uint32_t kLightCount = 392;         // int32
+  static constexpr uint32_t kLights = 396;             // SceneLight*
+  static constexpr uint32_t kPolygonCount = 400;       // int32
+  static constexpr uint32_t kPolygons = 404;           // ScenePolygon*
   static constexpr uint32_t kSurfaceCount = 408;       // int32: list 1's running end
   static constexpr uint32_t kSurfaces = 412;           // DrawSurface*: list 1's base
   static constexpr uint32_t kSpriteSurfaceCount = 416;  // int32: list 2's running end
   static constexpr uint32_t kSpriteSurfaces = 420;     // DrawSurface*: list 2's base
+  static constexpr uint32_t kSkyViewEnabled = 424;     // int32: the first of the caller's 14 words
+  static constexpr uint32_t kSkyOrigin = 432;          // 3 floats
+  static constexpr uint32_t kSkyAxis = 444;            // 9 floats
   static constexpr uint32_t kSize = 480;
 };
 inline constexpr uint32_t kSceneNoWorld = 0x1;
@@ -82,8 +97,11 @@ struct SceneEntity {
   static constexpr uint32_t kCustomShader = 180;  // shader handle
   static constexpr uint32_t kColor = 184;        // 4 bytes
   static constexpr uint32_t kSpriteWord = 196;   // copied into a sprite record
+  static constexpr uint32_t kNumber = 200;       // the caller's number, for FindSceneEntity
   static constexpr uint32_t kRadius = 356;       // float: for the fog test
   static constexpr uint32_t kViewScratch = 368;  // float: 0.0 at the start of every view
+  static constexpr uint32_t kLightingReady = 372;  // int32: set once the entity's lighting is prepared
+  static constexpr uint32_t kDescriptionSize = 364;  // what the caller hands in
   static constexpr uint32_t kSize = 424;
 };
 inline constexpr uint32_t kEntityModel = 0, kEntityPortal = 7;
