@@ -24,7 +24,7 @@ void set(CpuContext& c, uint32_t stage, uint32_t offset, int32_t value) {
   w32(c, stage + offset, static_cast<uint32_t>(value));
 }
 
-bool unsorted(CpuContext& c) { return float_at(c, kBuilt + Shader::kSort) == float_at(c, kUnsortedValue); }
+bool unsorted(CpuContext& c) { return float_at(c, kBuilt + Shader::kSort) == float_at(c, kFloatZero); }
 
 // The colour adjustment for fog from a stage's blend factors.
 int32_t fog_adjust_for(uint32_t blend) {
@@ -44,7 +44,7 @@ uint8_t colour_byte(float value) {
 // Vertex lighting or reduced hardware: one pass, the best stage's texture when opaque.
 void reduce_to_one_stage(CpuContext& c) {
   const uint32_t first = stage_at(kBuildStages, 0), second = stage_at(kBuildStages, 1);
-  if (float_at(c, kBuilt + Shader::kSort) == float_at(c, kOpaqueSortValue)) {
+  if (float_at(c, kBuilt + Shader::kSort) == float_at(c, kRampByteScale)) {
     uint32_t best = 0;
     int32_t best_rank = -999999;
     for (uint32_t s = 0; s < kBuildStageCount; ++s) {
@@ -121,8 +121,8 @@ void collapse_pairs(CpuContext& c, int32_t& stage_count) {
     if (alpha == 7 && !same_bytes(c, one + Stage::kAlphaWaveform, two + Stage::kAlphaWaveform, kWaveSize)) continue;
 
     w32(c, one + Stage::kMultitextureMode, (r32(c, one + Stage::kMultitextureMode) & ~3u) | mode);
-    const float to_colour = float_at(c, kByteToColour), to_byte = float_at(c, kColourToByte);
-    const float bound = float_at(c, kAddedColourBound);
+    const float to_colour = float_at(c, kByteToColour), to_byte = float_at(c, kColorByteScale);
+    const float bound = float_at(c, kFloatOne);
     float values[4];
     for (uint32_t k = 0; k < 4; ++k) {
       const float a = static_cast<float>(r8(c, one + Stage::kFixedColor + k)) * to_colour;

@@ -169,7 +169,7 @@ uint32_t FindOrCreateNameEntry(CpuContext& c, uint32_t name) {
 }
 
 uint32_t LookUpStartupShaders(CpuContext& c) {
-  w32(c, kStartupShaderA, call_c<uint32_t, kLookUpShader>(c, kStartupShaderNameA, -1, 1, 1, 1));
+  w32(c, kStartupShaderA, call_c<uint32_t, kLookUpShader>(c, kDeformWord5, -1, 1, 1, 1));
   const uint32_t b = call_c<uint32_t, kLookUpShader>(c, kStartupShaderNameB, -1, 1, 1, 1);
   w32(c, kStartupShaderB, b);
   return b;

@@ -1,14 +1,15 @@
 #pragma once
-// What the registry's files share: the shader records and tables (owned by engine/renderer/shaders;
-// the merge switches these to that folder's names), the engine texts and constants they read, and
-// small helpers over the renderer's import copy.
+// What the registry's files share: short names for the shader records of engine/renderer/shaders,
+// the engine texts and constants they read, and small helpers over the renderer's import copy.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/core/variables/console_variable.h"
 #include "engine/framework/profile.h"
+#include "engine/globals.h"
 #include "engine/renderer/interface.h"
+#include "engine/renderer/shaders/shaders.h"
 #include "modules/crt/api.h"
 #include "modules/crt/profile.h"
 #include "modules/framework/module.h"
@@ -18,101 +19,20 @@ namespace recomp::engine::shader_registry {
 
 using Crt = crt::api<crt::EngineCrt>;
 
-// ShaderRecord, 532 bytes (owned by engine/renderer/shaders).
-struct Shader {
-  static constexpr uint32_t kName = 0;  // char[64]
-  static constexpr uint32_t kLightmapNumber = 64;
-  static constexpr uint32_t kHandle = 68;
-  static constexpr uint32_t kSortRank = 72;
-  static constexpr uint32_t kSort = 76;  // float
-  static constexpr uint32_t kIsDefault = 80;
-  static constexpr uint32_t kFromScript = 84;
-  static constexpr uint32_t kSurfaceBitsA = 88;
-  static constexpr uint32_t kDrawsSky = 100;
-  static constexpr uint32_t kSpriteScale = 160;  // float
-  static constexpr uint32_t kSortAsTwo = 164;
-  static constexpr uint32_t kUsesPolygonOffset = 184;
-  static constexpr uint32_t kReadsNormals = 188;
-  static constexpr uint32_t kScriptWord192 = 192;
-  static constexpr uint32_t kScriptWord196 = 196;
-  static constexpr uint32_t kScriptWord200 = 200;
-  static constexpr uint32_t kNumDeformations = 240;
-  static constexpr uint32_t kNumStages = 400;
-  static constexpr uint32_t kStages = 404;  // ShaderStage*[8]
-  static constexpr uint32_t kNumFogStages = 436;
-  static constexpr uint32_t kFogStages = 440;
-  static constexpr uint32_t kNumGlobalFogStages = 472;
-  static constexpr uint32_t kGlobalFogStages = 476;
-  static constexpr uint32_t kHasEntityLitStage = 508;
-  static constexpr uint32_t kSingleEntityLitStage = 512;
-  static constexpr uint32_t kFogListFlags = 516;
-  static constexpr uint32_t kStageFunction = 524;
-  static constexpr uint32_t kNextVariant = 528;
-  static constexpr uint32_t kSize = 532;
-};
-
-// ShaderStage, 748 bytes (owned by engine/renderer/shaders).
-struct Stage {
-  static constexpr uint32_t kInUse = 0;
-  static constexpr uint32_t kFogListStage = 4;
-  static constexpr uint32_t kLayers = 8;  // TextureLayer[2]
-  static constexpr uint32_t kMultitextureMode = 640;
-  static constexpr uint32_t kColorWaveform = 644;  // WaveRecord, 20 bytes
-  static constexpr uint32_t kColorSource = 664;
-  static constexpr uint32_t kAlphaWaveform = 668;
-  static constexpr uint32_t kAlphaSource = 688;
-  static constexpr uint32_t kGlStateWord = 692;
-  static constexpr uint32_t kFogAdjust = 696;
-  static constexpr uint32_t kIsFogPass = 700;
-  static constexpr uint32_t kImageFlag = 716;
-  static constexpr uint32_t kFixedColor = 740;  // uint8[4]
-  static constexpr uint32_t kSize = 748;
-};
-inline constexpr uint32_t kWaveSize = 20;
-
-// TextureLayer, 316 bytes (owned by engine/renderer/shaders).
-struct Layer {
-  static constexpr uint32_t kImages = 0;  // ImageRecord*[64]
-  static constexpr uint32_t kCoordSource = 264;
-  static constexpr uint32_t kNumCoordModifiers = 292;
-  static constexpr uint32_t kCoordModifiers = 296;  // CoordModifierRecord*
-  static constexpr uint32_t kShowsLightmap = 300;
-  static constexpr uint32_t kSize = 316;
-};
-inline constexpr uint32_t kCoordModifierSize = 76;
-
-// ShaderNameEntry, 76 bytes (owned by engine/renderer/shaders).
-struct NameEntry {
-  static constexpr uint32_t kName = 0;  // char[64]
-  static constexpr uint32_t kScriptText = 64;
-  static constexpr uint32_t kFirstShader = 68;
-  static constexpr uint32_t kNextInChain = 72;
-  static constexpr uint32_t kSize = 76;
-};
+using Shader = ShaderRecord;
+using Stage = ShaderStage;
+using Layer = TextureLayer;
+using NameEntry = ShaderNameEntry;
+inline constexpr uint32_t kWaveSize = WaveRecord::kSize;
+inline constexpr uint32_t kCoordModifierSize = CoordModifierRecord::kSize;
 
 inline constexpr uint32_t kNameSize = 64;
-inline constexpr int32_t kMaxShaders = 1024;
 inline constexpr uint32_t kHashChains = 1024;
 inline constexpr uint32_t kBuildStageCount = 8;
 inline constexpr uint32_t kStageListBytes = kBuildStageCount * Stage::kSize;
 
-// Tables and the build area (owned by engine/renderer/shaders).
-inline constexpr uint32_t kShaderCount = 0xd1e3c8;   // int32
-inline constexpr uint32_t kShaderTable = 0xd1e3cc;   // ShaderRecord*[1024] by handle
-inline constexpr uint32_t kCurrentNameEntry = 0x735500;  // ShaderNameEntry*
-inline constexpr uint32_t kShaderNameHash = 0x735504;    // ShaderNameEntry*[1024]
-inline constexpr uint32_t kShaderTextBuffer = 0x7354fc;  // char*
-inline constexpr uint32_t kBuildShader = 0x7352e8;       // ShaderRecord
-inline constexpr uint32_t kBuildStages = 0x72f9c0;       // ShaderStage[8]
-inline constexpr uint32_t kBuildModifiers = 0x731120;    // 16 x 304 bytes: layer 0 of stage j, then layer 1
+// The build area.
 inline constexpr uint32_t kBuildModifierBytes = 4864;
-inline constexpr uint32_t kBuildGlobalFogStages = 0x732420;  // ShaderStage[8]
-inline constexpr uint32_t kBuildFogStages = 0x733b80;        // ShaderStage[8]
-inline constexpr uint32_t kDefaultNoMipmaps = 0x736504;
-inline constexpr uint32_t kDefaultNoPicmip = 0x73650c;
-inline constexpr uint32_t kDefaultImageFlag = 0x7352e0;
-inline constexpr uint32_t kSeparateFogStage = 0x736508;
-inline constexpr uint32_t kShadowVolumeShader = 0xcdbda8;  // ShaderRecord*
 
 // The draw routines a shader may name (the back end's and the sky's).
 inline constexpr uint32_t kDrawStagesGeneric = 0x47c640;
@@ -130,7 +50,6 @@ inline constexpr uint32_t kNoLightmapStageMessage = 0x4f9cfc;  // with the name
 inline constexpr uint32_t kParsingShaderMessage = 0x4f8938;    // with the name
 inline constexpr uint32_t kShaderImageMissingMessage = 0x4f8914;  // with the name
 inline constexpr uint32_t kShaderNameTooLongMessage = 0x4f9d94;
-inline constexpr uint32_t kStartupShaderNameA = 0x4f9be0;
 inline constexpr uint32_t kStartupShaderNameB = 0x4f9efc;
 inline constexpr uint32_t kShaderScriptFolder = 0x4f9edc;
 inline constexpr uint32_t kShaderScriptExtension = 0x4dfa20;
@@ -166,11 +85,7 @@ inline constexpr uint32_t kListTotalFormat = 0x4f9de4;
 inline constexpr uint32_t kSeparatorLine = 0x4e366c;
 
 // Float constants.
-inline constexpr uint32_t kUnsortedValue = 0x4d5338;
-inline constexpr uint32_t kOpaqueSortValue = 0x4d5718;
 inline constexpr uint32_t kByteToColour = 0x4d5f70;
-inline constexpr uint32_t kColourToByte = 0x4d577c;
-inline constexpr uint32_t kAddedColourBound = 0x4d53e8;
 
 // Console variables and settings.
 inline constexpr uint32_t kShaderMessagesVariable = 0xd3e51c;  // ConsoleVariable*: print each parsed name

@@ -145,7 +145,7 @@ uint32_t LookUpShader(CpuContext& c, uint32_t name, int32_t lightmap, int32_t mi
   clear_bytes(c, kBuildGlobalFogStages, kStageListBytes);
   clear_bytes(c, kBuildStages, kStageListBytes);
   clear_bytes(c, kBuildFogStages, kStageListBytes);
-  clear_bytes(c, kBuildModifiers, kBuildModifierBytes);
+  clear_bytes(c, kBuildCoordModifiers, kBuildModifierBytes);
   call_c<void, fw::kCopyStringBounded<EngineFw>>(c, kBuildShader + Shader::kName, stripped.address(),
                                                  static_cast<int32_t>(kNameSize));
   for (const uint32_t flag : {kDefaultNoPicmip, kDefaultNoMipmaps, kDefaultImageFlag, kSeparateFogStage}) w32(c, flag, 0);
@@ -153,8 +153,8 @@ uint32_t LookUpShader(CpuContext& c, uint32_t name, int32_t lightmap, int32_t mi
   w32(c, kBuildShader + Shader::kLightmapNumber, static_cast<uint32_t>(lightmap));
   for (uint32_t j = 0; j < kBuildStageCount; ++j) {
     const uint32_t stage = stage_at(kBuildStages, j);
-    w32(c, layer_at(stage, 0) + Layer::kCoordModifiers, kBuildModifiers + 304 * j);
-    w32(c, layer_at(stage, 1) + Layer::kCoordModifiers, kBuildModifiers + 2432 + 304 * j);
+    w32(c, layer_at(stage, 0) + Layer::kCoordModifiers, kBuildCoordModifiers + 304 * j);
+    w32(c, layer_at(stage, 1) + Layer::kCoordModifiers, kBuildCoordModifiers + 2432 + 304 * j);
   }
   w32(c, kBuildShader + Shader::kReadsNormals, 0);
   for (const uint32_t word : {Shader::kScriptWord192, Shader::kScriptWord196, Shader::kScriptWord200})

@@ -185,7 +185,7 @@ void SortAndSubmitDrawSurfaces(CpuContext& c, uint32_t entries_a, int32_t count_
   count_b = clamp_to_list(r32(c, kSceneDefinition + SceneDefinition::kSpriteSurfaces), entries_b, count_b);
   call_c<void, kSortDrawSurfaces>(c, entries_a, count_a, 8u);
   call_c<void, kSortDrawSurfaces>(c, entries_b, count_b, 8u);
-  call_c(c, service::kRenderPortalCameraView);
+  call_c(c, service::kDrawSkyView);
 
   if (!portal_view(c)) {
     Local decoded(c, 16);
@@ -205,7 +205,7 @@ void SortAndSubmitDrawSurfaces(CpuContext& c, uint32_t entries_a, int32_t count_
     }
   }
   call_c(c, service::kAddDrawSurfacesCommand, entries_a, count_a);
-  call_c(c, service::kAddSpriteSurfacesCommand, entries_b, count_b);
+  call_c(c, service::kAddSecondDrawSurfacesCommand, entries_b, count_b);
 }
 
 void RenderSceneView(CpuContext& c, uint32_t view) {
@@ -222,10 +222,10 @@ void RenderSceneView(CpuContext& c, uint32_t view) {
 
   call_c<void, kSetupWorldOrientation>(c);
   call_c<void, kSetupFrustumAndFog>(c);
-  call_c(c, service::kResetPortalSurfaceList);
+  call_c(c, service::kClearSkyBounds);
   call_c(c, service::kAddWorldSurfaces);
   if ((r32(c, kSceneDefinition + SceneDefinition::kFlags) & kSceneNoWorld) == 0) call_c(c, service::kAddVertexStripSurfaces);
-  call_c(c, service::kAddScenePolygonSurfaces);
+  call_c(c, service::kQueueScenePolygons);
   call_c<void, kSetupProjectionMatrix>(c);
   call_c<void, kAddEntitySurfaces>(c);
   call_c<void, kAddSpriteSurfaces>(c);

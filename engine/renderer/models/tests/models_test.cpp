@@ -564,7 +564,7 @@ TEST_F(Models, RegistrationCycle) {
                                                   "StartSceneList", "ResetShaderTable", "RegisterSceneBuilderMedia"}));
   EXPECT_EQ(d.word(kRegistrationSequence), 8u);
   EXPECT_EQ(d.word(kRegistrationActive), 1u);
-  EXPECT_EQ(d.word(kFrontEndFrameCounter), 0xffffffffu);
+  EXPECT_EQ(d.word(kFrontEndCounter), 0xffffffffu);
   EXPECT_EQ(d.word(kRendererRegistered), 1u);
   EXPECT_EQ(r8(d.c, record(mesh)), 0);
   EXPECT_EQ(field(def, RenderModel::kType), 5u);

@@ -60,7 +60,7 @@ RegistryGuest::RegistryGuest() {
   set_int(kVertexLightVariable, 0);
   set_int(kShaderMessagesVariable, 0);
   set_int(kPlainStageFunctionVariable, 0);
-  f32(kOpaqueSortValue, 4.0f);
+  f32(kRampByteScale, 4.0f);
   f32(kByteToColour, 1.0f / 255.0f);
   w32(c, kGlActiveTextureARBCell, 0x1234);  // a multitexture function is there
   config(RenderConfig::kAdditiveEnvironment, 1);
@@ -75,7 +75,7 @@ RegistryGuest::RegistryGuest() {
       {kParsingShaderMessage, "parse %s"},
       {kShaderImageMissingMessage, "missing %s"},
       {kShaderNameTooLongMessage, "too long"},
-      {kStartupShaderNameA, "startA"},
+      {kDeformWord5, "startA"},
       {kStartupShaderNameB, "startB"},
       {kShaderScriptFolder, "sh"},
       {kShaderScriptExtension, ".shd"},

@@ -32,15 +32,15 @@ class RegistryGuest : public ImagesGuest {
 
   // Shaders and their stages.
   uint32_t look_up(const std::string& name, int32_t lightmap, int32_t flags = 1);
-  uint32_t shader(int32_t handle) { return r32(c, shader_registry::kShaderTable + 4 * static_cast<uint32_t>(handle)); }
+  uint32_t shader(int32_t handle) { return r32(c, kShaderTable + 4 * static_cast<uint32_t>(handle)); }
   uint32_t sorted(int32_t index) { return r32(c, kSortedShaders + 4 * static_cast<uint32_t>(index)); }
-  int32_t count() { return word(shader_registry::kShaderCount); }
+  int32_t count() { return word(kShaderCount); }
   uint32_t stage(uint32_t shader, uint32_t index, uint32_t list = shader_registry::Shader::kStages) {
     return r32(c, shader + list + 4 * index);
   }
   int32_t at(uint32_t record, uint32_t offset) { return word(record + offset); }
   float float_of(uint32_t record, uint32_t offset) { return shader_registry::float_at(c, record + offset); }
-  uint32_t build_stage(uint32_t index) { return shader_registry::stage_at(shader_registry::kBuildStages, index); }
+  uint32_t build_stage(uint32_t index) { return shader_registry::stage_at(kBuildStages, index); }
   // A fake image record with a name, enough for the stages.
   uint32_t image(const std::string& name);
   // Prints at one format.

@@ -60,9 +60,9 @@ class ViewGuest : public EngineGuest, public ::testing::Test {
         {service::kSetCullMode, "SetCullMode"},
         {service::kSetRenderState, "SetRenderState"},
         {service::kSubmitCommandList, "SubmitCommandList"},
-        {service::kAddScenePolygonSurfaces, "AddScenePolygonSurfaces"},
-        {service::kResetPortalSurfaceList, "ResetPortalSurfaceList"},
-        {service::kRenderPortalCameraView, "RenderPortalCameraView"},
+        {service::kQueueScenePolygons, "AddScenePolygonSurfaces"},
+        {service::kClearSkyBounds, "ResetPortalSurfaceList"},
+        {service::kDrawSkyView, "RenderPortalCameraView"},
         {service::kAddVertexStripSurfaces, "AddVertexStripSurfaces"},
         {service::kAddBrushModelSurfaces, "AddBrushModelSurfaces"},
         {service::kAddWorldSurfaces, "AddWorldSurfaces"},
@@ -81,7 +81,7 @@ class ViewGuest : public EngineGuest, public ::testing::Test {
       });
     }
     for (const auto& [address, name] : {std::pair{service::kAddDrawSurfacesCommand, "AddDrawSurfacesCommand"},
-                                        std::pair{service::kAddSpriteSurfacesCommand, "AddSpriteSurfacesCommand"}}) {
+                                        std::pair{service::kAddSecondDrawSurfacesCommand, "AddSpriteSurfacesCommand"}}) {
       const std::string n = name;
       stub_at(address, [this, n](CpuContext& g) {
         log.push_back(n + " " + hex(arg(g, 1)) + " " + std::to_string(static_cast<int32_t>(arg(g, 2))));
