@@ -5,6 +5,9 @@
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/internal.h"
 #include "engine/renderer/gl/cells.h"
+#include "engine/renderer/images/images.h"
+#include "engine/renderer/shaders/shaders.h"
+#include "engine/renderer/view/records.h"
 #include "engine/services.h"
 #include "modules/crt/api.h"
 #include "runtime/src/cpu/guest.h"
@@ -54,15 +57,15 @@ constexpr uint32_t kClearColourSwitch = kViewParameters + 620;
 
 constexpr uint32_t kOrientation = state(BackEndState::kOrientation);
 
-// Scene entity and shader record words, owned by engine/renderer/view and the shader folder.
-constexpr uint32_t kSceneEntitySize = 424;
-constexpr uint32_t kEntityRenderFlags = 4;
+// Scene entity and shader record words the back end reads.
+constexpr uint32_t kSceneEntitySize = SceneEntity::kSize;
+constexpr uint32_t kEntityRenderFlags = SceneEntity::kFlags;
 constexpr uint32_t kEntityShaderTime = 196;
 constexpr uint32_t kEntityNeedsPreparation = 348;
 constexpr uint32_t kEntityLit = 368;
-constexpr uint32_t kShaderSharesBatches = 96;
-constexpr uint32_t kShaderNeedsPreparation = 508;
-constexpr uint32_t kShaderFlags = 520;
+constexpr uint32_t kShaderSharesBatches = ShaderRecord::kScriptWord96;
+constexpr uint32_t kShaderNeedsPreparation = ShaderRecord::kHasEntityLitStage;
+constexpr uint32_t kShaderFlags = ShaderRecord::kHasAnimatedImages;
 
 // Surfaces.
 constexpr uint32_t kSurfaceFunctions = 0x4fb260;
@@ -233,7 +236,7 @@ void ShowImages(CpuContext& c, int32_t quiet) {
     const double x = (i % 20) * w, y = (i / 20) * h;
     if (variable_integer(c, kShowImagesVariable) == 2) {
       const double k = load<double>(c, kShowImagesScale);
-      w = w * word(c, image + 72) * k;  // textureWidth, owned by engine/renderer/images
+      w = w * word(c, image + ImageRecord::kTextureWidth) * k;
       h = h * word(c, image + 76) * k;  // textureHeight
     }
     call_c<void, kBindImage>(c, image);

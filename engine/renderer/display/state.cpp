@@ -4,6 +4,7 @@
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/internal.h"
 #include "engine/renderer/gl/cells.h"
+#include "engine/renderer/images/images.h"
 #include "engine/services.h"
 
 namespace recomp::engine {
@@ -12,9 +13,8 @@ namespace {
 
 using namespace display;
 
-// ImageRecord fields, owned by engine/renderer/images.
-constexpr uint32_t kImageTextureNumber = 80;
-constexpr uint32_t kImageLastBoundFrame = 84;
+constexpr uint32_t kImageTextureNumber = ImageRecord::kTextureNumber;
+constexpr uint32_t kImageLastBoundFrame = ImageRecord::kLastBoundFrame;
 
 // Engine texts.
 constexpr uint32_t kNullImageBoundText = 0x4f746c;

@@ -12,8 +12,8 @@
 
 namespace recomp::engine::images {
 
-// GlStateCache words, owned by engine/renderer/display.
-inline constexpr uint32_t kBoundTextureUnit0 = 0xd3e4e0;  // int32 per unit, -1 forces the next bind
+// The state cache's bound texture per unit (its first words), -1 forces the next bind.
+inline constexpr uint32_t kBoundTextureUnit0 = kGlStateCacheRecord;
 
 inline constexpr uint32_t kGlTexture2D = 0xde1;
 

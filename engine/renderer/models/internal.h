@@ -10,6 +10,7 @@
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/interface.h"
 #include "engine/renderer/models/models.h"
+#include "engine/renderer/shaders/shaders.h"
 #include "engine/services.h"
 #include "modules/crt/profile.h"
 #include "modules/framework/byteorder.h"
@@ -18,9 +19,9 @@
 
 namespace recomp::engine::models {
 
-// ShaderRecord fields a model surface takes (owned by engine/renderer/shaders).
-inline constexpr uint32_t kShaderHandle = 68;
-inline constexpr uint32_t kShaderIsDefault = 80;
+// ShaderRecord fields a model surface takes.
+inline constexpr uint32_t kShaderHandle = ShaderRecord::kHandle;
+inline constexpr uint32_t kShaderIsDefault = ShaderRecord::kIsDefault;
 
 // RendererPrint: level 0 always, 3 developer output.
 template <class... A>
