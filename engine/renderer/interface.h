@@ -61,6 +61,12 @@ R call_renderer_import(CpuContext& c, uint32_t slot, const A&... args) {
   return call_c<R>(c, r32(c, kRendererImportCopy + 4 * slot), args...);
 }
 
+// RendererPrint through the import copy: level 0 always, the others as developer output.
+template <class... A>
+void renderer_print(CpuContext& c, int32_t level, uint32_t format, const A&... args) {
+  call_renderer_import(c, renderer_import::kPrint, level, format, args...);
+}
+
 // RenderConfig: the client and the client-game module keep copies, so the layout is fixed.
 struct RenderConfig {
   static constexpr uint32_t kRendererText = 0;    // char[1024]

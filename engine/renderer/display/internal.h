@@ -15,12 +15,6 @@
 
 namespace recomp::engine::display {
 
-// RendererPrint: level 0 always, 1 and 3 developer output, 2 only at developer level 2.
-template <class... A>
-void renderer_print(CpuContext& c, int32_t level, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kPrint, level, format, args...);
-}
-
 // ReportError through the import copy; it does not come back.
 template <class... A>
 [[noreturn]] void renderer_error(CpuContext& c, const char* routine, int32_t code, uint32_t format, const A&... args) {

@@ -18,11 +18,6 @@ inline constexpr uint32_t kBoundTextureUnit0 = kGlStateCacheRecord;
 inline constexpr uint32_t kGlTexture2D = 0xde1;
 
 template <class... A>
-void print(CpuContext& c, int32_t level, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kPrint, level, format, args...);
-}
-
-template <class... A>
 [[noreturn]] void report(CpuContext& c, const char* routine, int32_t code, uint32_t format, const A&... args) {
   call_renderer_import(c, renderer_import::kReportError, code, format, args...);
   fw::returned(crt::EngineCrt::kProfile.name, routine);

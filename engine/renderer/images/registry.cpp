@@ -98,10 +98,10 @@ uint32_t FindImage(CpuContext& c, uint32_t name, int32_t mipmap, int32_t shrink_
   if (const uint32_t found = find_registered(c, name); found != 0) {
     if (!same_text(c, name, kWhiteImageName)) {
       if (static_cast<int32_t>(r32(c, found + R::kMipmap)) != mipmap)
-        print(c, 1, kImageMipmapMismatchMessage, name);
+        renderer_print(c, 1, kImageMipmapMismatchMessage, name);
       if (static_cast<int32_t>(r32(c, found + R::kShrinkAllowed)) != shrink_allowed)
-        print(c, 1, kImageShrinkMismatchMessage, name);
-      if (static_cast<int32_t>(r32(c, found + R::kWrapMode)) != wrap) print(c, 0, kImageWrapMismatchMessage, name);
+        renderer_print(c, 1, kImageShrinkMismatchMessage, name);
+      if (static_cast<int32_t>(r32(c, found + R::kWrapMode)) != wrap) renderer_print(c, 0, kImageWrapMismatchMessage, name);
     }
     if (r32(c, kRegistrationActive) != 0 && static_cast<int32_t>(r32(c, found + R::kSequence)) != -1)
       w32(c, found + R::kSequence, r32(c, kRegistrationSequence));
@@ -179,29 +179,29 @@ uint32_t ImageTexelsInFrame(CpuContext& c) {
 }
 
 void ListImages(CpuContext& c) {
-  print(c, 0, kImageListHeader);
+  renderer_print(c, 0, kImageListHeader);
   int32_t total = 0;
   for (int32_t i = 0; i < static_cast<int32_t>(r32(c, kImageCount)); ++i) {
     const uint32_t record = image_record(i);
     const int32_t width = static_cast<int32_t>(r32(c, record + R::kTextureWidth));
     const int32_t height = static_cast<int32_t>(r32(c, record + R::kTextureHeight));
     total += width * height;
-    print(c, 0, kImageListLineFormat, i, width, height,
+    renderer_print(c, 0, kImageListLineFormat, i, width, height,
           r32(c, record + R::kMipmap) != 0 ? kMipmapYesLabel : kMipmapNoLabel, r32(c, record + R::kTextureUnit));
-    print(c, 0, format_label(c, static_cast<int32_t>(r32(c, record + R::kInternalFormat))));
+    renderer_print(c, 0, format_label(c, static_cast<int32_t>(r32(c, record + R::kInternalFormat))));
     const uint32_t wrap = r32(c, record + R::kWrapMode);
     if (wrap == 0x2900) {
-      print(c, 0, kClampLabel);
+      renderer_print(c, 0, kClampLabel);
     } else if (wrap == 0x2901) {
-      print(c, 0, kRepeatLabel);
+      renderer_print(c, 0, kRepeatLabel);
     } else {
-      print(c, 0, kNumberLabelFormat, wrap);
+      renderer_print(c, 0, kNumberLabelFormat, wrap);
     }
-    print(c, 0, kImageNameFormat, record + R::kName);
+    renderer_print(c, 0, kImageNameFormat, record + R::kName);
   }
-  print(c, 0, kImageListEnd);
-  print(c, 0, kTexelTotalFormat, total);
-  print(c, 0, kImageCountFormat, r32(c, kImageCount));
+  renderer_print(c, 0, kImageListEnd);
+  renderer_print(c, 0, kTexelTotalFormat, total);
+  renderer_print(c, 0, kImageCountFormat, r32(c, kImageCount));
 }
 
 void SetTextureFilterMode(CpuContext& c, uint32_t name) {
@@ -211,11 +211,11 @@ void SetTextureFilterMode(CpuContext& c, uint32_t name) {
     if (call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, name, r32(c, row + FilterMode::kName)) == 0) break;
   }
   if (mode == 5 && config_word(c, RenderConfig::kHardwareKind) == 1) {
-    print(c, 0, kFilterModeRefusedMessage);
+    renderer_print(c, 0, kFilterModeRefusedMessage);
     mode = 3;
   }
   if (mode == kFilterModeCount) {
-    print(c, 0, kUnknownFilterModeMessage);
+    renderer_print(c, 0, kUnknownFilterModeMessage);
     return;
   }
   const uint32_t row = kFilterModeTable + FilterMode::kSize * static_cast<uint32_t>(mode);

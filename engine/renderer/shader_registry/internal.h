@@ -105,11 +105,6 @@ inline void copy_bytes(CpuContext& c, uint32_t to, uint32_t from, uint32_t bytes
 }
 inline uint32_t chain_head(uint32_t hash) { return kShaderNameHash + 4 * hash; }
 
-template <class... A>
-void renderer_print(CpuContext& c, int32_t level, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kPrint, level, format, args...);
-}
-
 inline uint32_t allocate_level(CpuContext& c, uint32_t size) {
   return call_renderer_import<uint32_t>(c, renderer_import::kAllocateLevelMemory, size);
 }

@@ -85,10 +85,6 @@ int32_t clamp_to_list(uint32_t base, uint32_t entries, int32_t count) {
   return static_cast<int32_t>((end - entries) / DrawSurface::kSize);
 }
 
-void renderer_print(CpuContext& c, int32_t level, uint32_t text) {
-  call_renderer_import(c, renderer_import::kPrint, level, text);
-}
-
 // A report through the renderer's import copy; code 1 abandons the frame and does not come back.
 template <class... A>
 [[noreturn]] void renderer_error(CpuContext& c, const char* routine, uint32_t format, const A&... args) {
