@@ -4,6 +4,8 @@
 // slot at each call, so a test can put a stand-in in any slot. All services are C convention.
 #include <cstdint>
 
+#include "modules/crt/profile.h"
+#include "modules/framework/module.h"
 #include "runtime/src/cpu/abi.h"
 
 namespace recomp::engine {
@@ -65,6 +67,13 @@ R call_renderer_import(CpuContext& c, uint32_t slot, const A&... args) {
 template <class... A>
 void renderer_print(CpuContext& c, int32_t level, uint32_t format, const A&... args) {
   call_renderer_import(c, renderer_import::kPrint, level, format, args...);
+}
+
+// ReportError through the import copy; it does not come back (code 1 abandons the frame).
+template <class... A>
+[[noreturn]] void renderer_error(CpuContext& c, const char* routine, int32_t code, uint32_t format, const A&... args) {
+  call_renderer_import(c, renderer_import::kReportError, code, format, args...);
+  fw::returned(crt::EngineCrt::kProfile.name, routine);
 }
 
 // RenderConfig: the client and the client-game module keep copies, so the layout is fixed.

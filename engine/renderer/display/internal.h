@@ -16,12 +16,6 @@
 namespace recomp::engine::display {
 
 // ReportError through the import copy; it does not come back.
-template <class... A>
-[[noreturn]] void renderer_error(CpuContext& c, const char* routine, int32_t code, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kReportError, code, format, args...);
-  fw::returned(crt::EngineCrt::kProfile.name, routine);
-}
-
 // The integer of the console variable whose pointer lies at `pointer`.
 inline int32_t variable_integer(CpuContext& c, uint32_t pointer) {
   return static_cast<int32_t>(r32(c, r32(c, pointer) + 32));

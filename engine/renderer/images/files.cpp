@@ -147,12 +147,12 @@ void LoadTgaFile(CpuContext& c, uint32_t name, uint32_t pixels, uint32_t width, 
   const uint32_t rows = little16(c, buffer + 14);
   const uint32_t bits = r8(c, buffer + 16);
 
-  if (type != 2 && type != 10 && type != 3) report(c, "LoadTgaFile", 1, kTgaTypeMessage);
-  if (map_type != 0) report(c, "LoadTgaFile", 1, kTgaColourMapMessage);
+  if (type != 2 && type != 10 && type != 3) renderer_error(c, "LoadTgaFile", 1, kTgaTypeMessage);
+  if (map_type != 0) renderer_error(c, "LoadTgaFile", 1, kTgaColourMapMessage);
   if (bits == 32) {
     w32(c, has_alpha, 1);
   } else if (bits != 24 && type != 3) {
-    report(c, "LoadTgaFile", 1, kTgaColourDepthMessage);
+    renderer_error(c, "LoadTgaFile", 1, kTgaColourDepthMessage);
   }
 
   const uint64_t picture = uint64_t{columns} * rows * 4;
@@ -182,7 +182,7 @@ void LoadTgaFile(CpuContext& c, uint32_t name, uint32_t pixels, uint32_t width, 
     for (uint32_t r = 0; r < rows; ++r) {
       const uint32_t line = out + (rows - 1 - r) * row_bytes;
       for (uint32_t x = 0; x < columns; ++x) {
-        if (bits != 8 && bits != 24 && bits != 32) report(c, "LoadTgaFile", 1, kTgaPixelSizeMessage, bits, name);
+        if (bits != 8 && bits != 24 && bits != 32) renderer_error(c, "LoadTgaFile", 1, kTgaPixelSizeMessage, bits, name);
         put_pixel(c, line + 4 * x, in, bits);
         in += static_cast<uint32_t>(stored);
       }
@@ -205,7 +205,7 @@ void LoadTgaFile(CpuContext& c, uint32_t name, uint32_t pixels, uint32_t width, 
     }
   };
   auto check_size = [&]() {
-    if (bits != 24 && bits != 32) report(c, "LoadTgaFile", 1, kTgaPixelSizeMessage, bits, name);
+    if (bits != 24 && bits != 32) renderer_error(c, "LoadTgaFile", 1, kTgaPixelSizeMessage, bits, name);
   };
   while (!full) {
     if (in >= end) break;

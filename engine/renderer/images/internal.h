@@ -17,12 +17,6 @@ inline constexpr uint32_t kBoundTextureUnit0 = kGlStateCacheRecord;
 
 inline constexpr uint32_t kGlTexture2D = 0xde1;
 
-template <class... A>
-[[noreturn]] void report(CpuContext& c, const char* routine, int32_t code, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kReportError, code, format, args...);
-  fw::returned(crt::EngineCrt::kProfile.name, routine);
-}
-
 inline int32_t variable_integer(const CpuContext& c, uint32_t pointer_cell) {
   return static_cast<int32_t>(r32(c, r32(c, pointer_cell) + ConsoleVariable::kInteger));
 }

@@ -61,16 +61,16 @@ void tex_parameter(CpuContext& c, uint32_t name, float value) {
 
 uint32_t CreateImageTexture(CpuContext& c, uint32_t name, uint32_t pixels, int32_t width, int32_t height,
                             int32_t mipmap, int32_t shrink_allowed, int32_t precision, int32_t alpha, int32_t wrap) {
-  if (Crt::strlen(c, name) >= kImageNameSize) report(c, "CreateImageTexture", 1, kImageNameTooLongMessage, name);
+  if (Crt::strlen(c, name) >= kImageNameSize) renderer_error(c, "CreateImageTexture", 1, kImageNameTooLongMessage, name);
   const bool second_unit = Crt::strncmp(c, name, kSecondUnitPrefix, 9) == 0;
   const bool no_compression = Crt::strncmp(c, name, kNoCompressionPrefix, 10) == 0;
 
   int32_t count = static_cast<int32_t>(r32(c, kImageCount));
-  if (count == kImageRecordCount) report(c, "CreateImageTexture", 1, kTooManyImagesMessage);
+  if (count == kImageRecordCount) renderer_error(c, "CreateImageTexture", 1, kTooManyImagesMessage);
   int32_t slot = 0;
   while (slot < count && r8(c, image_record(slot) + R::kName) != 0) ++slot;
   if (slot == count) {
-    if (count == kImageRecordCount) report(c, "CreateImageTexture", 1, kImageTableFullMessage);
+    if (count == kImageRecordCount) renderer_error(c, "CreateImageTexture", 1, kImageTableFullMessage);
     w32(c, kImageCount, static_cast<uint32_t>(++count));
   }
   const uint32_t record = image_record(slot);

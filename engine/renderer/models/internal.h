@@ -24,12 +24,6 @@ inline constexpr uint32_t kShaderHandle = ShaderRecord::kHandle;
 inline constexpr uint32_t kShaderIsDefault = ShaderRecord::kIsDefault;
 
 // ReportError through the import copy; it does not come back.
-template <class... A>
-[[noreturn]] void renderer_error(CpuContext& c, const char* routine, int32_t code, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kReportError, code, format, args...);
-  fw::returned(crt::EngineCrt::kProfile.name, routine);
-}
-
 inline int32_t word(CpuContext& c, uint32_t address) { return static_cast<int32_t>(r32(c, address)); }
 
 inline uint32_t record_of(uint32_t index) { return kRenderModels + RenderModel::kSize * index; }

@@ -85,12 +85,6 @@ int32_t clamp_to_list(uint32_t base, uint32_t entries, int32_t count) {
   return static_cast<int32_t>((end - entries) / DrawSurface::kSize);
 }
 
-// A report through the renderer's import copy; code 1 abandons the frame and does not come back.
-template <class... A>
-[[noreturn]] void renderer_error(CpuContext& c, const char* routine, uint32_t format, const A&... args) {
-  call_renderer_import(c, renderer_import::kReportError, 1, format, args...);
-  fw::returned(crt::EngineCrt::kProfile.name, routine);
-}
 
 }  // namespace
 
@@ -193,7 +187,7 @@ void SortAndSubmitDrawSurfaces(CpuContext& c, uint32_t entries_a, int32_t count_
       const double sort = ldf(c, s + ShaderFields::kSort);
       if (sort > ldf(c, kFloatOne)) break;
       if (sort == ldf(c, kFloatZero))
-        renderer_error(c, "SortAndSubmitDrawSurfaces", supplied(c, Supplied::ViewPortalSortZero), s + ShaderFields::kName);
+        renderer_error(c, "SortAndSubmitDrawSurfaces", 1, supplied(c, Supplied::ViewPortalSortZero), s + ShaderFields::kName);
       if (call_c<int32_t, kRenderPortalView>(c, entry, r32(c, entity)) == 1) {
         if (view_integer(c, ViewVariable::PortalOnly) != 0) return;
         break;
@@ -433,7 +427,7 @@ void AddEntitySurfaces(CpuContext& c) {
     if ((flags & kNotInPortals) != 0 && portal_view(c)) continue;
     if (hidden_by_view_flags(c, flags)) continue;
     const uint32_t type = r32(c, e + SceneEntity::kType);
-    if (type >= 8) renderer_error(c, "AddEntitySurfaces", kEntityTypeErrorText, type);
+    if (type >= 8) renderer_error(c, "AddEntitySurfaces", 1, kEntityTypeErrorText, type);
     const bool axis_hidden = (flags & kOnlyInPortals) != 0 && !portal_view(c);
     // The engine's type table: 0 a model, 1 the error, 2-6 shapes of their own, 7 a portal's camera.
     switch (type) {
@@ -442,7 +436,7 @@ void AddEntitySurfaces(CpuContext& c) {
         const uint32_t model = call_c<uint32_t>(c, service::kGetIndexedRecord112, r32(c, e + SceneEntity::kModel));
         w32(c, kCurrentModel, model);
         const uint32_t model_type = r32(c, model + RenderModelFields::kType);
-        if (model_type >= 7) renderer_error(c, "AddEntitySurfaces", kModelTypeErrorText, model_type);
+        if (model_type >= 7) renderer_error(c, "AddEntitySurfaces", 1, kModelTypeErrorText, model_type);
         switch (model_type) {
           case 1:
             call_c(c, service::kAddBrushModelSurfaces, e);
@@ -463,7 +457,7 @@ void AddEntitySurfaces(CpuContext& c) {
         break;
       }
       case 1:
-        renderer_error(c, "AddEntitySurfaces", supplied(c, Supplied::ViewEntityErrorType), type);
+        renderer_error(c, "AddEntitySurfaces", 1, supplied(c, Supplied::ViewEntityErrorType), type);
       case kEntityPortal:
         break;
       default: {
