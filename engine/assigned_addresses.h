@@ -27,6 +27,9 @@ inline constexpr uint32_t kListVideoModesCommandRoutine = 0xD0000090;  // a comm
 inline constexpr uint32_t kRendererInfoCommandRoutine = 0xD00000A0;    // a command handler
 // engine/renderer/view: 0xD0000100-0xD00001F0; engine/renderer/gl: 0xD0000200-0xD00002F0;
 // engine/renderer/images: 0xD0000300-0xD00003F0; engine/renderer/display: 0xD0000400-0xD00004F0;
-// engine/platform/sockets: 0xD0000500-0xD00005F0.
+// engine/platform/sockets: 0xD0000500-0xD00005F0; engine/renderer/shaders: 0xD0000600-0xD00006F0;
+// engine/renderer/shader_registry: 0xD0000700-0xD00007F0; engine/renderer/scene: 0xD0000800-0xD00008F0;
+// engine/renderer/models: 0xD0000900-0xD00009F0; engine/renderer/backend: 0xD0000A00-0xD0000AF0;
+// engine/renderer/world: 0xD0000B00-0xD0000BF0.
 
 }  // namespace recomp::engine

@@ -28,6 +28,7 @@
 #include "engine/renderer/view/view.h"
 #include "engine/renderer/models/models.h"
 #include "engine/renderer/scene/scene.h"
+#include "engine/renderer/backend/backend.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -77,6 +78,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_models_entries());
   fw::append(out, renderer_shader_registry_entries());
   fw::append(out, renderer_scene_entries());
+  fw::append(out, renderer_backend_entries());
   return out;
 }
 

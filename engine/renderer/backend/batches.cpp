@@ -1,0 +1,7 @@
+#include "engine/renderer/backend/backend.h"
+
+namespace recomp::engine {
+
+std::vector<DispatchEntry> renderer_backend_batch_entries() { return {}; }
+
+}  // namespace recomp::engine
