@@ -29,6 +29,7 @@
 #include "engine/renderer/models/models.h"
 #include "engine/renderer/scene/scene.h"
 #include "engine/renderer/backend/backend.h"
+#include "engine/renderer/world/world.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -79,6 +80,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_shader_registry_entries());
   fw::append(out, renderer_scene_entries());
   fw::append(out, renderer_backend_entries());
+  fw::append(out, renderer_world_entries());
   return out;
 }
 

@@ -20,7 +20,7 @@ constexpr int32_t kNoDynamicLightsHardware[] = {2, 4};
 uint32_t polygon_fog(CpuContext& c, uint32_t vertexes, int32_t count) {
   const uint32_t world = r32(c, kWorldPointer);
   if (world == 0) return 0;
-  const int32_t fogs = word(c, world + WorldFields::kFogCount);
+  const int32_t fogs = word(c, world + WorldRecord::kFogCount);
   if (fogs == 1 || r32(c, kPortalCameraPass) != 0) return 0;
 
   Local box(c, 24);
@@ -30,13 +30,13 @@ uint32_t polygon_fog(CpuContext& c, uint32_t vertexes, int32_t count) {
   for (int32_t i = 1; i < count; ++i)
     call_c<void, fw::kExtendBoundsByPoint<EngineFw>>(c, vertexes + PolygonVertex::kSize * static_cast<uint32_t>(i), mins,
                                                      maxs);
-  const uint32_t records = r32(c, world + WorldFields::kFogs);
+  const uint32_t records = r32(c, world + WorldRecord::kFogs);
   for (int32_t f = 1; f < fogs; ++f) {
-    const uint32_t fog = records + WorldFields::kFogSize * static_cast<uint32_t>(f);
+    const uint32_t fog = records + FogVolume::kSize * static_cast<uint32_t>(f);
     bool overlaps = true;
     for (uint32_t k = 0; k < 3 && overlaps; ++k) {
-      overlaps = ldf(c, maxs + 4 * k) >= ldf(c, fog + WorldFields::kFogMins + 4 * k) &&
-                 ldf(c, mins + 4 * k) <= ldf(c, fog + WorldFields::kFogMaxs + 4 * k);
+      overlaps = ldf(c, maxs + 4 * k) >= ldf(c, fog + FogVolume::kMins + 4 * k) &&
+                 ldf(c, mins + 4 * k) <= ldf(c, fog + FogVolume::kMaxs + 4 * k);
     }
     if (overlaps) return static_cast<uint32_t>(f);
   }

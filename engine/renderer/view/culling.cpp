@@ -282,18 +282,18 @@ void TransformVectorToCamera(CpuContext& c, uint32_t vector, uint32_t surface, u
 
 void GetSurfacePlane(CpuContext& c, uint32_t surface, uint32_t plane) {
   const uint32_t kind = surface == 0 ? 0 : r32(c, surface);
-  if (kind == kFaceSurfaceType) {
+  if (kind == surface_kind::kFace) {
     std::memmove(guest_span(c, plane, Plane::kSize), guest_span(c, surface + FaceSurface::kPlane, Plane::kSize), Plane::kSize);
     return;
   }
-  if (kind == kTriangleSurfaceType) {
+  if (kind == surface_kind::kTriangles) {
     // Cleared first: collinear points leave the distance unwritten, and 0 goes with the zero normal.
     Local local(c, Plane::kSize);
     std::memset(guest_span(c, local.address(), Plane::kSize), 0, Plane::kSize);
     const uint32_t indexes = r32(c, surface + TriangleSurface::kIndexes);
     const uint32_t vertexes = r32(c, surface + TriangleSurface::kVertexes);
     uint32_t v[3];
-    for (uint32_t i = 0; i < 3; ++i) v[i] = vertexes + TriangleSurface::kVertexSize * r32(c, indexes + 4 * i);
+    for (uint32_t i = 0; i < 3; ++i) v[i] = vertexes + DrawVertex::kSize * r32(c, indexes + 4 * i);
     if (call_c<int32_t, kPlaneFromPoints>(c, local.address(), v[0], v[1], v[2]) == 0)
       note_mended("GetSurfacePlane", "collinear points: distance 0 with the zero normal");
     std::memmove(guest_span(c, plane, 16), guest_span(c, local.address(), 16), 16);

@@ -6,6 +6,8 @@
 // is fixed by its readers elsewhere; the view record travels whole (640 bytes) in draw commands.
 #include <cstdint>
 
+#include "engine/renderer/world/world.h"
+
 namespace recomp::engine {
 
 // Where geometry is placed: an origin, three axes (forward, left, up for a view), the eye in the
@@ -158,24 +160,7 @@ struct ShaderFields {
   static constexpr uint32_t kPortalRange = 168;  // float: 0 or less unlimited
 };
 
-// A face surface (type 2) and a triangle surface (type 4) of the world.
-struct FaceSurface {
-  static constexpr uint32_t kType = 0;
-  static constexpr uint32_t kPlane = 4;
-  static constexpr uint32_t kPointCount = 32;
-  static constexpr uint32_t kIndexCount = 36;
-  static constexpr uint32_t kIndexOffset = 40;  // bytes from the surface's start
-  static constexpr uint32_t kPoints = 44;       // 32 bytes each, position first
-  static constexpr uint32_t kPointSize = 32;
-};
-struct TriangleSurface {
-  static constexpr uint32_t kIndexes = 56;      // int32*
-  static constexpr uint32_t kVertexes = 64;     // 44-byte vertexes, position first
-  static constexpr uint32_t kVertexSize = 44;
-};
-inline constexpr uint32_t kFaceSurfaceType = 2, kTriangleSurfaceType = 4;
-
-// The render model record's fields read here, and the loaded world's fog records.
+// The render model record's fields read here.
 struct RenderModelFields {
   static constexpr uint32_t kType = 64;
   static constexpr uint32_t kSpriteDefinition = 100;  // the sprite of a sprite model
@@ -184,13 +169,6 @@ struct SpriteDefinition {
   static constexpr uint32_t kSize = 0;     // float
   static constexpr uint32_t kScale = 16;   // float: the fifth
   static constexpr uint32_t kShader = 20;  // shader record
-};
-struct WorldFields {
-  static constexpr uint32_t kFogCount = 180;
-  static constexpr uint32_t kFogs = 184;  // 92-byte records: mins at +4, maxs at +16
-  static constexpr uint32_t kFogSize = 92;
-  static constexpr uint32_t kFogMins = 4;
-  static constexpr uint32_t kFogMaxs = 16;
 };
 
 }  // namespace recomp::engine

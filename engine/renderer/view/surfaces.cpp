@@ -55,14 +55,14 @@ uint32_t fog_index(CpuContext& c, const double (&centre)[3], double radius) {
   if ((r32(c, kSceneDefinition + SceneDefinition::kFlags) & kSceneNoWorld) != 0 || camera_pass(c)) return 0;
   const uint32_t world = r32(c, kWorldPointer);
   if (world == 0) return 0;
-  const auto count = static_cast<int32_t>(r32(c, world + WorldFields::kFogCount));
-  const uint32_t fogs = r32(c, world + WorldFields::kFogs);
+  const auto count = static_cast<int32_t>(r32(c, world + WorldRecord::kFogCount));
+  const uint32_t fogs = r32(c, world + WorldRecord::kFogs);
   for (int32_t j = 1; j < count; ++j) {
-    const uint32_t fog = fogs + WorldFields::kFogSize * static_cast<uint32_t>(j);
+    const uint32_t fog = fogs + FogVolume::kSize * static_cast<uint32_t>(j);
     bool inside = true;
     for (uint32_t k = 0; k < 3 && inside; ++k)
-      inside = centre[k] - radius < sv(c, fog + WorldFields::kFogMaxs, k) &&
-               centre[k] + radius > sv(c, fog + WorldFields::kFogMins, k);
+      inside = centre[k] - radius < sv(c, fog + FogVolume::kMaxs, k) &&
+               centre[k] + radius > sv(c, fog + FogVolume::kMins, k);
     if (inside) return static_cast<uint32_t>(j);
   }
   return 0;
@@ -288,7 +288,7 @@ void DrawDebugPolygon(CpuContext& c, uint32_t colour_bits, int32_t count, uint32
 }
 
 int32_t TestPortalSurfaceOffscreen(CpuContext& c, uint32_t surface, uint32_t shader, int32_t entity) {
-  if (r32(c, surface) != kFaceSurfaceType) {
+  if (r32(c, surface) != surface_kind::kFace) {
     renderer_print(c, 3, supplied(c, Supplied::ViewPortalNotFace));
     return 0;
   }
@@ -307,7 +307,7 @@ int32_t TestPortalSurfaceOffscreen(CpuContext& c, uint32_t surface, uint32_t sha
   if (points <= 0) return 1;
   uint32_t mask = 0xFFFFFFFF;
   for (int32_t i = 0; i < points; ++i) {
-    const uint32_t point = surface + FaceSurface::kPoints + FaceSurface::kPointSize * static_cast<uint32_t>(i);
+    const uint32_t point = surface + FaceSurface::kPoints + FacePoint::kSize * static_cast<uint32_t>(i);
     call_c<void, kTransformPointToClip>(c, point, placement + Orientation::kModelMatrix,
                                         kCurrentView + ViewRecord::kProjection, eye, clip);
     const double w = sv(c, clip, 3);
@@ -331,7 +331,7 @@ int32_t TestPortalSurfaceOffscreen(CpuContext& c, uint32_t surface, uint32_t sha
   float shortest = 100000.0f;
   for (int32_t i = 0; i < indexes; i += 3) {
     const uint32_t point = surface + FaceSurface::kPoints +
-                           FaceSurface::kPointSize * r32(c, index_base + 4 * static_cast<uint32_t>(i));
+                           FacePoint::kSize * r32(c, index_base + 4 * static_cast<uint32_t>(i));
     for (uint32_t k = 0; k < 3; ++k) stf(c, v + 4 * k, sv(c, point, k) - sv(c, placement + Orientation::kViewOrigin, k));
     if (has_range) {
       const double length = call_c<double, fw::kVec3Magnitude<EngineFw>>(c, v);

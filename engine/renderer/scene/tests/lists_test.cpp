@@ -21,15 +21,15 @@ class ListsTest : public SceneGuest {
   void world_with_fogs(std::initializer_list<std::array<float, 6>> boxes) {
     const uint32_t world = alloc(256);
     const auto n = static_cast<uint32_t>(boxes.size());
-    const uint32_t fogs = alloc(WorldFields::kFogSize * n);
+    const uint32_t fogs = alloc(FogVolume::kSize * n);
     uint32_t i = 0;
     for (const auto& b : boxes) {
-      const uint32_t f = fogs + WorldFields::kFogSize * i++;
-      vec(f + WorldFields::kFogMins, b[0], b[1], b[2]);
-      vec(f + WorldFields::kFogMaxs, b[3], b[4], b[5]);
+      const uint32_t f = fogs + FogVolume::kSize * i++;
+      vec(f + FogVolume::kMins, b[0], b[1], b[2]);
+      vec(f + FogVolume::kMaxs, b[3], b[4], b[5]);
     }
-    w32(c, world + WorldFields::kFogCount, n);
-    w32(c, world + WorldFields::kFogs, fogs);
+    w32(c, world + WorldRecord::kFogCount, n);
+    w32(c, world + WorldRecord::kFogs, fogs);
     w32(c, kWorldPointer, world);
   }
   uint32_t description = 0, vertexes = 0;

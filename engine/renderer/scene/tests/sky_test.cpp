@@ -24,7 +24,7 @@ class SkyTest : public SceneGuest {
   void sky_surface(bool culled) {
     const uint32_t geometry = alloc(64);
     std::memset(guest_span(c, geometry, 64), 0, 64);
-    w32(c, geometry, culled ? kFaceSurfaceType : 5u);
+    w32(c, geometry, culled ? surface_kind::kFace : 5u);
     const uint32_t surface = alloc(16);
     words(surface, {0, default_shader, 0, geometry});
     const uint32_t n = r32(c, kSkySurfaceCount);

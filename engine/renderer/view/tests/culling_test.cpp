@@ -254,14 +254,14 @@ TEST_F(Culling, SurfacePlanesAndCameraTransforms) {
   recomp::call_c<void, kGetSurfacePlane>(c, 0u, plane);
   expect_plane(1, 0, 0, 0);
   const uint32_t face = alloc(64);
-  w32(c, face, kFaceSurfaceType);
+  w32(c, face, surface_kind::kFace);
   vec(face + 4, 0, 0, 1);
   f32(face + 16, 5);
   recomp::call_c<void, kGetSurfacePlane>(c, face, plane);
   expect_plane(0, 0, 1, 5);
 
   const uint32_t tri = alloc(68), vertexes = alloc(3 * 44), indexes = alloc(12);
-  w32(c, tri, kTriangleSurfaceType);
+  w32(c, tri, surface_kind::kTriangles);
   w32(c, tri + TriangleSurface::kIndexes, indexes);
   w32(c, tri + TriangleSurface::kVertexes, vertexes);
   words(indexes, {0, 1, 2});

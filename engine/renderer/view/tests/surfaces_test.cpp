@@ -57,7 +57,7 @@ class Surfaces : public ViewGuest {
     const uint32_t indexes = n == 4 ? 6 : 3;
     const uint32_t f = alloc(44 + 32 * n + 4 * indexes);
     std::memset(guest_span(c, f, 44 + 32 * n + 4 * indexes), 0, 44 + 32 * n + 4 * indexes);
-    w32(c, f, kFaceSurfaceType);
+    w32(c, f, surface_kind::kFace);
     vec(f + 4, nx, ny, nz);
     f32(f + 16, dist);
     w32(c, f + FaceSurface::kPointCount, n);
@@ -412,8 +412,8 @@ TEST_F(Surfaces, EntityTypesAndFog) {
   // Fog: record 1 spans 0..100 on every axis; a sphere touching its face is not in it.
   const uint32_t world = alloc(260), fogs = alloc(2 * 92);
   w32(c, kWorldPointer, world);
-  w32(c, world + WorldFields::kFogCount, 2);
-  w32(c, world + WorldFields::kFogs, fogs);
+  w32(c, world + WorldRecord::kFogCount, 2);
+  w32(c, world + WorldRecord::kFogs, fogs);
   vec(fogs + 92 + 4, 0, 0, 0);
   vec(fogs + 92 + 16, 100, 100, 100);
   const uint32_t s = shader(6, 3.0f);

@@ -1,0 +1,7 @@
+#include "engine/renderer/world/world.h"
+
+namespace recomp::engine {
+
+std::vector<DispatchEntry> renderer_world_load_entries() { return {}; }
+
+}  // namespace recomp::engine
