@@ -213,8 +213,8 @@ void RenderSceneView(CpuContext& c, uint32_t view) {
   call_c<void, kSetupWorldOrientation>(c);
   call_c<void, kSetupFrustumAndFog>(c);
   call_c(c, service::kClearSkyBounds);
-  call_c(c, service::kAddWorldSurfaces);
-  if ((r32(c, kSceneDefinition + SceneDefinition::kFlags) & kSceneNoWorld) == 0) call_c(c, service::kAddVertexStripSurfaces);
+  call_c(c, service::kAddWorldToView);
+  if ((r32(c, kSceneDefinition + SceneDefinition::kFlags) & kSceneNoWorld) == 0) call_c(c, service::kQueueVertexStrips);
   call_c(c, service::kQueueScenePolygons);
   call_c<void, kSetupProjectionMatrix>(c);
   call_c<void, kAddEntitySurfaces>(c);
@@ -439,16 +439,16 @@ void AddEntitySurfaces(CpuContext& c) {
         if (model_type >= 7) renderer_error(c, "AddEntitySurfaces", 1, kModelTypeErrorText, model_type);
         switch (model_type) {
           case 1:
-            call_c(c, service::kAddBrushModelSurfaces, e);
+            call_c(c, service::kQueueInlineModelSurfaces, e);
             break;
           case 2:
-            call_c(c, service::kAddMeshModelSurfaces, e);
+            call_c(c, service::kAddTriangleModelSurfaces, e);
             break;
           case 3:
-            call_c(c, service::kAddPlainModelSurfaces, e);
+            call_c(c, service::kAddType3ModelSurfaces, e);
             break;
           case 5:
-            call_c(c, service::kAddSkeletalModelSurfaces, e);
+            call_c(c, service::kAddDefinitionModelSurfaces, e);
             break;
           default:  // drawn as its axes
             if (!axis_hidden) call_c<void, kQueueDrawSurface>(c, marker, r32(c, kDefaultShader), 0u, 0u);

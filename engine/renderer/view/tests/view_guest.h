@@ -63,12 +63,12 @@ class ViewGuest : public EngineGuest, public ::testing::Test {
         {service::kQueueScenePolygons, "AddScenePolygonSurfaces"},
         {service::kClearSkyBounds, "ResetPortalSurfaceList"},
         {service::kDrawSkyView, "RenderPortalCameraView"},
-        {service::kAddVertexStripSurfaces, "AddVertexStripSurfaces"},
-        {service::kAddBrushModelSurfaces, "AddBrushModelSurfaces"},
-        {service::kAddWorldSurfaces, "AddWorldSurfaces"},
-        {service::kAddMeshModelSurfaces, "AddMeshModelSurfaces"},
-        {service::kAddSkeletalModelSurfaces, "AddSkeletalModelSurfaces"},
-        {service::kAddPlainModelSurfaces, "AddPlainModelSurfaces"},
+        {service::kQueueVertexStrips, "AddVertexStripSurfaces"},
+        {service::kQueueInlineModelSurfaces, "AddBrushModelSurfaces"},
+        {service::kAddWorldToView, "AddWorldSurfaces"},
+        {service::kAddTriangleModelSurfaces, "AddMeshModelSurfaces"},
+        {service::kAddDefinitionModelSurfaces, "AddSkeletalModelSurfaces"},
+        {service::kAddType3ModelSurfaces, "AddPlainModelSurfaces"},
     };
     for (const auto& [address, name] : routines) {
       const std::string n = name;
