@@ -211,6 +211,28 @@ TEST(DrawStagesGeneric, CombinerSetUpAndModeWarnings) {
   EXPECT_EQ(envs[3], (Call{"glTexEnvf", {0x2300, 0x8581, fbits(static_cast<float>(0x84c1))}}));
 }
 
+TEST(StageFunctions, LogLinesNameTheShaderWhileGlCallsAreLogged) {
+  struct Case {
+    uint32_t function, format;
+  };
+  const Case cases[] = {{kDrawStagesGeneric.address, kGenericStageLogFormat},
+                        {kDrawVertexLitStage.address, kVertexLitStageLogFormat},
+                        {kDrawLightmappedStage.address, kLightmappedStageLogFormat}};
+  for (const Case& k : cases) {
+    BatchRun r;
+    r.s.two_textures(r.stage(0), 1);
+    r.s.g.text(k.format, "<%s>");
+    r.s.g.call_c<void>(k.function);
+    EXPECT_EQ(r.s.d.of("WriteGLLog").size(), 2u);  // the lock and unlock comments only
+    r.s.set_variable(kGlLogFramesVariable, 1);
+    r.s.d.calls.clear();
+    r.s.g.call_c<void>(k.function);
+    const auto logged = r.s.d.of("WriteGLLog");
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(r.s.g.text_at(logged[0].args[0]), "<walls>");
+  }
+}
+
 // The light pass runs after the stages of every stage function under the same conditions.
 TEST(StageFunctions, LightPassOnlyForLitBatchesSortedEarlyEnough) {
   struct Case {
