@@ -39,11 +39,20 @@ void scale_vertex_colours(CpuContext& c, int32_t n, bool inverted) {
 void colour_pass(CpuContext& c, uint32_t stage, int32_t n) {
   namespace b = stage_tables::color;
   static constexpr std::array<JumpBranch<uint32_t>, 15> kBranches{{
-      {b::kWhite, b::kWhite}, {b::kLightScaleGrey, b::kLightScaleGrey}, {b::kEntityLighting, b::kEntityLighting},
-      {b::kVertex, b::kVertex}, {b::kVertexCopy, b::kVertexCopy}, {b::kInvertedVertex, b::kInvertedVertex},
-      {b::kFogFactors, b::kFogFactors}, {b::kFogColor, b::kFogColor}, {b::kWaveform, b::kWaveform},
-      {b::kWaveformConstant, b::kWaveformConstant}, {b::kEntity, b::kEntity},
-      {b::kInvertedEntity, b::kInvertedEntity}, {b::kConstant, b::kConstant}, {b::kDrawColor, b::kDrawColor},
+      {b::kWhite, b::kWhite},
+      {b::kLightScaleGrey, b::kLightScaleGrey},
+      {b::kEntityLighting, b::kEntityLighting},
+      {b::kVertex, b::kVertex},
+      {b::kVertexCopy, b::kVertexCopy},
+      {b::kInvertedVertex, b::kInvertedVertex},
+      {b::kFogFactors, b::kFogFactors},
+      {b::kFogColor, b::kFogColor},
+      {b::kWaveform, b::kWaveform},
+      {b::kWaveformConstant, b::kWaveformConstant},
+      {b::kEntity, b::kEntity},
+      {b::kInvertedEntity, b::kInvertedEntity},
+      {b::kConstant, b::kConstant},
+      {b::kDrawColor, b::kDrawColor},
       {b::kNone, b::kNone},
   }};
   const uint32_t kind = r32(c, stage + ShaderStage::kColorSource) - 1;
@@ -114,7 +123,8 @@ void portal_alpha(CpuContext& c, int32_t n) {
   Local delta(c, 12);
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = kPositions + kVertexStride * static_cast<uint32_t>(i);
-    for (uint32_t k = 0; k < 3; ++k) stf(c, delta.address() + 4 * k, ldf(c, p + 4 * k) - ldf(c, kBackEndViewOrigin + 4 * k));
+    for (uint32_t k = 0; k < 3; ++k)
+      stf(c, delta.address() + 4 * k, ldf(c, p + 4 * k) - ldf(c, kBackEndViewOrigin + 4 * k));
     const double d = call_c<double, fw::kVec3Magnitude<EngineFw>>(c, delta.address()) / divisor;
     uint8_t alpha;
     if (less(d, lower)) {
@@ -131,11 +141,20 @@ void portal_alpha(CpuContext& c, int32_t n) {
 void alpha_pass(CpuContext& c, uint32_t stage, int32_t n) {
   namespace b = stage_tables::alpha;
   static constexpr std::array<JumpBranch<uint32_t>, 14> kBranches{{
-      {b::kOpaque, b::kOpaque}, {b::kWaveform, b::kWaveform}, {b::kHighlight, b::kHighlight},
-      {b::kEntity, b::kEntity}, {b::kInvertedEntity, b::kInvertedEntity}, {b::kVertex, b::kVertex},
-      {b::kConstant, b::kConstant}, {b::kDrawColor, b::kDrawColor}, {b::kFacing, b::kFacing},
-      {b::kGrazing, b::kGrazing}, {b::kPortal, b::kPortal}, {b::kViewLevel, b::kViewLevel},
-      {b::kInvertedViewLevel, b::kInvertedViewLevel}, {b::kNone, b::kNone},
+      {b::kOpaque, b::kOpaque},
+      {b::kWaveform, b::kWaveform},
+      {b::kHighlight, b::kHighlight},
+      {b::kEntity, b::kEntity},
+      {b::kInvertedEntity, b::kInvertedEntity},
+      {b::kVertex, b::kVertex},
+      {b::kConstant, b::kConstant},
+      {b::kDrawColor, b::kDrawColor},
+      {b::kFacing, b::kFacing},
+      {b::kGrazing, b::kGrazing},
+      {b::kPortal, b::kPortal},
+      {b::kViewLevel, b::kViewLevel},
+      {b::kInvertedViewLevel, b::kInvertedViewLevel},
+      {b::kNone, b::kNone},
   }};
   const uint32_t kind = r32(c, stage + ShaderStage::kAlphaSource);
   if (kind >= stage_tables::kAlphaKinds) return;

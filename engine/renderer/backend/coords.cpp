@@ -38,8 +38,12 @@ void project_positions(CpuContext& c, uint32_t vectors, uint32_t to, int32_t n) 
 bool generate_layer(CpuContext& c, uint32_t layer, uint32_t to, int32_t n) {
   namespace b = stage_tables::coord;
   static constexpr std::array<JumpBranch<uint32_t>, 6> kBranches{{
-      {b::kZero, b::kZero}, {b::kLightmap, b::kLightmap}, {b::kTexture, b::kTexture},
-      {b::kReflection, b::kReflection}, {b::kFog, b::kFog}, {b::kVectors, b::kVectors},
+      {b::kZero, b::kZero},
+      {b::kLightmap, b::kLightmap},
+      {b::kTexture, b::kTexture},
+      {b::kReflection, b::kReflection},
+      {b::kFog, b::kFog},
+      {b::kVectors, b::kVectors},
   }};
   const int32_t source = word(c, layer + TextureLayer::kCoordSource);
   const uint32_t kind = static_cast<uint32_t>(source) - 1;
@@ -76,10 +80,17 @@ void modify_layer(CpuContext& c, uint32_t layer, uint32_t to) {
   namespace b = stage_tables::modifier;
   using M = CoordModifierRecord;
   static constexpr std::array<JumpBranch<uint32_t>, 11> kBranches{{
-      {b::kTransform, b::kTransform}, {b::kTurbulent, b::kTurbulent}, {b::kScale, b::kScale},
-      {b::kStretch, b::kStretch}, {b::kRotate, b::kRotate}, {b::kEntityScroll, b::kEntityScroll},
-      {b::kViewOffset, b::kViewOffset}, {b::kNormalScale, b::kNormalScale}, {b::kScroll, b::kScroll},
-      {b::kOffset, b::kOffset}, {b::kEnd, b::kEnd},
+      {b::kTransform, b::kTransform},
+      {b::kTurbulent, b::kTurbulent},
+      {b::kScale, b::kScale},
+      {b::kStretch, b::kStretch},
+      {b::kRotate, b::kRotate},
+      {b::kEntityScroll, b::kEntityScroll},
+      {b::kViewOffset, b::kViewOffset},
+      {b::kNormalScale, b::kNormalScale},
+      {b::kScroll, b::kScroll},
+      {b::kOffset, b::kOffset},
+      {b::kEnd, b::kEnd},
   }};
   // The count is read again after every modifier, as the routine does.
   for (int32_t j = 0; j < word(c, layer + TextureLayer::kNumCoordModifiers); ++j) {

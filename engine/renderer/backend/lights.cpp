@@ -10,11 +10,11 @@ namespace stage_code {
 
 // The pass's work arrays, on the guest stack for one call.
 struct LightWork {
-  static constexpr uint32_t kClipBits = 0;     // uint8[1000]
-  static constexpr uint32_t kColors = 1000;    // uint8[4][1000]
-  static constexpr uint32_t kCoords = 5000;    // float[2][1000]
-  static constexpr uint32_t kHits = 13000;     // uint32[6000]
-  static constexpr uint32_t kSize = 37056;     // the routine's locals
+  static constexpr uint32_t kClipBits = 0;   // uint8[1000]
+  static constexpr uint32_t kColors = 1000;  // uint8[4][1000]
+  static constexpr uint32_t kCoords = 5000;  // float[2][1000]
+  static constexpr uint32_t kHits = 13000;   // uint32[6000]
+  static constexpr uint32_t kSize = 37056;   // the routine's locals
 };
 inline constexpr uint8_t kBelowS = 1, kAboveS = 2, kBelowT = 4, kAboveT = 8;
 inline constexpr uint32_t kAdditiveLight = 4;  // SceneLight word: the second blend
@@ -51,7 +51,8 @@ void project_light(CpuContext& c, uint32_t light, uint32_t work, int32_t n) {
     uint32_t u = 0, v = 1;
     if (greater(ax, ay) && less(az, ax)) {
       u = 1, v = 2;
-    } else if (const x87::Order o = x87::cmp(ax, ay); (o == x87::Order::Less || o == x87::Order::Equal) && less(az, ay)) {
+    } else if (const x87::Order o = x87::cmp(ax, ay);
+               (o == x87::Order::Less || o == x87::Order::Equal) && less(az, ay)) {
       u = 0, v = 2;
     }
     const uint32_t st = work + LightWork::kCoords + 8 * index;

@@ -150,8 +150,8 @@ void DrawStagesGeneric(CpuContext& c) {
   }
 
   const uint32_t first = first_stage(c);
-  const bool bound_once = word(c, Tess::at(Tess::kNumStages)) <= 1 &&
-                          (first == 0 || r32(c, first + ShaderStage::kMultitextureMode) == 0);
+  const bool bound_once =
+      word(c, Tess::at(Tess::kNumStages)) <= 1 && (first == 0 || r32(c, first + ShaderStage::kMultitextureMode) == 0);
   w32(c, kArraysBoundOnce, bound_once ? 1 : 0);
   if (bound_once) {
     call_gl(c, kGlEnableClientStateCell, kGlColorArray);
@@ -251,7 +251,7 @@ void DrawLightmappedStage(CpuContext& c) {
 }
 
 std::vector<DispatchEntry> renderer_backend_stage_entries() {
-  return {kDrawStagesGeneric,   kProjectBatchLights,  kGenerateStageColors,
+  return {kDrawStagesGeneric,   kProjectBatchLights, kGenerateStageColors,
           kGenerateStageCoords, kDrawVertexLitStage, kDrawLightmappedStage};
 }
 

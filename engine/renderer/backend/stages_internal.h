@@ -43,19 +43,19 @@ inline constexpr uint32_t kBackEndLights = kBackEndScene + SceneDefinition::kLig
 inline constexpr uint32_t kBackEndViewOrigin =
     kBackEndStateRecord + BackEndState::kViewParameters + ViewRecord::kView + Orientation::kOrigin;
 inline constexpr uint32_t kBackEndCounters = kBackEndStateRecord + BackEndState::kSurfaceCount;  // int32[12]
-inline constexpr uint32_t kCounterLitIndexes = 16;  // indexes drawn by the light pass
+inline constexpr uint32_t kCounterLitIndexes = 16;   // indexes drawn by the light pass
 inline constexpr uint32_t kCounterLitVertexes = 28;  // vertexes the light pass looked at
 inline constexpr uint32_t kCounterLightIndexes = 32;
 inline constexpr uint32_t kBackEndEntity = kBackEndStateRecord + BackEndState::kCurrentEntity;
 inline constexpr uint32_t kEntityLightingRoutine = kBackEndStateRecord + BackEndState::kEntityCallback;
 inline constexpr uint32_t kView2D = kBackEndStateRecord + BackEndState::kProjection2D;
 // The 2D drawing colour: owned by the 2D unit, read here by colour and alpha kinds 15 and 16.
-inline constexpr uint32_t kDrawColor = 0xcdb54c;  // uint8[4]
+inline constexpr uint32_t kDrawColor = 0xcdb54c;                                              // uint8[4]
 inline constexpr uint32_t kViewAlphaLevel = kSceneDefinition + SceneDefinition::kAlphaLevel;  // float
-inline constexpr uint32_t kLightScale = kOverbrightScale;          // float
-inline constexpr uint32_t kLightScaleByte = kOverbrightScaleByte;  // its low byte is used
-inline constexpr uint32_t kLightSortBound = kRampByteScale;        // float
-inline constexpr uint32_t kLightImage = kLightFalloffImage;        // ImageRecord*
+inline constexpr uint32_t kLightScale = kOverbrightScale;                                     // float
+inline constexpr uint32_t kLightScaleByte = kOverbrightScaleByte;                             // its low byte is used
+inline constexpr uint32_t kLightSortBound = kRampByteScale;                                   // float
+inline constexpr uint32_t kLightImage = kLightFalloffImage;                                   // ImageRecord*
 inline constexpr int32_t kHardwareWithoutLightmapBlend = 4;
 inline constexpr int32_t kGlobalFog = 9999;
 inline constexpr uint32_t kGlobalFogList = 4, kFogList = 2;  // fogListFlags
@@ -76,7 +76,8 @@ inline constexpr uint32_t kGlCombineRgb = 0x8571;
 inline constexpr uint32_t kGlInterpolate = 0x8575;
 inline constexpr uint32_t kGlPrimaryColor = 0x8577;
 inline constexpr uint32_t kGlPrevious = 0x8578;
-inline constexpr uint32_t kGlSource0Rgb = 0x8580, kGlSource1Rgb = 0x8581, kGlSource2Rgb = 0x8582, kGlSource3Rgb = 0x8583;
+inline constexpr uint32_t kGlSource0Rgb = 0x8580, kGlSource1Rgb = 0x8581, kGlSource2Rgb = 0x8582,
+                          kGlSource3Rgb = 0x8583;
 inline constexpr uint32_t kGlOperand0Rgb = 0x8590, kGlOperand1Rgb = 0x8591, kGlOperand2Rgb = 0x8592,
                           kGlOperand3Rgb = 0x8593;
 inline constexpr uint32_t kGlTexture0 = 0x84c0, kGlTexture1 = 0x84c1;
@@ -86,7 +87,9 @@ inline int32_t word(CpuContext& c, uint32_t address) { return static_cast<int32_
 inline int32_t num_vertexes(CpuContext& c) { return word(c, Tess::at(Tess::kNumVertexes)); }
 inline uint32_t batch_shader(CpuContext& c) { return r32(c, Tess::at(Tess::kShader)); }
 inline bool variable_on(CpuContext& c, uint32_t cell) { return word(c, r32(c, cell) + ConsoleVariable::kInteger) != 0; }
-inline uint32_t variable_float_word(CpuContext& c, uint32_t cell) { return r32(c, r32(c, cell) + ConsoleVariable::kFloat); }
+inline uint32_t variable_float_word(CpuContext& c, uint32_t cell) {
+  return r32(c, r32(c, cell) + ConsoleVariable::kFloat);
+}
 inline uint32_t layer_of(uint32_t stage, uint32_t index) { return stage + ShaderStage::layer(index); }
 inline uint32_t stage_coords(uint32_t unit) { return kStageTexCoords + kStageTexCoordsUnitStep * unit; }
 

@@ -96,9 +96,20 @@ TEST(GenerateStageColors, RoutineKindsGetTheStageFields) {
       {9, 3, 0, {{"ComputeWaveformColors", {st + ShaderStage::kColorWaveform, kStageColorsAt, fixed}}}},
       {12, 15, 0, {{"FillWordColors", {kStageColorsAt, fixed}}, {"FillAlpha", {kStageColorsAt, 0x7f}}}},
       {15, 16, 0, {{"FillWordColors", {kStageColorsAt, kDrawColorAt}}, {"FillAlpha", {kStageColorsAt, 0x33}}}},
-      {14, 7, 0, {{"FillFogColorsWithFactors", {kStageColorsAt}}, {"ComputeWaveformAlpha", {st + ShaderStage::kAlphaWaveform, kStageColorsAt}}}},
-      {11, 6, 0, {{"FillEntityColors", {kStageColorsAt}}, {"ComputeHighlightAlpha", {kStageColorsAt, fbits(0.5f), parms + 8}}}},
-      {13, 9, 0, {{"FillInvertedEntityColors", {kStageColorsAt}}, {"ComputeFacingAlpha", {kStageColorsAt, fbits(0.25f), fbits(0.5f)}}}},
+      {14,
+       7,
+       0,
+       {{"FillFogColorsWithFactors", {kStageColorsAt}},
+        {"ComputeWaveformAlpha", {st + ShaderStage::kAlphaWaveform, kStageColorsAt}}}},
+      {11,
+       6,
+       0,
+       {{"FillEntityColors", {kStageColorsAt}}, {"ComputeHighlightAlpha", {kStageColorsAt, fbits(0.5f), parms + 8}}}},
+      {13,
+       9,
+       0,
+       {{"FillInvertedEntityColors", {kStageColorsAt}},
+        {"ComputeFacingAlpha", {kStageColorsAt, fbits(0.25f), fbits(0.5f)}}}},
       {3, 10, 0, {{"ComputeGrazingAlpha", {kStageColorsAt, fbits(0.25f), fbits(0.5f)}}}},
       {3, 19, 0.5f, {{"FillAlpha", {kStageColorsAt, 127}}}},
       {3, 20, 0.25f, {{"FillAlpha", {kStageColorsAt, 191}}}},
@@ -148,8 +159,12 @@ TEST(GenerateStageColors, FogAdjustmentByStageList) {
     int32_t adjust, fog_list;
     const char* routine;
   };
-  const Case cases[] = {{1, 1, "ScaleRGBByFogFactors"}, {2, 1, "ScaleRGBAByFogFactors"}, {3, 1, "ScaleAlphaByFogFactors"},
-                        {1, 0, "ScaleRGBByFogCoords"},  {2, 0, "ScaleRGBAByFogCoords"},  {3, 0, "ScaleAlphaByFogCoords"},
+  const Case cases[] = {{1, 1, "ScaleRGBByFogFactors"},
+                        {2, 1, "ScaleRGBAByFogFactors"},
+                        {3, 1, "ScaleAlphaByFogFactors"},
+                        {1, 0, "ScaleRGBByFogCoords"},
+                        {2, 0, "ScaleRGBAByFogCoords"},
+                        {3, 0, "ScaleAlphaByFogCoords"},
                         {0, 1, nullptr}};
   for (const Case& k : cases) {
     ColourRun r;

@@ -20,11 +20,14 @@ struct CoordRun {
       }
   }
   uint32_t layer(uint32_t b) { return stage + ShaderStage::layer(b); }
-  void source(uint32_t b, int32_t kind) { w32(s.c, layer(b) + TextureLayer::kCoordSource, static_cast<uint32_t>(kind)); }
+  void source(uint32_t b, int32_t kind) {
+    w32(s.c, layer(b) + TextureLayer::kCoordSource, static_cast<uint32_t>(kind));
+  }
   // Modifier records of the given kinds on layer b.
   uint32_t modifiers(uint32_t b, const std::vector<uint32_t>& kinds) {
     const uint32_t list = s.zeroed(CoordModifierRecord::kSize * 4);
-    for (size_t j = 0; j < kinds.size(); ++j) w32(s.c, list + CoordModifierRecord::kSize * static_cast<uint32_t>(j), kinds[j]);
+    for (size_t j = 0; j < kinds.size(); ++j)
+      w32(s.c, list + CoordModifierRecord::kSize * static_cast<uint32_t>(j), kinds[j]);
     w32(s.c, layer(b) + TextureLayer::kCoordModifiers, list);
     w32(s.c, layer(b) + TextureLayer::kNumCoordModifiers, static_cast<uint32_t>(kinds.size()));
     return list;

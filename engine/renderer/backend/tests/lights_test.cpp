@@ -63,8 +63,9 @@ TEST(ProjectBatchLights, BrightnessFallsWithThePlaneDistanceAndTrianglesAreClipp
   EXPECT_EQ(r.counter(28), 6u);
   EXPECT_EQ(r.counter(16), 6u);
   EXPECT_EQ(r.counter(32), 6u);
-  EXPECT_EQ(r.s.d.names(), (std::vector<std::string>{"glEnableClientState", "glTexCoordPointer", "glEnableClientState",
-                                                     "glColorPointer", "BindImage", "SetRenderState", "DrawBatchElements"}));
+  EXPECT_EQ(r.s.d.names(),
+            (std::vector<std::string>{"glEnableClientState", "glTexCoordPointer", "glEnableClientState",
+                                      "glColorPointer", "BindImage", "SetRenderState", "DrawBatchElements"}));
   EXPECT_EQ(r.s.d.of("BindImage")[0].args, (std::vector<uint32_t>{r.s.light_image}));
 }
 
@@ -74,10 +75,9 @@ TEST(ProjectBatchLights, TheNormalPicksTheProjectionAxis) {
     std::pair<float, float> st;  // the light at (1, 2, 3) from a vertex at the origin, scale 1/8
   };
   const Case cases[] = {
-      {{1, 0, 0}, {0.75f, 0.875f}},      // x: s from y, t from z
+      {{1, 0, 0}, {0.75f, 0.875f}},         // x: s from y, t from z
       {{0.5f, 0.5f, 0}, {0.625f, 0.875f}},  // tie of x and y goes to y
-      {{0, 1, 0}, {0.625f, 0.875f}},
-      {{0, 0, 1}, {0.625f, 0.75f}},
+      {{0, 1, 0}, {0.625f, 0.875f}},         {{0, 0, 1}, {0.625f, 0.75f}},
       {{0.5f, 0.5f, 0.5f}, {0.625f, 0.75f}},  // all alike: z
   };
   for (const Case& k : cases) {
@@ -97,7 +97,7 @@ TEST(ProjectBatchLights, LightsByMaskAndStateWord) {
   w32(r.s.c, kLightCountAt, 3);
   w32(r.s.c, Tess::at(Tess::kLightMask), 0b101);
   r.light(0, 4.0f, {0, 0, 0}, {1, 1, 1}, 4);
-  r.light(1, 4.0f, {0, 0, 0}, {1, 1, 1}, 0);    // bit clear
+  r.light(1, 4.0f, {0, 0, 0}, {1, 1, 1}, 0);  // bit clear
   r.light(2, 4.0f, {0, 0, 0}, {1, 1, 1}, 0);
   r.s.vertexes(3);
   r.s.indexes({0, 1, 2});

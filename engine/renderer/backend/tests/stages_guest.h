@@ -30,7 +30,8 @@ inline constexpr uint32_t kGlModulate = 0x2100, kGlAdd = 0x0104, kGlReplace = 0x
 inline constexpr uint32_t kStageColorsAt = Tess::at(Tess::kStageColors);
 inline constexpr uint32_t kUnit0 = Tess::at(Tess::kStageTexCoords), kUnit1 = kUnit0 + 8000;
 inline constexpr uint32_t kDrawColorAt = 0xcdb54c;
-inline constexpr uint32_t kLightCountAt = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kLightCount;
+inline constexpr uint32_t kLightCountAt =
+    kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kLightCount;
 inline constexpr uint32_t kLightsAt = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kLights;
 inline constexpr uint32_t kCountersAt = kBackEndStateRecord + BackEndState::kSurfaceCount;
 inline constexpr uint32_t kViewOriginAt = kBackEndStateRecord + BackEndState::kViewParameters;
@@ -77,26 +78,38 @@ class StageGuest {
     w32(c, kWhiteImage, white_image);
 
     for (auto [cell, name, words] : std::initializer_list<std::tuple<uint32_t, const char*, uint32_t>>{
-             {kGlEnableClientStateCell, "glEnableClientState", 1}, {kGlDisableClientStateCell, "glDisableClientState", 1},
-             {kGlColorPointerCell, "glColorPointer", 4}, {kGlTexCoordPointerCell, "glTexCoordPointer", 4},
-             {kGlVertexPointerCell, "glVertexPointer", 4}, {kGlEnableCell, "glEnable", 1}, {kGlDisableCell, "glDisable", 1},
-             {kGlPolygonOffsetCell, "glPolygonOffset", 2}, {kGlTexEnvfCell, "glTexEnvf", 3},
-             {kGlLockArraysEXTCell, "glLockArraysEXT", 2}, {kGlUnlockArraysEXTCell, "glUnlockArraysEXT", 0}})
+             {kGlEnableClientStateCell, "glEnableClientState", 1},
+             {kGlDisableClientStateCell, "glDisableClientState", 1},
+             {kGlColorPointerCell, "glColorPointer", 4},
+             {kGlTexCoordPointerCell, "glTexCoordPointer", 4},
+             {kGlVertexPointerCell, "glVertexPointer", 4},
+             {kGlEnableCell, "glEnable", 1},
+             {kGlDisableCell, "glDisable", 1},
+             {kGlPolygonOffsetCell, "glPolygonOffset", 2},
+             {kGlTexEnvfCell, "glTexEnvf", 3},
+             {kGlLockArraysEXTCell, "glLockArraysEXT", 2},
+             {kGlUnlockArraysEXTCell, "glUnlockArraysEXT", 0}})
       d.stdcall(cell, name, words);
     for (auto [address, name, words] : std::initializer_list<std::tuple<uint32_t, const char*, uint32_t>>{
-             {service::kSetCullMode, "SetCullMode", 1}, {service::kSetRenderState, "SetRenderState", 1},
-             {service::kSetTextureEnvMode, "SetTextureEnvMode", 1}, {service::kSelectTextureUnit, "SelectTextureUnit", 1},
-             {service::kBindImage, "BindImage", 1}, {service::kBindLayerImage, "BindLayerImage", 1},
-             {service::kDrawBatchElements, "DrawBatchElements", 2}, {service::kWriteGLLog, "WriteGLLog", 1},
+             {service::kSetCullMode, "SetCullMode", 1},
+             {service::kSetRenderState, "SetRenderState", 1},
+             {service::kSetTextureEnvMode, "SetTextureEnvMode", 1},
+             {service::kSelectTextureUnit, "SelectTextureUnit", 1},
+             {service::kBindImage, "BindImage", 1},
+             {service::kBindLayerImage, "BindLayerImage", 1},
+             {service::kDrawBatchElements, "DrawBatchElements", 2},
+             {service::kWriteGLLog, "WriteGLLog", 1},
              {service::kDeformBatchGeometry, "DeformBatchGeometry", 0},
              {service::kComputeBatchFogFactors, "ComputeBatchFogFactors", 0},
              {service::kLightVerticesFromEntity, "LightVerticesFromEntity", 1},
              {service::kFillEntityColors, "FillEntityColors", 1},
              {service::kFillInvertedEntityColors, "FillInvertedEntityColors", 1},
-             {service::kFillWordColors, "FillWordColors", 2}, {service::kFillAlpha, "FillAlpha", 2},
+             {service::kFillWordColors, "FillWordColors", 2},
+             {service::kFillAlpha, "FillAlpha", 2},
              {service::kComputeFacingAlpha, "ComputeFacingAlpha", 3},
              {service::kComputeGrazingAlpha, "ComputeGrazingAlpha", 3},
-             {service::kFillEntityAlpha, "FillEntityAlpha", 1}, {service::kFillInvertedEntityAlpha, "FillInvertedEntityAlpha", 1},
+             {service::kFillEntityAlpha, "FillEntityAlpha", 1},
+             {service::kFillInvertedEntityAlpha, "FillInvertedEntityAlpha", 1},
              {service::kComputeWaveformColors, "ComputeWaveformColors", 3},
              {service::kComputeWaveformAlpha, "ComputeWaveformAlpha", 2},
              {service::kComputeHighlightAlpha, "ComputeHighlightAlpha", 3},
@@ -109,10 +122,14 @@ class StageGuest {
              {service::kFillFogColorsWithFactors, "FillFogColorsWithFactors", 1},
              {service::kComputeFogCoords, "ComputeFogCoords", 1},
              {service::kComputeReflectionCoords, "ComputeReflectionCoords", 1},
-             {service::kTransformCoords, "TransformCoords", 2}, {service::kTurbulateCoords, "TurbulateCoords", 2},
-             {service::kScaleCoords, "ScaleCoords", 2}, {service::kStretchCoords, "StretchCoords", 2},
-             {service::kRotateCoords, "RotateCoords", 2}, {service::kScrollCoords, "ScrollCoords", 2},
-             {service::kOffsetCoords, "OffsetCoords", 2}, {service::kOffsetCoordsByView, "OffsetCoordsByView", 2},
+             {service::kTransformCoords, "TransformCoords", 2},
+             {service::kTurbulateCoords, "TurbulateCoords", 2},
+             {service::kScaleCoords, "ScaleCoords", 2},
+             {service::kStretchCoords, "StretchCoords", 2},
+             {service::kRotateCoords, "RotateCoords", 2},
+             {service::kScrollCoords, "ScrollCoords", 2},
+             {service::kOffsetCoords, "OffsetCoords", 2},
+             {service::kOffsetCoordsByView, "OffsetCoordsByView", 2},
              {service::kScaleCoordsByNormals, "ScaleCoordsByNormals", 2}})
       d.routine(address, name, words);
     g.stub_at(service::kRoundFloatToInt, [](CpuContext& x) {
@@ -166,7 +183,8 @@ class StageGuest {
       const uint32_t k = static_cast<uint32_t>(i);
       position(k, static_cast<float>(i), 0, 0);
       normal(k, 0, 0, 1);
-      for (uint32_t j = 0; j < 4; ++j) g.f32(Tess::at(Tess::kTexCoords) + 16 * k + 4 * j, static_cast<float>(10 * i + j));
+      for (uint32_t j = 0; j < 4; ++j)
+        g.f32(Tess::at(Tess::kTexCoords) + 16 * k + 4 * j, static_cast<float>(10 * i + j));
       w32(c, Tess::at(Tess::kVertexColors) + 4 * k, 0x40302010u + k);
     }
   }
@@ -185,7 +203,9 @@ class StageGuest {
     w32(c, Tess::at(Tess::kNumIndexes), static_cast<uint32_t>(list.size()));
   }
 
-  void set_variable(uint32_t cell, int32_t value) { w32(c, r32(c, cell) + ConsoleVariable::kInteger, static_cast<uint32_t>(value)); }
+  void set_variable(uint32_t cell, int32_t value) {
+    w32(c, r32(c, cell) + ConsoleVariable::kInteger, static_cast<uint32_t>(value));
+  }
   uint32_t colour(uint32_t i) { return r32(c, kStageColorsAt + 4 * i); }
   float coord(uint32_t unit_array, uint32_t i, uint32_t k) { return load<float>(c, unit_array + 8 * i + 4 * k); }
 };

@@ -58,13 +58,13 @@ TEST(DrawStagesGeneric, OneSingleTextureStageBindsItsArraysOnceBeforeTheLock) {
 }
 
 TEST(DrawStagesGeneric, SeveralStagesOrACollapsedStageBindPerStage) {
-  const std::vector<std::string> per_stage{"glEnableClientState", "glColorPointer", "glTexCoordPointer", "BindLayerImage",
-                                           "SetRenderState", "DrawBatchElements"};
+  const std::vector<std::string> per_stage{"glEnableClientState", "glColorPointer", "glTexCoordPointer",
+                                           "BindLayerImage",      "SetRenderState", "DrawBatchElements"};
   BatchRun two({0x65, 0x22});
   two.generic();
-  std::vector<std::string> expected{"DeformBatchGeometry", "SetCullMode", "glDisableClientState", "glDisableClientState",
-                                    "glVertexPointer", "glLockArraysEXT", "WriteGLLog", "glEnableClientState",
-                                    "glEnableClientState"};
+  std::vector<std::string> expected{"DeformBatchGeometry",  "SetCullMode",         "glDisableClientState",
+                                    "glDisableClientState", "glVertexPointer",     "glLockArraysEXT",
+                                    "WriteGLLog",           "glEnableClientState", "glEnableClientState"};
   for (int k = 0; k < 2; ++k) expected.insert(expected.end(), per_stage.begin(), per_stage.end());
   expected.insert(expected.end(), {"glUnlockArraysEXT", "WriteGLLog"});
   EXPECT_EQ(two.s.d.names(), expected);
@@ -115,8 +115,8 @@ TEST(DrawStagesGeneric, StagesSkippedByViewLevelAndDetail) {
     bool drawn;
   };
   const Case cases[] = {
-      {19, 0.2f, 0, 0, false}, {19, 0.25f, 0, 0, true}, {20, 0.8f, 0, 0, false}, {20, 0.75f, 0, 0, true},
-      {0, 0.0f, 1, 0, false},  {0, 0.0f, 1, 1, true},
+      {19, 0.2f, 0, 0, false}, {19, 0.25f, 0, 0, true}, {20, 0.8f, 0, 0, false},
+      {20, 0.75f, 0, 0, true}, {0, 0.0f, 1, 0, false},  {0, 0.0f, 1, 1, true},
   };
   for (const Case& k : cases) {
     BatchRun r({0x65, 0x22});
@@ -181,17 +181,15 @@ TEST(DrawStagesGeneric, CombinerSetUpAndModeWarnings) {
     std::vector<uint32_t> env_modes;
   };
   const Case cases[] = {
-      {0x4000, 1, 0, 0, 5 + 7, 0, {kGlCombine}},
-      {0x4000, 2, 0, 0, 9 + 7, 0, {kGlCombine}},
-      {0x4000, 3, 0, 0, 7, 1, {kGlCombine}},
-      {0x0, 0, 0, 0, 0, 1, {}},
-      {0x0, 2, 1, 1, 0, 0, {kGlReplace}},
-      {0x0, 2, 1, 0, 0, 0, {kGlAdd}},
+      {0x4000, 1, 0, 0, 5 + 7, 0, {kGlCombine}}, {0x4000, 2, 0, 0, 9 + 7, 0, {kGlCombine}},
+      {0x4000, 3, 0, 0, 7, 1, {kGlCombine}},     {0x0, 0, 0, 0, 0, 1, {}},
+      {0x0, 2, 1, 1, 0, 0, {kGlReplace}},        {0x0, 2, 1, 0, 0, 0, {kGlAdd}},
   };
   for (const Case& k : cases) {
     BatchRun r({k.state});
     r.s.two_textures(r.stage(0), k.mode);
-    w32(r.s.c, r.stage(0) + ShaderStage::layer(1) + TextureLayer::kShowsLightmap, static_cast<uint32_t>(k.shows_lightmap));
+    w32(r.s.c, r.stage(0) + ShaderStage::layer(1) + TextureLayer::kShowsLightmap,
+        static_cast<uint32_t>(k.shows_lightmap));
     r.s.set_variable(kLightmapDisplayVariable, k.display);
     r.generic();
     std::vector<uint32_t> modes;
@@ -240,8 +238,8 @@ TEST(StageFunctions, LightPassOnlyForLitBatchesSortedEarlyEnough) {
     float sort;
     bool pass;
   };
-  const Case cases[] = {{1, 0, 10.0f, true}, {1, 0, 3.0f, true}, {0, 0, 3.0f, false}, {1, 1, 3.0f, false},
-                        {1, 0, 10.5f, false}};
+  const Case cases[] = {
+      {1, 0, 10.0f, true}, {1, 0, 3.0f, true}, {0, 0, 3.0f, false}, {1, 1, 3.0f, false}, {1, 0, 10.5f, false}};
   for (uint32_t function : {kDrawStagesGeneric.address, kDrawVertexLitStage.address, kDrawLightmappedStage.address}) {
     for (const Case& k : cases) {
       BatchRun r;
@@ -299,10 +297,10 @@ TEST(DrawLightmappedStage, MultipliesWhateverTheStageModeSaysUnlessTheLightmapIs
 TEST(DrawVertexLitStage, LightsWithTheEntityRoutineOrTheFallback) {
   BatchRun r;
   r.s.g.call_c<void>(kDrawVertexLitStage.address);
-  const std::vector<std::string> tail{"SetCullMode", "glEnableClientState", "glEnableClientState", "glColorPointer",
-                                      "glTexCoordPointer", "glVertexPointer", "glLockArraysEXT", "WriteGLLog",
-                                      "BindLayerImage", "SetRenderState", "DrawBatchElements", "glUnlockArraysEXT",
-                                      "WriteGLLog"};
+  const std::vector<std::string> tail{
+      "SetCullMode",       "glEnableClientState", "glEnableClientState", "glColorPointer", "glTexCoordPointer",
+      "glVertexPointer",   "glLockArraysEXT",     "WriteGLLog",          "BindLayerImage", "SetRenderState",
+      "DrawBatchElements", "glUnlockArraysEXT",   "WriteGLLog"};
   std::vector<std::string> expected{"LightVerticesFromEntity"};
   expected.insert(expected.end(), tail.begin(), tail.end());
   EXPECT_EQ(r.s.d.names(), expected);
