@@ -79,6 +79,7 @@ struct SceneDefinition {
   static constexpr uint32_t kSpriteSurfaceCount = 416;  // int32: list 2's running end
   static constexpr uint32_t kSpriteSurfaces = 420;     // DrawSurface*: list 2's base
   static constexpr uint32_t kSkyViewEnabled = 424;     // int32: the first of the caller's 14 words
+  static constexpr uint32_t kAlphaLevel = 428;         // float: the level alpha generations 19 and 20 read
   static constexpr uint32_t kSkyOrigin = 432;          // 3 floats
   static constexpr uint32_t kSkyAxis = 444;            // 9 floats
   static constexpr uint32_t kSize = 480;
@@ -98,6 +99,7 @@ struct SceneEntity {
   static constexpr uint32_t kCameraPoint = 152;  // 3 floats: a portal's camera; the origin for a mirror
   static constexpr uint32_t kCustomShader = 180;  // shader handle
   static constexpr uint32_t kColor = 184;        // 4 bytes
+  static constexpr uint32_t kTextureShift = 188;  // 2 floats: the entity's texture scroll
   static constexpr uint32_t kSpriteWord = 196;   // copied into a sprite record
   static constexpr uint32_t kNumber = 200;       // the caller's number, for FindSceneEntity
   static constexpr uint32_t kRadius = 356;       // float: for the fog test
