@@ -158,6 +158,7 @@ inline constexpr uint32_t kClearSkyBounds = 0x47bdb0;                 // ()
 inline constexpr uint32_t kDrawSkyView = 0x47bee0;                    // ()
 inline constexpr uint32_t kBuildNoiseTables = 0x47c0d0;               // ()
 inline constexpr uint32_t kStartBatch = 0x47c510;                     // (shader, fog)
+inline constexpr uint32_t kDrawStagesGeneric = 0x47c640;              // (): the generic stage function
 inline constexpr uint32_t kFlushBatch = 0x47e210;                     // ()
 inline constexpr uint32_t kFilterEffectPixels = 0x47f3a0;             // (): effect texture in ECX
 inline constexpr uint32_t kUpdateEffectElements = 0x47fb50;           // (): effect texture in ECX
@@ -178,12 +179,15 @@ inline constexpr uint32_t kDrawViewOverlay = 0x48bb20;                // ()
 inline constexpr uint32_t kRegisterSceneBuilderMedia = 0x48bf90;      // ()
 inline constexpr uint32_t kResetSceneBuilderPool = 0x48bfe0;          // ()
 inline constexpr uint32_t kDrawFlares = 0x48c4a0;                     // ()
+inline constexpr uint32_t kDrawShadowVolumeBatch = 0x48c7a0;          // (): the batch as a stencil shadow volume
 inline constexpr uint32_t kFinishStencilShadows = 0x48caf0;           // ()
 inline constexpr uint32_t kPrepareEntitySurfaces = 0x48e170;          // ()
 inline constexpr uint32_t kTransformDynamicLights = 0x48eba0;         // (light count, lights, orientation)
+inline constexpr uint32_t kEnsureBatchRoom = 0x48f590;                // (vertexes, indexes): flushes a batch that would overflow
 inline constexpr uint32_t kLoadSpriteModel = 0x491e40;                // (name) -> SpriteRecord*, 0 without its shader
 inline constexpr uint32_t kApplySurfaceFlagName = 0x491f20;           // (name, &bits A, &bits B)
 inline constexpr uint32_t kPrepareSkyGeometry = 0x492620;             // (height: float)
+inline constexpr uint32_t kRoundFloatToInt = 0x496210;               // (float) -> int32 in the current rounding mode
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;
