@@ -268,6 +268,12 @@ TEST_F(WorldNumber, DecimalsFormatTheValue) {
   EXPECT_EQ(draw(1.25f, 2), (P{{-15 + 2, 0}, {-5 + 11, 0}, {5 + 3, 0}, {15 + 6, 0}}));
 }
 
+TEST_F(WorldNumber, AFullDebugListDropsTheRestAndTheCallCompletes) {
+  b.variable(kDebugLineLimitVariable, 1);
+  using P = std::vector<std::pair<float, float>>;
+  EXPECT_EQ(draw(12.0f, 0), (P{{-5 + 2, 0}}));
+}
+
 TEST_F(WorldNumber, CharactersWithoutAGlyphDrawNothing) {
   std::vector<std::pair<float, float>> drawn;
   const std::string trace = b.g.trace_of([&] { drawn = draw(std::numeric_limits<float>::infinity(), 1); });
