@@ -133,8 +133,8 @@ void StartBatch(CpuContext& c, uint32_t shader, int32_t fog) {
 
   const bool sky = r32(c, shader + ShaderRecord::kDrawsSky) != 0;
   uint32_t f = static_cast<uint32_t>(fog);
-  if (r32(c, kViewGlobalFog) != 0 && tess_int(c, TB::kGlobalFogOff) == 0 && (!sky || r32(c, kViewGlobalFogOnSky) != 0) &&
-      r32(c, kView2D) == 0)
+  const bool fog_reaches_shader = !sky || r32(c, kViewGlobalFogOnSky) != 0;
+  if (r32(c, kViewGlobalFog) != 0 && tess_int(c, TB::kGlobalFogOff) == 0 && fog_reaches_shader && r32(c, kView2D) == 0)
     f = kGlobalFogNumber;
   w32(c, tess(TB::kFogNumber), f);
 
@@ -142,7 +142,8 @@ void StartBatch(CpuContext& c, uint32_t shader, int32_t fog) {
   const uint32_t fogged_function = sky ? own_function : service::kDrawStagesGeneric;
   uint32_t list = ShaderRecord::kStages, count = ShaderRecord::kNumStages, function = own_function;
   if (f == kGlobalFogNumber) {
-    if (r32(c, shader + ShaderRecord::kSingleEntityLitStage) != 0 && variable_integer(c, kGlFogEntityLitVariable) != 0) {
+    const bool entity_lit = r32(c, shader + ShaderRecord::kSingleEntityLitStage) != 0;
+    if (entity_lit && variable_integer(c, kGlFogEntityLitVariable) != 0) {
       function = kDrawStagesWithGlFog.address;
     } else {
       list = ShaderRecord::kGlobalFogStages;

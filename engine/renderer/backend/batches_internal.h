@@ -16,7 +16,9 @@ using TB = TessellationBuffer;
 
 inline constexpr uint32_t tess(uint32_t field) { return TB::at(field); }
 inline int32_t tess_int(CpuContext& c, uint32_t field) { return static_cast<int32_t>(r32(c, tess(field))); }
-inline void set_tess(CpuContext& c, uint32_t field, int32_t value) { w32(c, tess(field), static_cast<uint32_t>(value)); }
+inline void set_tess(CpuContext& c, uint32_t field, int32_t value) {
+  w32(c, tess(field), static_cast<uint32_t>(value));
+}
 
 inline constexpr uint32_t position(int32_t i) { return tess(TB::kPositions) + 16 * static_cast<uint32_t>(i); }
 inline constexpr uint32_t index_slot(int32_t i) { return tess(TB::kIndexes) + 4 * static_cast<uint32_t>(i); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -148,7 +150,7 @@ TEST_F(Flush, RunsTheStageFunctionCountsAndKeepsTheVertexes) {
   EXPECT_EQ(b.calls.size(), 2u);
 }
 
-TEST_F(Flush, TheLastSlotsMayHold999VertexesBut) {
+TEST_F(Flush, Holds999VertexesAndReportsAWrittenSentinel) {
   start(999, {0, 1, 998});
   flush();
   EXPECT_EQ(b.names().front(), "stage");
@@ -504,7 +506,8 @@ TEST(SetBatchColor, ScalesByTheLightLevelAndWrapsToAByte) {
     uint32_t want;  // red in the low byte
   };
   for (const Case& k : {Case{255, 255.0f, 1, 1, 1, 1, 0xffffffff}, Case{128, 255.0f, 1, 1, 1, 1, 0xff808080},
-                        Case{255, 255.0f, 2.0f, 0.5f, 0, 1, 0xff007ffe}, Case{255, 255.0f, 0.999f, 0, 0, 0.5f, 0x7f0000fe},
+                        Case{255, 255.0f, 2.0f, 0.5f, 0, 1, 0xff007ffe},
+                        Case{255, 255.0f, 0.999f, 0, 0, 0.5f, 0x7f0000fe},
                         Case{511, 255.0f, 1, -1, 0, 0, 0x000001ff}}) {
     BatchGuest b;
     b.set(kOverbrightScaleByte, static_cast<uint32_t>(k.level));
