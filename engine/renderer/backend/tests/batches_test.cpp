@@ -330,7 +330,9 @@ TEST(DrawElementsAsStrips, JoinsTrianglesThatContinueAStrip) {
   for (const Case& k : {Case{{0, 1, 2}, "[0 1 2]"}, Case{{0, 1, 2, 2, 1, 3, 2, 3, 4}, "[0 1 2 3 4]"},
                         Case{{0, 1, 2, 0, 2, 3}, "[0 1 2][0 2 3]"},
                         Case{{0, 1, 2, 2, 1, 3, 5, 6, 7, 7, 6, 8}, "[0 1 2 3][5 6 7 8]"},
-                        Case{{0, 1, 2, 1, 2, 3}, "[0 1 2][1 2 3]"}}) {
+                        Case{{0, 1, 2, 1, 2, 3}, "[0 1 2][1 2 3]"},
+                        // After an odd step only (R, S, T) continues: (3, 1, 4) would turn the winding.
+                        Case{{0, 1, 2, 2, 1, 3, 3, 1, 4}, "[0 1 2 3][3 1 4]"}}) {
     BatchGuest b;
     const uint32_t element = b.g.thunk("element", [&](CpuContext& cx) {
       b.calls.push_back({"element", {arg(cx, 1)}});
@@ -396,7 +398,8 @@ TEST(BindLayerImage, AnimationFrames) {
   };
   // Shader time 2.6 s at speed 2 and a scale of 1024: frame 5.
   for (const Case& k : {Case{"one image", 1, false, 99, 0}, Case{"wraps", 4, false, 99, 1},
-                        Case{"clamps", 4, true, 99, 3}, Case{"entity frame", 4, false, 6, 2},
+                        Case{"clamps", 4, true, 99, 3}, Case{"clamps at the count", 4, true, 4, 3},
+                        Case{"entity frame", 4, false, 6, 2},
                         Case{"negative entity frame", 4, false, -3, 0}}) {
     SCOPED_TRACE(k.what);
     BatchGuest b;

@@ -48,6 +48,27 @@ TEST_F(Noise, RepeatsEvery256AndTakesTheFloorOfNegatives) {
   EXPECT_NEAR(noise(-0.25f, 4, 5, 6), want, 1e-6);
 }
 
+// Between the lattice points the value is linear in each axis.
+TEST_F(Noise, InterpolatesLinearlyInEveryAxis) {
+  for (auto [x, y, z, t] : {std::array{0.5f, 0.25f, 0.75f, 0.125f}, std::array{-3.3f, 7.6f, 100.1f, -0.9f}}) {
+    double want = 0;
+    const auto cell = [](float u) { return static_cast<int32_t>(std::floor(u)); };
+    const auto frac = [](float u) { return static_cast<double>(u) - std::floor(u); };
+    for (int corner = 0; corner < 16; ++corner) {
+      double weight = 1;
+      int32_t at[4];
+      const float u[4] = {x, y, z, t};
+      for (int axis = 0; axis < 4; ++axis) {
+        const int bit = corner >> axis & 1;
+        at[axis] = cell(u[axis]) + bit;
+        weight *= bit ? frac(u[axis]) : 1 - frac(u[axis]);
+      }
+      want += weight * lattice(at[0], at[1], at[2], at[3]);
+    }
+    EXPECT_NEAR(noise(x, y, z, t), want, 1e-5) << x << " " << y << " " << z << " " << t;
+  }
+}
+
 TEST_F(Noise, StaysWithinTheValues) {
   for (int i = 0; i < 200; ++i) {
     const float u = static_cast<float>(i) * 0.37f - 30.0f;
