@@ -136,13 +136,12 @@ bool power_of_two(int32_t n) {
 }  // namespace draw2d
 
 void SetDrawColor(CpuContext& c, uint32_t rgba) {
-  using namespace draw2d;
   if (rgba == 0) rgba = kDefaultDrawColor;
   const double light = static_cast<double>(static_cast<int32_t>(r32(c, kOverbrightScaleByte)));
-  const uint8_t red = low_byte_of_truncated(c, ldf(c, rgba) * light);
-  const uint8_t green = low_byte_of_truncated(c, ldf(c, rgba + 4) * light);
-  const uint8_t blue = low_byte_of_truncated(c, ldf(c, rgba + 8) * light);
-  const uint8_t alpha = low_byte_of_truncated(c, ldf(c, rgba + 12) * ldf(c, kColorByteScale));
+  const uint8_t red = draw2d::low_byte_of_truncated(c, ldf(c, rgba) * light);
+  const uint8_t green = draw2d::low_byte_of_truncated(c, ldf(c, rgba + 4) * light);
+  const uint8_t blue = draw2d::low_byte_of_truncated(c, ldf(c, rgba + 8) * light);
+  const uint8_t alpha = draw2d::low_byte_of_truncated(c, ldf(c, rgba + 12) * ldf(c, kColorByteScale));
   w8(c, kDrawColor, red);
   w8(c, kDrawColor + 1, green);
   w8(c, kDrawColor + 2, blue);
@@ -152,17 +151,16 @@ void SetDrawColor(CpuContext& c, uint32_t rgba) {
 
 void DrawShaderRect(CpuContext& c, float x, float y, float width, float height, float s1, float t1, float s2, float t2,
                     int32_t handle) {
-  using namespace draw2d;
-  submit(c);
-  const uint32_t shader = shader_of(c, handle);
+  draw2d::submit(c);
+  const uint32_t shader = draw2d::shader_of(c, handle);
   double w = width, h = height;
-  if (x87::cmp(w, ldf(c, kSizeThreshold)) != x87::Order::Greater)
-    loaded_size_unless_given(c, picture_of(c, shader, "DrawShaderRect"), w, h);
-  batch_color_from_draw_color(c);
+  if (x87::cmp(w, ldf(c, draw2d::kSizeThreshold)) != x87::Order::Greater)
+    draw2d::loaded_size_unless_given(c, draw2d::picture_of(c, shader, "DrawShaderRect"), w, h);
+  draw2d::batch_color_from_draw_color(c);
   call_c(c, service::kStartBatch, shader, 0);
-  const double right = as_float(x + w), bottom = as_float(y + h);
-  const Corner corners[4] = {{x, y, s1, t1}, {right, y, s2, t1}, {x, bottom, s1, t2}, {right, bottom, s2, t2}};
-  strip_corners(c, corners, [&](const Corner& k) {
+  const double right = draw2d::as_float(x + w), bottom = draw2d::as_float(y + h);
+  const draw2d::Corner corners[4] = {{x, y, s1, t1}, {right, y, s2, t1}, {x, bottom, s1, t2}, {right, bottom, s2, t2}};
+  draw2d::strip_corners(c, corners, [&](const draw2d::Corner& k) {
     call_c(c, service::kAddBatchVertex3, static_cast<float>(k.x), static_cast<float>(k.y), 0.0f);
   });
   call_c(c, service::kFlushBatchAsStrip);
@@ -170,102 +168,94 @@ void DrawShaderRect(CpuContext& c, float x, float y, float width, float height, 
 
 // The texture coordinates follow the screen position, so the picture tiles at its uploaded size.
 void DrawShaderRectVariant(CpuContext& c, float x, float y, float width, float height, int32_t handle) {
-  using namespace draw2d;
-  submit(c);
-  const uint32_t shader = shader_of(c, handle);
-  const uint32_t image = picture_of(c, shader, "DrawShaderRectVariant");
+  draw2d::submit(c);
+  const uint32_t shader = draw2d::shader_of(c, handle);
+  const uint32_t image = draw2d::picture_of(c, shader, "DrawShaderRectVariant");
   double w = width, h = height;
-  loaded_size_unless_given(c, image, w, h);
-  const double tile_w = int_to_float(picture_size(c, image, ImageRecord::kTextureWidth));
-  const double tile_h = int_to_float(picture_size(c, image, ImageRecord::kTextureHeight));
-  batch_color_from_draw_color(c);
+  draw2d::loaded_size_unless_given(c, image, w, h);
+  const double tile_w = draw2d::int_to_float(draw2d::picture_size(c, image, ImageRecord::kTextureWidth));
+  const double tile_h = draw2d::int_to_float(draw2d::picture_size(c, image, ImageRecord::kTextureHeight));
+  draw2d::batch_color_from_draw_color(c);
   call_c(c, service::kStartImmediateBatch, shader, 0);
-  const double right = as_float(x + w), bottom = as_float(y + h);
+  const double right = draw2d::as_float(x + w), bottom = draw2d::as_float(y + h);
   const double s1 = x / tile_w, t1 = y / tile_h, s2 = (x + w) / tile_w, t2 = (y + h) / tile_h;
-  const Corner corners[4] = {{x, y, s1, t1}, {right, y, s2, t1}, {x, bottom, s1, t2}, {right, bottom, s2, t2}};
-  strip_corners(c, corners, [&](const Corner& k) {
+  const draw2d::Corner corners[4] = {{x, y, s1, t1}, {right, y, s2, t1}, {x, bottom, s1, t2}, {right, bottom, s2, t2}};
+  draw2d::strip_corners(c, corners, [&](const draw2d::Corner& k) {
     call_c(c, service::kAddBatchVertex2, static_cast<float>(k.x), static_cast<float>(k.y));
   });
   call_c(c, service::kFlushBatchAsStrip);
 }
 
 int32_t GetShaderImageWidth(CpuContext& c, int32_t handle) {
-  using namespace draw2d;
-  const uint32_t shader = shader_of(c, handle);
-  return picture_size(c, picture_of(c, shader, "GetShaderImageWidth"), ImageRecord::kTextureWidth);
+  const uint32_t shader = draw2d::shader_of(c, handle);
+  return draw2d::picture_size(c, draw2d::picture_of(c, shader, "GetShaderImageWidth"), ImageRecord::kTextureWidth);
 }
 
 int32_t GetShaderImageHeight(CpuContext& c, int32_t handle) {
-  using namespace draw2d;
-  const uint32_t shader = shader_of(c, handle);
-  return picture_size(c, picture_of(c, shader, "GetShaderImageHeight"), ImageRecord::kTextureHeight);
+  const uint32_t shader = draw2d::shader_of(c, handle);
+  return draw2d::picture_size(c, draw2d::picture_of(c, shader, "GetShaderImageHeight"), ImageRecord::kTextureHeight);
 }
 
 void SetUp2DView(CpuContext& c, int32_t x, int32_t y, int32_t width, int32_t height, float left, float right,
                  float bottom, float top, float near_plane, float far_plane) {
-  using namespace draw2d;
-  submit(c);
+  draw2d::submit(c);
   call_gl(c, kGlViewportCell, x, y, width, height);
   call_gl(c, kGlScissorCell, x, y, width, height);
-  call_gl(c, kGlMatrixModeCell, gl::kProjection);
+  call_gl(c, kGlMatrixModeCell, draw2d::gl::kProjection);
   call_gl(c, kGlLoadIdentityCell);
   call_gl(c, kGlOrthoCell, static_cast<double>(left), static_cast<double>(right), static_cast<double>(bottom),
           static_cast<double>(top), static_cast<double>(near_plane), static_cast<double>(far_plane));
-  call_gl(c, kGlMatrixModeCell, gl::kModelView);
+  call_gl(c, kGlMatrixModeCell, draw2d::gl::kModelView);
   call_gl(c, kGlLoadIdentityCell);
-  call_c(c, service::kSetRenderState, kBlendedState);
-  call_gl(c, kGlEnableCell, gl::kBlend);
-  call_gl(c, kGlDisableCell, gl::kCullFace);
-  call_gl(c, kGlDisableCell, gl::kClipPlane0);
+  call_c(c, service::kSetRenderState, draw2d::kBlendedState);
+  call_gl(c, kGlEnableCell, draw2d::gl::kBlend);
+  call_gl(c, kGlDisableCell, draw2d::gl::kCullFace);
+  call_gl(c, kGlDisableCell, draw2d::gl::kClipPlane0);
   // One time for the whole 2D phase: only its first set-up reads the clock.
-  if (r32(c, kProjection2DActive) != 0) return;
+  if (r32(c, draw2d::kProjection2DActive) != 0) return;
   const int32_t now = call_renderer_import<int32_t>(c, renderer_import::kGetMilliseconds);
-  w32(c, kBackEndTimeMs, static_cast<uint32_t>(now));
-  w32(c, kProjection2DActive, 1);
-  stf(c, kShaderTime, static_cast<double>(now) * load<double>(c, kSecondsPerMillisecond));
+  w32(c, draw2d::kBackEndTimeMs, static_cast<uint32_t>(now));
+  w32(c, draw2d::kProjection2DActive, 1);
+  stf(c, kShaderTime, static_cast<double>(now) * load<double>(c, draw2d::kSecondsPerMillisecond));
 }
 
 void SetScissor(CpuContext& c, int32_t x, int32_t y, int32_t width, int32_t height) {
-  using namespace draw2d;
-  call_gl(c, kGlEnableCell, gl::kScissorTest);
+  call_gl(c, kGlEnableCell, draw2d::gl::kScissorTest);
   call_gl(c, kGlScissorCell, x, y, width, height);
 }
 
 void FillRectAdditive(CpuContext& c, float x, float y, float width, float height) {
-  using namespace draw2d;
-  fill(c, x, y, width, height, kAdditiveState);
+  draw2d::fill(c, x, y, width, height, draw2d::kAdditiveState);
 }
 
 void FillRectBlended(CpuContext& c, float x, float y, float width, float height) {
-  using namespace draw2d;
-  fill(c, x, y, width, height, kBlendedState);
+  draw2d::fill(c, x, y, width, height, draw2d::kBlendedState);
 }
 
 void DrawStippledLine(CpuContext& c, uint32_t points, int32_t count, int32_t factor, int32_t pattern) {
-  using namespace draw2d;
-  submit(c);
-  call_gl(c, kGlDisableCell, gl::kTexture2D);
+  draw2d::submit(c);
+  call_gl(c, kGlDisableCell, draw2d::gl::kTexture2D);
   if (factor != 0) {
-    call_gl(c, kGlEnableCell, gl::kLineStipple);
+    call_gl(c, kGlEnableCell, draw2d::gl::kLineStipple);
     call_gl(c, kGlLineStippleCell, factor, static_cast<uint32_t>(static_cast<uint16_t>(pattern)));
   }
-  call_gl(c, kGlBeginCell, gl::kLineLoop);
+  call_gl(c, kGlBeginCell, draw2d::gl::kLineLoop);
   for (int32_t k = 0; k < count; ++k) {
     const uint32_t point = points + 8 * static_cast<uint32_t>(k);
-    const int32_t py = truncated(c, ldf(c, point + 4));
-    const int32_t px = truncated(c, ldf(c, point));
+    const int32_t py = draw2d::truncated(c, ldf(c, point + 4));
+    const int32_t px = draw2d::truncated(c, ldf(c, point));
     call_gl(c, kGlVertex2iCell, px, py);
   }
   call_gl(c, kGlEndCell);
-  call_gl(c, kGlEnableCell, gl::kTexture2D);
-  if (factor != 0) call_gl(c, kGlDisableCell, gl::kLineStipple);
+  call_gl(c, kGlEnableCell, draw2d::gl::kTexture2D);
+  if (factor != 0) call_gl(c, kGlDisableCell, draw2d::gl::kLineStipple);
 }
 
 void DrawRawImage(CpuContext& c, int32_t x, int32_t y, int32_t width, int32_t height, int32_t cols, int32_t rows,
                   uint32_t pixels, uint32_t, uint32_t) {
-  using namespace draw2d;
-  submit(c);
-  if (!power_of_two(cols) || !power_of_two(rows)) renderer_error(c, "DrawRawImage", 1, kRawImageSizeFormat, cols, rows);
+  draw2d::submit(c);
+  if (!draw2d::power_of_two(cols) || !draw2d::power_of_two(rows))
+    renderer_error(c, "DrawRawImage", 1, kRawImageSizeFormat, cols, rows);
   const uint32_t image = r32(c, kScratchImage);
   call_c(c, service::kBindImage, image);
   if (static_cast<int32_t>(r32(c, image + ImageRecord::kWidth)) != cols ||
@@ -274,18 +264,22 @@ void DrawRawImage(CpuContext& c, int32_t x, int32_t y, int32_t width, int32_t he
     w32(c, image + ImageRecord::kWidth, static_cast<uint32_t>(cols));
     w32(c, image + ImageRecord::kTextureHeight, static_cast<uint32_t>(rows));
     w32(c, image + ImageRecord::kHeight, static_cast<uint32_t>(rows));
-    call_gl(c, kGlTexImage2DCell, gl::kTexture2D, 0, 3, cols, rows, 0, gl::kRgba, gl::kUnsignedByte, pixels);
-    call_gl(c, kGlTexParameterfCell, gl::kTexture2D, gl::kTextureMinFilter, static_cast<float>(gl::kLinear));
-    call_gl(c, kGlTexParameterfCell, gl::kTexture2D, gl::kTextureMagFilter, static_cast<float>(gl::kLinear));
+    call_gl(c, kGlTexImage2DCell, draw2d::gl::kTexture2D, 0, 3, cols, rows, 0, draw2d::gl::kRgba,
+            draw2d::gl::kUnsignedByte, pixels);
+    call_gl(c, kGlTexParameterfCell, draw2d::gl::kTexture2D, draw2d::gl::kTextureMinFilter,
+            static_cast<float>(draw2d::gl::kLinear));
+    call_gl(c, kGlTexParameterfCell, draw2d::gl::kTexture2D, draw2d::gl::kTextureMagFilter,
+            static_cast<float>(draw2d::gl::kLinear));
   } else {
-    call_gl(c, kGlTexSubImage2DCell, gl::kTexture2D, 0, 0, 0, cols, rows, gl::kRgba, gl::kUnsignedByte, pixels);
+    call_gl(c, kGlTexSubImage2DCell, draw2d::gl::kTexture2D, 0, 0, 0, cols, rows, draw2d::gl::kRgba,
+            draw2d::gl::kUnsignedByte, pixels);
   }
-  const double inset = load<double>(c, kTexCoordInset);
+  const double inset = load<double>(c, draw2d::kTexCoordInset);
   const auto s_near = static_cast<float>(inset / cols), s_far = static_cast<float>((cols - inset) / cols);
   const auto t_near = static_cast<float>(inset / rows), t_far = static_cast<float>((rows - inset) / rows);
   const auto left = static_cast<float>(x), right = static_cast<float>(x + width);
   const auto top = static_cast<float>(y), bottom = static_cast<float>(y + height);
-  call_gl(c, kGlBeginCell, gl::kQuads);
+  call_gl(c, kGlBeginCell, draw2d::gl::kQuads);
   call_gl(c, kGlTexCoord2fCell, s_near, t_near);
   call_gl(c, kGlVertex2fCell, left, top);
   call_gl(c, kGlTexCoord2fCell, s_far, t_near);
@@ -300,33 +294,46 @@ void DrawRawImage(CpuContext& c, int32_t x, int32_t y, int32_t width, int32_t he
 // The pattern repeats from the screen origin; the offsets move the drawing, not the pattern.
 void DrawShaderQuad(CpuContext& c, float x, float y, float width, float height, int32_t handle, int32_t x_offset,
                     int32_t y_offset) {
-  using namespace draw2d;
-  submit(c);
-  const uint32_t shader = shader_of(c, handle);
-  const uint32_t image = picture_of(c, shader, "DrawShaderQuad");
+  draw2d::submit(c);
+  const uint32_t shader = draw2d::shader_of(c, handle);
+  const uint32_t image = draw2d::picture_of(c, shader, "DrawShaderQuad");
   double w = width, h = height;
-  loaded_size_unless_given(c, image, w, h);
-  const double tile_w = int_to_float(picture_size(c, image, ImageRecord::kTextureWidth));
-  const double tile_h = int_to_float(picture_size(c, image, ImageRecord::kTextureHeight));
-  batch_color_from_draw_color(c);
+  draw2d::loaded_size_unless_given(c, image, w, h);
+  const double tile_w = draw2d::int_to_float(draw2d::picture_size(c, image, ImageRecord::kTextureWidth));
+  const double tile_h = draw2d::int_to_float(draw2d::picture_size(c, image, ImageRecord::kTextureHeight));
+  draw2d::batch_color_from_draw_color(c);
   call_c(c, service::kStartImmediateBatch, shader, 0);
-  const double xo = int_to_float(x_offset), yo = int_to_float(y_offset);
+  const double xo = draw2d::int_to_float(x_offset), yo = draw2d::int_to_float(y_offset);
   const double s1 = x / tile_w, s2 = (x + w) / tile_w;
   const double t1 = y / tile_h, t2 = (y + h) / tile_h;
-  const double left = as_float(x + xo), top = as_float(y + yo);
-  const double right = as_float(left + w), bottom = as_float(top + h);
-  const Corner corners[4] = {{left, top, s1, t1}, {right, top, s2, t1}, {left, bottom, s1, t2}, {right, bottom, s2, t2}};
-  strip_corners(c, corners, [&](const Corner& k) {
+  const double left = draw2d::as_float(x + xo), top = draw2d::as_float(y + yo);
+  const double right = draw2d::as_float(left + w), bottom = draw2d::as_float(top + h);
+  const draw2d::Corner corners[4] = {
+      {left, top, s1, t1}, {right, top, s2, t1}, {left, bottom, s1, t2}, {right, bottom, s2, t2}};
+  draw2d::strip_corners(c, corners, [&](const draw2d::Corner& k) {
     call_c(c, service::kAddBatchVertex2, static_cast<float>(k.x), static_cast<float>(k.y));
   });
   call_c(c, service::kFlushBatchAsStrip);
 }
 
 std::vector<DispatchEntry> renderer_backend_draw2d_entries() {
-  return {kGetShaderImageWidth, kGetShaderImageHeight, kLoadFont,        kRegisterFontShader, kDrawText,
-          kGetFontHeight,       kMeasureTextWidth,     kSetDrawColor,    kDrawShaderRect,     kDrawShaderRectVariant,
-          kDrawShaderQuad,      kDrawRawImage,         kFillRectAdditive, kFillRectBlended,   kDrawStippledLine,
-          kSetUp2DView,         kSetScissor};
+  return {kGetShaderImageWidth,
+          kGetShaderImageHeight,
+          kLoadFont,
+          kRegisterFontShader,
+          kDrawText,
+          kGetFontHeight,
+          kMeasureTextWidth,
+          kSetDrawColor,
+          kDrawShaderRect,
+          kDrawShaderRectVariant,
+          kDrawShaderQuad,
+          kDrawRawImage,
+          kFillRectAdditive,
+          kFillRectBlended,
+          kDrawStippledLine,
+          kSetUp2DView,
+          kSetScissor};
 }
 
 }  // namespace recomp::engine

@@ -19,9 +19,9 @@ namespace font_files {
 
 using Crt = crt::api<crt::EngineCrt>;
 
-constexpr uint32_t kZeroThreshold = kFloatZero;  // float
+constexpr uint32_t kZeroThreshold = kFloatZero;     // float
 constexpr uint32_t kGlyphScale = kRampColumnScale;  // double: every glyph value's factor
-constexpr int32_t kTextColorSource = 15;  // the 2D colour and alpha, so text takes kDrawColor
+constexpr int32_t kTextColorSource = 15;            // the 2D colour and alpha, so text takes kDrawColor
 constexpr int32_t kTextAlphaSource = 16;
 
 bool same_text(CpuContext& c, uint32_t a, uint32_t b) {
@@ -114,17 +114,16 @@ uint32_t bounded_length(CpuContext& c, uint32_t text, uint32_t limit) {
 }  // namespace font_files
 
 uint32_t LoadFont(CpuContext& c, uint32_t name) {
-  using namespace font_files;
   const auto count = static_cast<int32_t>(r32(c, kFontCount));
   for (int32_t i = 0; i < count; ++i)
-    if (same_text(c, name, FontRecord::slot(i) + FontRecord::kName)) return FontRecord::slot(i);
+    if (font_files::same_text(c, name, FontRecord::slot(i) + FontRecord::kName)) return FontRecord::slot(i);
   if (count >= kMaxFonts) {
     renderer_print(c, 3, kFontTableFullFormat, name);
     return 0;
   }
   // The guest code copies the name into the record without a bound; a name that does not fit is
   // refused as a font that cannot be found.
-  const uint32_t length = bounded_length(c, name, FontRecord::kNameSize);
+  const uint32_t length = font_files::bounded_length(c, name, FontRecord::kNameSize);
   if (length >= FontRecord::kNameSize) {
     note_mended("LoadFont", "a name of 256 or more characters refused");
     renderer_print(c, 3, kFontMissingFormat, name);
@@ -132,8 +131,7 @@ uint32_t LoadFont(CpuContext& c, uint32_t name) {
   }
   const uint32_t file_name = call_c<uint32_t, fw::kFormatToStaticBuffer<EngineFw>>(c, kFontFileFormat, name);
   Local buffer_cell(c, 4);
-  const int32_t loaded =
-      call_renderer_import<int32_t>(c, renderer_import::kLoadFile, file_name, buffer_cell.address());
+  const int32_t loaded = call_renderer_import<int32_t>(c, renderer_import::kLoadFile, file_name, buffer_cell.address());
   if (loaded == -1) {
     renderer_print(c, 3, kFontMissingFormat, name);
     return 0;
@@ -144,9 +142,10 @@ uint32_t LoadFont(CpuContext& c, uint32_t name) {
   std::memmove(guest_span(c, font + FontRecord::kName, length + 1), guest_span(c, name, length + 1), length + 1);
   const uint32_t buffer = r32(c, buffer_cell.address());
   bool read = true;
-  if (buffer != 0) read = Reader(c, font, name, buffer).read_all();
+  if (buffer != 0) read = font_files::Reader(c, font, name, buffer).read_all();
   call_c<void, kRegisterFontShader>(c, font);
-  const bool sized = !unset(c, font + FontRecord::kHeight) && !unset(c, font + FontRecord::kTScale);
+  const bool sized =
+      !font_files::unset(c, font + FontRecord::kHeight) && !font_files::unset(c, font + FontRecord::kTScale);
   call_renderer_import(c, renderer_import::kFreeFile, buffer);
   if (!read || !sized) {
     renderer_print(c, 3, kFontLoadFailedFormat, name);
@@ -157,7 +156,6 @@ uint32_t LoadFont(CpuContext& c, uint32_t name) {
 }
 
 void RegisterFontShader(CpuContext& c, uint32_t font) {
-  using namespace font_files;
   const uint32_t sequence = r32(c, kRegistrationSequence);
   // Images the lookup finds or makes carry -1, so no registration pass releases them.
   w32(c, kRegistrationSequence, 0xffffffffu);
@@ -172,8 +170,8 @@ void RegisterFontShader(CpuContext& c, uint32_t font) {
   for (int32_t k = 0; k < stages; ++k) {
     const uint32_t stage = r32(c, shader + ShaderRecord::kStages + 4 * static_cast<uint32_t>(k));
     if (stage == 0 || r32(c, stage + ShaderStage::kInUse) == 0) continue;
-    w32(c, stage + ShaderStage::kColorSource, static_cast<uint32_t>(kTextColorSource));
-    w32(c, stage + ShaderStage::kAlphaSource, static_cast<uint32_t>(kTextAlphaSource));
+    w32(c, stage + ShaderStage::kColorSource, static_cast<uint32_t>(font_files::kTextColorSource));
+    w32(c, stage + ShaderStage::kAlphaSource, static_cast<uint32_t>(font_files::kTextAlphaSource));
   }
   w32(c, font + FontRecord::kRegistrationStamp, r32(c, kRegistrationSequence));
 }

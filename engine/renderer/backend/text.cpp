@@ -10,9 +10,9 @@ namespace recomp::engine {
 
 namespace text_drawing {
 
-constexpr uint32_t kZeroThreshold = kFloatZero;   // float
+constexpr uint32_t kZeroThreshold = kFloatZero;       // float
 constexpr uint32_t kGlyphWidthFactor = kRampColumns;  // float
-constexpr uint32_t kTabFactor = kHighestGamma;    // float: widths of the space glyph a tab advances
+constexpr uint32_t kTabFactor = kHighestGamma;        // float: widths of the space glyph a tab advances
 constexpr int32_t kNoGlyph = -1;
 
 // The glyph of a character. Nothing bounds the map's entries; one outside 0-255 would index past
@@ -50,16 +50,16 @@ void put_vertex(CpuContext& c, int32_t v, double x, double y, double z, double s
 }  // namespace text_drawing
 
 void DrawText(CpuContext& c, uint32_t font, uint32_t string, float x_start, float y_start, int32_t maximum) {
-  using namespace text_drawing;
   if (font == 0) return;
   call_c(c, service::kSubmitCommandList);
   // A registration since the shader was made may have rebuilt the shader table.
-  if (r32(c, font + FontRecord::kRegistrationStamp) != r32(c, kRegistrationSequence)) w32(c, font + FontRecord::kShader, 0);
+  if (r32(c, font + FontRecord::kRegistrationStamp) != r32(c, kRegistrationSequence))
+    w32(c, font + FontRecord::kShader, 0);
   if (r32(c, font + FontRecord::kShader) == 0) call_c<void, kRegisterFontShader>(c, font);
-  const double height = as_float(line_height(c, font));
+  const double height = text_drawing::as_float(text_drawing::line_height(c, font));
   call_c(c, service::kStartBatch, r32(c, font + FontRecord::kShader), 0);
 
-  const double scale = ldf(c, kTextScale), width_factor = ldf(c, kGlyphWidthFactor);
+  const double scale = ldf(c, kTextScale), width_factor = ldf(c, text_drawing::kGlyphWidthFactor);
   const double depth = ldf(c, kTextDepth);
   const uint32_t num_vertexes = TessellationBuffer::at(TessellationBuffer::kNumVertexes);
   const uint32_t num_indexes = TessellationBuffer::at(TessellationBuffer::kNumIndexes);
@@ -68,13 +68,14 @@ void DrawText(CpuContext& c, uint32_t font, uint32_t string, float x_start, floa
     const uint8_t character = r8(c, string + static_cast<uint32_t>(i));
     if (character == 0 || (maximum != -1 && i >= maximum)) break;
     if (character == '\t') {
-      const int32_t space = glyph_of(c, font, ' ', "DrawText");
-      if (space != kNoGlyph)
-        x = as_float(x + scale * glyph_width_units(c, font, space) * width_factor * ldf(c, kTabFactor));
+      const int32_t space = text_drawing::glyph_of(c, font, ' ', "DrawText");
+      if (space != text_drawing::kNoGlyph)
+        x = text_drawing::as_float(x + scale * text_drawing::glyph_width_units(c, font, space) * width_factor *
+                                           ldf(c, text_drawing::kTabFactor));
       continue;
     }
     if (character == '\n') {
-      y0 = as_float(y0 + height);
+      y0 = text_drawing::as_float(y0 + height);
       x = x0;
       y = y0;
       continue;
@@ -83,53 +84,52 @@ void DrawText(CpuContext& c, uint32_t font, uint32_t string, float x_start, floa
       x = x0;
       continue;
     }
-    const int32_t g = glyph_of(c, font, character, "DrawText");
-    if (g == kNoGlyph) continue;
+    const int32_t g = text_drawing::glyph_of(c, font, character, "DrawText");
+    if (g == text_drawing::kNoGlyph) continue;
     call_c(c, service::kEnsureBatchRoom, 4, 6);
     const auto v = static_cast<int32_t>(r32(c, num_vertexes));
     const auto n = static_cast<int32_t>(r32(c, num_indexes));
-    const double w = as_float(scale * glyph_width_units(c, font, g) * width_factor);
+    const double w = text_drawing::as_float(scale * text_drawing::glyph_width_units(c, font, g) * width_factor);
     const uint32_t glyph = font + FontRecord::glyph(g);
     const double s = ldf(c, glyph + FontGlyph::kS), t = ldf(c, glyph + FontGlyph::kT);
     const double s2 = s + ldf(c, glyph + FontGlyph::kDs), t2 = t + ldf(c, glyph + FontGlyph::kDt);
     const double right = x + w, bottom = y + height;
-    put_vertex(c, v, x, y, depth, s, t);
-    put_vertex(c, v + 1, right, y, depth, s2, t);
-    put_vertex(c, v + 2, x, bottom, depth, s, t2);
-    put_vertex(c, v + 3, right, bottom, depth, s2, t2);
+    text_drawing::put_vertex(c, v, x, y, depth, s, t);
+    text_drawing::put_vertex(c, v + 1, right, y, depth, s2, t);
+    text_drawing::put_vertex(c, v + 2, x, bottom, depth, s, t2);
+    text_drawing::put_vertex(c, v + 3, right, bottom, depth, s2, t2);
     const uint32_t indexes = TessellationBuffer::at(TessellationBuffer::kIndexes) + 4 * static_cast<uint32_t>(n);
     const int32_t quad[6] = {v, v + 1, v + 2, v + 1, v + 3, v + 2};
     for (uint32_t k = 0; k < 6; ++k) w32(c, indexes + 4 * k, static_cast<uint32_t>(quad[k]));
     w32(c, num_vertexes, static_cast<uint32_t>(v + 4));
     w32(c, num_indexes, static_cast<uint32_t>(n + 6));
-    x = as_float(right);
+    x = text_drawing::as_float(right);
   }
   call_c(c, service::kFlushBatch);
 }
 
 double GetFontHeight(CpuContext& c, uint32_t font) {
-  using namespace text_drawing;
-  if (font == 0) return ldf(c, kZeroThreshold);
-  return line_height(c, font);
+  if (font == 0) return ldf(c, text_drawing::kZeroThreshold);
+  return text_drawing::line_height(c, font);
 }
 
 // Line feeds and carriage returns are looked up like any character here.
 double MeasureTextWidth(CpuContext& c, uint32_t font, uint32_t string) {
-  using namespace text_drawing;
-  if (font == 0) return ldf(c, kZeroThreshold);
-  double sum = ldf(c, kZeroThreshold);
+  if (font == 0) return ldf(c, text_drawing::kZeroThreshold);
+  double sum = ldf(c, text_drawing::kZeroThreshold);
   for (uint32_t i = 0;; ++i) {
     const uint8_t character = r8(c, string + i);
     if (character == 0) break;
     if (character == '\t') {
-      const int32_t space = glyph_of(c, font, ' ', "MeasureTextWidth");
-      if (space != kNoGlyph) sum += glyph_width_units(c, font, space) * ldf(c, kTabFactor);
+      const int32_t space = text_drawing::glyph_of(c, font, ' ', "MeasureTextWidth");
+      if (space != text_drawing::kNoGlyph)
+        sum += text_drawing::glyph_width_units(c, font, space) * ldf(c, text_drawing::kTabFactor);
       continue;
     }
-    const int32_t g = glyph_of(c, font, character, "MeasureTextWidth");
-    if (g != kNoGlyph) sum += glyph_width_units(c, font, g);
+    const int32_t g = text_drawing::glyph_of(c, font, character, "MeasureTextWidth");
+    if (g != text_drawing::kNoGlyph) sum += text_drawing::glyph_width_units(c, font, g);
   }
-  return sum * ldf(c, kTextScale) * ldf(c, kGlyphWidthFactor);
+  return sum * ldf(c, kTextScale) * ldf(c, text_drawing::kGlyphWidthFactor);
 }
 
 }  // namespace recomp::engine
