@@ -15,7 +15,7 @@
 #include "engine/renderer/view/records.h"
 
 namespace recomp::engine::testing {
-namespace {
+namespace draw2d_tests {
 
 constexpr uint32_t kProjection2DActive = kBackEndStateRecord + BackEndState::kProjection2D;
 constexpr uint32_t kBackEndTimeMs = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kTime;
@@ -28,9 +28,9 @@ std::ostream& operator<<(std::ostream& os, const Vertex& v) {
   return os << "(" << v.x << ", " << v.y << " | " << v.s << ", " << v.t << ")";
 }
 
-class Draw2D : public ::testing::Test {
+class TwoDDrawing : public ::testing::Test {
  protected:
-  Draw2D() {
+  TwoDDrawing() {
     default_shader = d.shader_with_picture(16, 8, 32, 16);
     d.set(kDefaultShader, default_shader);
   }
@@ -60,7 +60,7 @@ class Draw2D : public ::testing::Test {
   uint32_t default_shader = 0;
 };
 
-TEST_F(Draw2D, DrawColorScalesByTheLightLevelKeepingTheLowByte) {
+TEST_F(TwoDDrawing, DrawColorScalesByTheLightLevelKeepingTheLowByte) {
   struct Case {
     const char* what;
     int32_t light;
@@ -90,7 +90,7 @@ TEST_F(Draw2D, DrawColorScalesByTheLightLevelKeepingTheLowByte) {
   }
 }
 
-TEST_F(Draw2D, ShaderRectDrawsOneStripBatchAfterTheQueuedCommands) {
+TEST_F(TwoDDrawing, ShaderRectDrawsOneStripBatchAfterTheQueuedCommands) {
   w32(d.c, kDrawColor, 0xff0080ffu);  // red 255, green 128, blue 0, alpha 255
   const uint32_t shader = d.shader_with_picture(64, 32, 128, 64);
   d.handle_shader = shader;
@@ -105,7 +105,7 @@ TEST_F(Draw2D, ShaderRectDrawsOneStripBatchAfterTheQueuedCommands) {
   for (const Call& v : d.of("AddBatchVertex3")) EXPECT_EQ(v.args[2], fbits(0.0f));
 }
 
-TEST_F(Draw2D, ShaderRectAtTheThresholdTakesTheLoadedSizeOfTheDefaultShader) {
+TEST_F(TwoDDrawing, ShaderRectAtTheThresholdTakesTheLoadedSizeOfTheDefaultShader) {
   run(kDrawShaderRect, 5.0f, 6.0f, 0.0f, 999.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);
   EXPECT_TRUE(d.of("ShaderFromHandle").empty());
   EXPECT_EQ(d.of("StartBatch")[0].args[0], default_shader);
@@ -113,7 +113,7 @@ TEST_F(Draw2D, ShaderRectAtTheThresholdTakesTheLoadedSizeOfTheDefaultShader) {
   EXPECT_EQ(corners(), (std::vector<Vertex>{{5, 6, 0, 0}, {21, 6, 1, 0}, {5, 14, 0, 1}, {21, 14, 1, 1}}));
 }
 
-TEST_F(Draw2D, ShaderRectVariantTilesAtTheUploadedSize) {
+TEST_F(TwoDDrawing, ShaderRectVariantTilesAtTheUploadedSize) {
   // A 32 x 16 upload: the rectangle one tile to the right repeats it from s = 1.
   run(kDrawShaderRectVariant, 32.0f, 0.0f, 32.0f, 16.0f, 0);
   EXPECT_EQ(d.names().front(), "SubmitCommandList");
@@ -123,7 +123,7 @@ TEST_F(Draw2D, ShaderRectVariantTilesAtTheUploadedSize) {
   EXPECT_EQ(d.names().back(), "FlushBatchAsStrip");
 }
 
-TEST_F(Draw2D, PictureSizesAnswerTheUploadSizeAndZeroWithoutAPicture) {
+TEST_F(TwoDDrawing, PictureSizesAnswerTheUploadSizeAndZeroWithoutAPicture) {
   EXPECT_EQ(d.g.call_c<int32_t>(kGetShaderImageWidth.address, 0), 32);
   EXPECT_EQ(d.g.call_c<int32_t>(kGetShaderImageHeight.address, 0), 16);
   d.handle_shader = d.shader_with_picture(1, 2, 256, 128);
@@ -146,7 +146,7 @@ TEST_F(Draw2D, PictureSizesAnswerTheUploadSizeAndZeroWithoutAPicture) {
   }
 }
 
-TEST_F(Draw2D, TwoDViewReadsTheClockOncePerPhase) {
+TEST_F(TwoDDrawing, TwoDViewReadsTheClockOncePerPhase) {
   d.g.f64(kFreezeSecondsPerMillisecond, 0.001);
   d.clock = 2500;
   run(kSetUp2DView, 0, 0, 640, 480, 0.0f, 640.0f, 480.0f, 0.0f, 0.0f, 1.0f);
@@ -176,12 +176,12 @@ TEST_F(Draw2D, TwoDViewReadsTheClockOncePerPhase) {
   EXPECT_EQ(as_float_word(d.word(kShaderTime)), 2.5f);
 }
 
-TEST_F(Draw2D, ScissorTouchesNothingElse) {
+TEST_F(TwoDDrawing, ScissorTouchesNothingElse) {
   run(kSetScissor, 1, 2, 3, 4);
   EXPECT_EQ(d.calls, (std::vector<Call>{{"glEnable", {0xc11}}, {"glScissor", {1, 2, 3, 4}}}));
 }
 
-TEST_F(Draw2D, FillsDrawTheQuadAsPassedInTheirBlendState) {
+TEST_F(TwoDDrawing, FillsDrawTheQuadAsPassedInTheirBlendState) {
   struct Case {
     const DispatchEntry* entry;
     uint32_t state;
@@ -208,7 +208,7 @@ TEST_F(Draw2D, FillsDrawTheQuadAsPassedInTheirBlendState) {
   }
 }
 
-TEST_F(Draw2D, StippledLoopTruncatesTowardZeroAndStipplesOnlyWithAFactor) {
+TEST_F(TwoDDrawing, StippledLoopTruncatesTowardZeroAndStipplesOnlyWithAFactor) {
   const uint32_t points = d.g.alloc(24);
   const float xy[6] = {2.9f, -2.9f, -0.5f, 7.99f, 1e10f, 3.0f};
   for (uint32_t i = 0; i < 6; ++i) d.g.f32(points + 4 * i, xy[i]);
@@ -239,9 +239,9 @@ TEST_F(Draw2D, StippledLoopTruncatesTowardZeroAndStipplesOnlyWithAFactor) {
   }
 }
 
-class RawImage : public Draw2D {
+class TwoDRawImage : public TwoDDrawing {
  protected:
-  RawImage() {
+  TwoDRawImage() {
     scratch = d.cleared(ImageRecord::kSize);
     d.set(kScratchImage, scratch);
     d.g.f64(kRoundingAddend, 0.5);
@@ -250,7 +250,7 @@ class RawImage : public Draw2D {
   uint32_t scratch = 0, pixels = 0;
 };
 
-TEST_F(RawImage, FirstSizeSpecifiesTheTextureAndTheSameSizeOnlyReplacesPixels) {
+TEST_F(TwoDRawImage, FirstSizeSpecifiesTheTextureAndTheSameSizeOnlyReplacesPixels) {
   run(kDrawRawImage, 10, 20, 100, 50, 64, 32, pixels, 0, 0);
   const std::vector<std::string> first = {"SubmitCommandList", "BindImage", "glTexImage2D", "glTexParameterf",
                                           "glTexParameterf", "glBegin"};
@@ -277,7 +277,7 @@ TEST_F(RawImage, FirstSizeSpecifiesTheTextureAndTheSameSizeOnlyReplacesPixels) {
   EXPECT_EQ(d.of("glTexSubImage2D")[0].args, (std::vector<uint32_t>{0xde1, 0, 0, 0, 64, 32, 0x1908, 0x1401, pixels}));
 }
 
-TEST_F(RawImage, SizesThatAreNoPowerOfTwoAreReportedBeforeAnythingIsBound) {
+TEST_F(TwoDRawImage, SizesThatAreNoPowerOfTwoAreReportedBeforeAnythingIsBound) {
   struct Case {
     int32_t cols, rows;
     bool reported;
@@ -305,7 +305,7 @@ TEST_F(RawImage, SizesThatAreNoPowerOfTwoAreReportedBeforeAnythingIsBound) {
   EXPECT_NE(trace.find("DrawRawImage: a size above 2^30"), std::string::npos) << trace;
 }
 
-TEST_F(Draw2D, ShaderQuadRepeatsFromTheScreenOriginAndOffsetsMoveOnlyTheDrawing) {
+TEST_F(TwoDDrawing, ShaderQuadRepeatsFromTheScreenOriginAndOffsetsMoveOnlyTheDrawing) {
   w32(d.c, kDrawColor, 0xff0080ffu);
   d.handle_shader = d.shader_with_picture(10, 10, 64, 32);
   run(kDrawShaderQuad, 32.0f, 16.0f, 64.0f, 32.0f, 4, 100, -8);
@@ -321,5 +321,5 @@ TEST_F(Draw2D, ShaderQuadRepeatsFromTheScreenOriginAndOffsetsMoveOnlyTheDrawing)
   EXPECT_EQ(corners()[3], (Vertex{10, 10, 10.0f / 64, 10.0f / 32}));
 }
 
-}  // namespace
+}  // namespace draw2d_tests
 }  // namespace recomp::engine::testing

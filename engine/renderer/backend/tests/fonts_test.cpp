@@ -15,7 +15,7 @@
 #include "engine/renderer/shaders/shaders.h"
 
 namespace recomp::engine::testing {
-namespace {
+namespace font_tests {
 
 // The image's texts as these tests word them (each short of the next known address).
 void seed_font_texts(Draw2DGuest& d) {
@@ -59,9 +59,9 @@ std::string glyph_table(const std::map<int, std::array<int, 4>>& entries) {
   return out + "}\n";
 }
 
-class Fonts : public ::testing::Test {
+class FontFiles : public ::testing::Test {
  protected:
-  Fonts() {
+  FontFiles() {
     seed_font_texts(d);
     d.g.f64(kRampColumnScale, 0.5);  // the glyph scale
     d.set(kRegistrationSequence, 7);
@@ -86,7 +86,7 @@ class Fonts : public ::testing::Test {
   std::vector<int32_t> sequence_during_lookup;
 };
 
-TEST_F(Fonts, LoadsOncePerNameInAnyCase) {
+TEST_F(FontFiles, LoadsOncePerNameInAnyCase) {
   d.files["fonts/Small.fnt"] = "Height 12\nTSCALE 2\n" + char_map({{'A', 3}, {'B', 255}}) +
                                glyph_table({{3, {10, 20, 30, 40}}, {255, {1, 1, 1, 1}}}) + "ignore\n";
   const uint32_t font = load("Small");
@@ -124,7 +124,7 @@ TEST_F(Fonts, LoadsOncePerNameInAnyCase) {
   EXPECT_EQ(font_count(), 1);
 }
 
-TEST_F(Fonts, FaultyFilesFailAndLeaveTheSlotFree) {
+TEST_F(FontFiles, FaultyFilesFailAndLeaveTheSlotFree) {
   const std::string sized = "height 8 tscale 1\n";
   struct Case {
     const char* what;
@@ -158,7 +158,7 @@ TEST_F(Fonts, FaultyFilesFailAndLeaveTheSlotFree) {
   EXPECT_EQ(d.g.text_at(unknown.args[1]), "bad");
 }
 
-TEST_F(Fonts, RefusalsReadNoFile) {
+TEST_F(FontFiles, RefusalsReadNoFile) {
   struct Case {
     const char* what;
     std::string name;
@@ -190,9 +190,9 @@ TEST_F(Fonts, RefusalsReadNoFile) {
 }
 
 // A font laid out in slot 0 by hand, with factors that show each one's place.
-class Text : public Fonts {
+class TextDrawing : public FontFiles {
  protected:
-  Text() {
+  TextDrawing() {
     d.g.f32(kTextHeightScale, 1.5f);
     d.g.f32(kTextScale, 2.0f);
     d.g.f32(kRampColumns, 0.5f);  // the glyph width factor
@@ -236,7 +236,7 @@ class Text : public Fonts {
   uint32_t font = 0;
 };
 
-TEST_F(Text, OneGlyphIsAFullHeightQuadOfItsTextureRectangle) {
+TEST_F(TextDrawing, OneGlyphIsAFullHeightQuadOfItsTextureRectangle) {
   draw("A", -1);
   EXPECT_EQ(d.names(), (std::vector<std::string>{"SubmitCommandList", "StartBatch", "EnsureBatchRoom", "FlushBatch"}));
   EXPECT_EQ(d.of("StartBatch")[0].args, (std::vector<uint32_t>{shader, 0}));
@@ -257,7 +257,7 @@ TEST_F(Text, OneGlyphIsAFullHeightQuadOfItsTextureRectangle) {
   EXPECT_EQ(d.word(TessellationBuffer::at(TessellationBuffer::kNumIndexes)), 6u);
 }
 
-TEST_F(Text, CharactersAdvanceAndBreakLines) {
+TEST_F(TextDrawing, CharactersAdvanceAndBreakLines) {
   struct Case {
     const char* what;
     std::string text;
@@ -289,7 +289,7 @@ TEST_F(Text, CharactersAdvanceAndBreakLines) {
   EXPECT_NE(trace.find("DrawText: a character map entry outside 0-255"), std::string::npos) << trace;
 }
 
-TEST_F(Text, ANullFontDoesNothingAndAMovedCounterRegistersTheShaderAgain) {
+TEST_F(TextDrawing, ANullFontDoesNothingAndAMovedCounterRegistersTheShaderAgain) {
   d.calls.clear();
   d.g.call_c<void>(kDrawText.address, 0u, d.g.put_text("AB"), 0.0f, 0.0f, -1);
   EXPECT_TRUE(d.calls.empty());
@@ -305,7 +305,7 @@ TEST_F(Text, ANullFontDoesNothingAndAMovedCounterRegistersTheShaderAgain) {
   EXPECT_EQ(looked_up.size(), 1u);
 }
 
-TEST_F(Text, HeightAndWidthFollowTheFactors) {
+TEST_F(TextDrawing, HeightAndWidthFollowTheFactors) {
   EXPECT_EQ(d.g.call_c<double>(kGetFontHeight.address, font), 30.0);
   EXPECT_EQ(d.g.call_c<double>(kGetFontHeight.address, 0u), 0.0);
   EXPECT_EQ(d.g.call_c<double>(kMeasureTextWidth.address, 0u, d.g.put_text("AB")), 0.0);
@@ -319,5 +319,5 @@ TEST_F(Text, HeightAndWidthFollowTheFactors) {
   }
 }
 
-}  // namespace
+}  // namespace font_tests
 }  // namespace recomp::engine::testing
