@@ -250,7 +250,7 @@ class TwoDRawImage : public TwoDDrawing {
   uint32_t scratch = 0, pixels = 0;
 };
 
-TEST_F(TwoDRawImage, FirstSizeSpecifiesTheTextureAndTheSameSizeOnlyReplacesPixels) {
+TEST_F(TwoDRawImage, ANewSizeRemakesTheTextureAndTheSameSizeOnlyReplacesPixels) {
   run(kDrawRawImage, 10, 20, 100, 50, 64, 32, pixels, 0, 0);
   const std::vector<std::string> first = {"SubmitCommandList", "BindImage", "glTexImage2D", "glTexParameterf",
                                           "glTexParameterf", "glBegin"};
