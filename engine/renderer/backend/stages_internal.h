@@ -49,8 +49,6 @@ inline constexpr uint32_t kCounterLightIndexes = 32;
 inline constexpr uint32_t kBackEndEntity = kBackEndStateRecord + BackEndState::kCurrentEntity;
 inline constexpr uint32_t kEntityLightingRoutine = kBackEndStateRecord + BackEndState::kEntityCallback;
 inline constexpr uint32_t kView2D = kBackEndStateRecord + BackEndState::kProjection2D;
-// The 2D drawing colour: owned by the 2D unit, read here by colour and alpha kinds 15 and 16.
-inline constexpr uint32_t kDrawColor = 0xcdb54c;                                              // uint8[4]
 inline constexpr uint32_t kViewAlphaLevel = kSceneDefinition + SceneDefinition::kAlphaLevel;  // float
 inline constexpr uint32_t kLightScale = kOverbrightScale;                                     // float
 inline constexpr uint32_t kLightScaleByte = kOverbrightScaleByte;                             // its low byte is used
