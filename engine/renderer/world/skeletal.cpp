@@ -48,7 +48,7 @@ uint32_t variant_index_at(CpuContext& c, uint32_t definition_surface, int32_t va
   return definition_surface + ModelDefinitionSurface::kShaders + 4 * variant_slot(c, definition_surface, variant, pair);
 }
 
-void queue(CpuContext& c, uint32_t surface, uint32_t shader, int32_t fog) {
+void queue_pass(CpuContext& c, uint32_t surface, uint32_t shader, int32_t fog) {
   call_c(c, kQueueDrawSurface.address, surface, shader, fog, 0u);
 }
 
@@ -155,25 +155,25 @@ void queue_surface_passes(CpuContext& c, uint32_t entity, uint32_t definition_su
   const bool casts = r32(c, shader + ShaderFields::kSort) == kShadowSortBits;
   if (hidden == 0 && mode == 2 && fog == 0 && !(entity_flags & kEntityNoVolumeShadow) &&
       (entity_flags & kEntityVolumeShadow) && (entity_flags & kEntityCastsShadow) && casts) {
-    queue(c, surface, r32(c, kShadowVolumeShader), 0);
+    queue_pass(c, surface, r32(c, kShadowVolumeShader), 0);
   }
   if (mode == 3 && fog == 0 && (entity_flags & kEntityProjectedShadow) && (entity_flags & kEntityCastsShadow) && casts) {
-    queue(c, surface, r32(c, kStartupShaderA), 0);  // the projected-shadow shader
+    queue_pass(c, surface, r32(c, kStartupShaderA), 0);  // the projected-shadow shader
   }
   if (hidden == 0) {
     if ((flags & kSurfaceTwoPass) &&
         static_cast<int32_t>(r32(c, definition_surface + ModelDefinitionSurface::kShaderCount)) >= 2) {
       const int32_t pair = static_cast<int32_t>(r32(c, entity + SceneEntity::kShaderVariant)) +
                            static_cast<int32_t>(flags & kSurfacePairBit);
-      queue(c, surface, table_shader(c, variant_index_at(c, definition_surface, pair, true)), fog);
-      queue(c, surface, table_shader(c, variant_index_at(c, definition_surface, pair + 1, true)), fog);
+      queue_pass(c, surface, table_shader(c, variant_index_at(c, definition_surface, pair, true)), fog);
+      queue_pass(c, surface, table_shader(c, variant_index_at(c, definition_surface, pair + 1, true)), fog);
     } else {
-      queue(c, surface, shader, fog);
+      queue_pass(c, surface, shader, fog);
     }
   }
   const uint32_t custom = r32(c, entity + SceneEntity::kCustomShader);
   if (custom != 0 && (entity_flags & kEntityShaderOverlay)) {
-    queue(c, surface, call_c<uint32_t, kShaderFromHandle>(c, static_cast<int32_t>(custom)), fog);
+    queue_pass(c, surface, call_c<uint32_t, kShaderFromHandle>(c, static_cast<int32_t>(custom)), fog);
   }
 }
 
@@ -185,30 +185,30 @@ using model_drawing::FrameRef;
 using model_drawing::rounded;
 
 // The fields of one animation slot.
-struct Slot {
+struct AnimationSlot {
   uint32_t fraction, weight, blend_animation, blend_frame;
 };
-constexpr Slot kSlotA{SceneEntity::kLerpFraction, SceneEntity::kBlendWeight, SceneEntity::kBlendAnimation,
+constexpr AnimationSlot kSlotA{SceneEntity::kLerpFraction, SceneEntity::kBlendWeight, SceneEntity::kBlendAnimation,
                       SceneEntity::kBlendFrame};
-constexpr Slot kSlotB{SceneEntity::kSecondLerpFraction, SceneEntity::kSecondBlendWeight,
+constexpr AnimationSlot kSlotB{SceneEntity::kSecondLerpFraction, SceneEntity::kSecondBlendWeight,
                       SceneEntity::kSecondBlendAnimation, SceneEntity::kSecondBlendFrame};
 constexpr int32_t kSlotAGroup = 1;
 
-struct Key {
+struct BoneKey {
   double rotation[4];
   double position[3];
 };
 
 // A bone's key in a frame, decoded; a bone past the frame's own keys (an animation with fewer
 // bones than the model) gets the identity pose instead of the next frame's bytes.
-Key decode_key(CpuContext& c, const FrameRef& frame, int32_t bone, bool& short_frame) {
+BoneKey decode_key(CpuContext& c, const FrameRef& frame, int32_t bone, bool& short_frame) {
   if (bone >= frame.bones) {
     short_frame = true;
     return {{0, 0, 0, 1}, {0, 0, 0}};
   }
   const uint32_t key = frame.frame + AnimationFrame::kKeys + PackedBoneKey::kSize * static_cast<uint32_t>(bone);
   const double rotation_scale = ldf(c, kBoneRotationScale), position_scale = ldf(c, kBonePositionScale);
-  Key k{};
+  BoneKey k{};
   for (uint32_t j = 0; j < 4; ++j) {
     k.rotation[j] = rounded(static_cast<int16_t>(r16(c, key + PackedBoneKey::kRotation + 2 * j)) * rotation_scale);
   }
@@ -218,7 +218,7 @@ Key decode_key(CpuContext& c, const FrameRef& frame, int32_t bone, bool& short_f
   return k;
 }
 
-void put_rotation(CpuContext& c, uint32_t at, const Key& k) {
+void put_rotation(CpuContext& c, uint32_t at, const BoneKey& k) {
   for (uint32_t j = 0; j < 4; ++j) stf(c, at + 4 * j, k.rotation[j]);
 }
 
@@ -228,7 +228,7 @@ void slerp(CpuContext& c, uint32_t from, uint32_t to, double fraction, uint32_t 
 
 // One slot's local poses for the bones it drives.
 void blend_slot(CpuContext& c, uint32_t entity, uint32_t model, uint32_t definition, uint32_t file, uint32_t poses,
-                const Slot& slot, bool slot_a, bool both, FrameRef f0, FrameRef f1, FrameRef f2) {
+                const AnimationSlot& slot, bool slot_a, bool both, FrameRef f0, FrameRef f1, FrameRef f2) {
   const double zero = ldf(c, kFloatZero);
   double a = 1.0, b = 0.0;
   if (r32(c, r32(c, kModelLerpVariable) + ConsoleVariable::kInteger) != 0 && f1.frame != f0.frame && f1.frame != 0) {
@@ -268,20 +268,20 @@ void blend_slot(CpuContext& c, uint32_t entity, uint32_t model, uint32_t definit
   bool short_frame = false;
   for (int32_t i = 0; i < bones; ++i, bone += SkeletalBone::kSize, poses += BonePose::kSize) {
     if (both && (static_cast<int32_t>(r32(c, bone + SkeletalBone::kGroup)) == kSlotAGroup) != slot_a) continue;
-    const Key k0 = decode_key(c, f0, i, short_frame);
+    const BoneKey k0 = decode_key(c, f0, i, short_frame);
     double position[3];
     if (keys == 1) {
       put_rotation(c, poses + BonePose::kRotation, k0);
       for (uint32_t j = 0; j < 3; ++j) position[j] = k0.position[j];
     } else {
-      const Key k1 = decode_key(c, f1, i, short_frame);
+      const BoneKey k1 = decode_key(c, f1, i, short_frame);
       put_rotation(c, q0, k0);
       put_rotation(c, q1, k1);
       if (keys == 2) {
         slerp(c, q1, q0, a, poses + BonePose::kRotation);
         for (uint32_t j = 0; j < 3; ++j) position[j] = k0.position[j] * a + k1.position[j] * b;
       } else {
-        const Key k2 = decode_key(c, f2, i, short_frame);
+        const BoneKey k2 = decode_key(c, f2, i, short_frame);
         put_rotation(c, q2, k2);
         slerp(c, q1, q0, a, r);
         slerp(c, q2, r, w, poses + BonePose::kRotation);

@@ -11,7 +11,7 @@
 namespace recomp::engine::testing {
 namespace {
 
-using Q = std::array<double, 4>;
+using Quat = std::array<double, 4>;
 
 // A key turning by degrees about z, at a position in 1/64 units.
 ModelGuest::KeyWords turn_z(double degrees, int16_t x = 0, int16_t y = 0, int16_t z = 0) {
@@ -19,10 +19,10 @@ ModelGuest::KeyWords turn_z(double degrees, int16_t x = 0, int16_t y = 0, int16_
   return {0, 0, static_cast<int16_t>(std::lround(std::sin(h) * 16384)),
           static_cast<int16_t>(std::lround(std::cos(h) * 16384)), x, y, z};
 }
-Q decoded(const ModelGuest::KeyWords& k) {
+Quat decoded(const ModelGuest::KeyWords& k) {
   return {k[0] / 16384.0, k[1] / 16384.0, k[2] / 16384.0, k[3] / 16384.0};
 }
-Q slerp(Q from, Q to, double t) {
+Quat slerp(Quat from, Quat to, double t) {
   double cosine = from[0] * to[0] + from[1] * to[1] + from[2] * to[2] + from[3] * to[3];
   if (cosine < 0) {
     cosine = -cosine;
@@ -37,11 +37,11 @@ Q slerp(Q from, Q to, double t) {
   return {k0 * from[0] + k1 * to[0], k0 * from[1] + k1 * to[1], k0 * from[2] + k1 * to[2], k0 * from[3] + k1 * to[3]};
 }
 // Where Mat3ApplyToVec3 takes (1, 0, 0) through the matrix of q: the matrix's first row.
-std::array<double, 3> along_x(const Q& q) {
+std::array<double, 3> along_x(const Quat& q) {
   const double x = q[0], y = q[1], z = q[2], w = q[3];
   return {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)};
 }
-Q product(const Q& a, const Q& b) {
+Quat product(const Quat& a, const Quat& b) {
   return {a[3] * b[0] + b[3] * a[0] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] + b[3] * a[1] + a[2] * b[0] - a[0] * b[2],
           a[3] * b[2] + b[3] * a[2] + a[0] * b[1] - a[1] * b[0], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
@@ -63,7 +63,7 @@ class SkeletalModels : public ModelGuest {
     call_c(kAddSkeletalModelSurfaces.address, e, model, def, hidden);
   }
   uint32_t pose(uint32_t i) { return kSkeletalPosePool + BonePose::kSize * (r32(c, e + SceneEntity::kFirstPose) + i); }
-  void expect_rotation(uint32_t i, const Q& q) {
+  void expect_rotation(uint32_t i, const Quat& q) {
     for (uint32_t j = 0; j < 4; ++j) EXPECT_NEAR(fl(pose(i) + 4 * j), q[j], 2e-5) << "bone " << i << " component " << j;
   }
   void expect_position(uint32_t i, double x, double y, double z) {
@@ -226,10 +226,10 @@ TEST_F(SkeletalModels, BlendingOfOneSlot) {
     int32_t lerp;
     uint32_t second_frame;
     float t, w;
-    Q rotation;
+    Quat rotation;
     std::array<double, 3> position;
   };
-  const Q q0 = decoded(k0), q1 = decoded(k1), q2 = decoded(k2);
+  const Quat q0 = decoded(k0), q1 = decoded(k1), q2 = decoded(k2);
   const Case cases[] = {
       {"interpolation off", 0, 1, 0.5f, -1.0f, q0, {1, 0, 0}},
       {"second frame equal to the first", 1, 0, 0.5f, -1.0f, q0, {1, 0, 0}},
@@ -287,24 +287,24 @@ TEST_F(SkeletalModels, CompositionChainsParentsControllersAndTheOffset) {
   model_with({{-1, 0}, {0, 0}, {1, 0}}, {{turn_z(90, 64), turn_z(0, 64), turn_z(0, 64)}});
   vec(def + ModelDefinition::kOriginOffset, 0, 0, 4);
   f32(e + SceneEntity::kScale, 0.5f);  // the offset is scaled, the bone positions are not
-  const Q root = decoded(turn_z(90));
-  const Q e1 = {0, std::sin(0.25), 0, std::cos(0.25)}, e2 = {std::sin(0.5), 0, 0, std::cos(0.5)};
+  const Quat root = decoded(turn_z(90));
+  const Quat e1 = {0, std::sin(0.25), 0, std::cos(0.25)}, e2 = {std::sin(0.5), 0, 0, std::cos(0.5)};
   w32(c, e + SceneEntity::kControllersOn, 1);
   const int32_t bones[5] = {-1, 1, 1, 250, 7};  // two on bone 1: the later wins; 250 and 7 are no bones
   for (uint32_t j = 0; j < 5; ++j) {
     w32(c, e + SceneEntity::kControllerBones + 4 * j, static_cast<uint32_t>(bones[j]));
-    const Q& q = j == 2 ? e2 : e1;
+    const Quat& q = j == 2 ? e2 : e1;
     for (uint32_t k = 0; k < 4; ++k) f32(e + SceneEntity::kControllerRotations + 16 * j + 4 * k, static_cast<float>(q[k]));
   }
   const std::string trace = trace_of([&] { draw(); });
   expect_rotation(0, root);
   expect_position(0, 1, 0, 2);
-  const Q child = product(product(decoded(turn_z(0)), root), e2);
+  const Quat child = product(product(decoded(turn_z(0)), root), e2);
   expect_rotation(1, child);
   // Positions go through the parent's matrix as Mat3ApplyToVec3 takes it: x along its first row.
   const auto step1 = along_x(root);
   expect_position(1, 1 + step1[0], step1[1], 2 + step1[2]);
-  const Q grandchild = product(decoded(turn_z(0)), child);
+  const Quat grandchild = product(decoded(turn_z(0)), child);
   expect_rotation(2, grandchild);
   const auto step2 = along_x(child);
   expect_position(2, 1 + step1[0] + step2[0], step1[1] + step2[1], 2 + step1[2] + step2[2]);
