@@ -153,6 +153,33 @@ TEST_F(DefinitionModels, CulledEntityKeepsItsResults) {
   EXPECT_EQ(word(kFrontEndCounters + 4 * model_counter::kSphereOut), 1);
 }
 
+TEST_F(DefinitionModels, FogVolumeReachesEveryEntryAndStopsTheShadows) {
+  build();
+  const uint32_t casting = shader(4.0f);
+  w32(c, definition_surface(def, 0) + ModelDefinitionSurface::kShaders, shader_handle(casting));
+  w8(c, e + SceneEntity::kSurfaceFlags + 1, kSurfaceHidden);
+  w32(c, e + SceneEntity::kFlags, kEntityVolumeShadow | kEntityCastsShadow);
+  variable(kShadowVariable, 2);
+  const uint32_t world = zeroed(WorldRecord::kSize), fogs = zeroed(2 * FogVolume::kSize);
+  w32(c, world + WorldRecord::kFogCount, 2);
+  w32(c, world + WorldRecord::kFogs, fogs);
+  vec(fogs + FogVolume::kSize + FogVolume::kMins, -100, -100, -100);
+  vec(fogs + FogVolume::kSize + FogVolume::kMaxs, 100, 100, 100);
+  w32(c, kWorldPointer, world);
+  draw();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].shader, casting);
+  EXPECT_EQ(queued[0].fog, 1);
+
+  // Outside every fog volume the shadow comes first.
+  queued.clear();
+  vec(e + SceneEntity::kOrigin, 500, 0, 0);
+  draw();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0], (Queued{queued[1].surface, 0x5100, 0, 0}));
+  EXPECT_EQ(queued[1].shader, casting);
+}
+
 class DetailCounts : public ModelGuest {
  public:
   // Counts of a skeletal model with the given surfaces at a fraction.
