@@ -16,6 +16,11 @@ constexpr uint32_t kBoneMeshFrameSize = 6188;  // the guest's frame
 constexpr uint32_t kBlendedBones = 128;        // matrices the frame holds
 constexpr uint32_t kBoneFloats = BoneMeshFile::kBoneSize / 4;
 
+// A vertex: its own position (not read), normal, texture coordinates and weights; a weight: its
+// bone, weight and offset in the bone's frame.
+constexpr uint32_t kVertexNormal = 12, kVertexCoords = 24, kVertexWeightCount = 32;
+constexpr uint32_t kWeightBone = 0, kWeightValue = 4, kWeightOffset = 8;
+
 }  // namespace
 
 void TessellateBoneMesh(CpuContext& c, uint32_t surface) {
@@ -70,13 +75,15 @@ void TessellateBoneMesh(CpuContext& c, uint32_t surface) {
   for (int32_t v = 0; v < vertexes; ++v) {
     const uint32_t n = first_vertex + static_cast<uint32_t>(v);
     double position[3] = {zero, zero, zero}, normal[3] = {zero, zero, zero};
-    const double nx = ldf(c, vertex + 12), ny = ldf(c, vertex + 16), nz = ldf(c, vertex + 20);
-    const auto weights = static_cast<int32_t>(r32(c, vertex + 32));
+    const double nx = ldf(c, vertex + kVertexNormal), ny = ldf(c, vertex + kVertexNormal + 4),
+                 nz = ldf(c, vertex + kVertexNormal + 8);
+    const auto weights = static_cast<int32_t>(r32(c, vertex + kVertexWeightCount));
     for (int32_t k = 0; k < weights; ++k) {
       const uint32_t weight = vertex + BoneMeshSurface::kVertexSize + BoneMeshSurface::kWeightSize * static_cast<uint32_t>(k);
-      const uint32_t m = matrices + BoneMeshFile::kBoneSize * r32(c, weight);
-      const double w = ldf(c, weight + 4);
-      const double ox = ldf(c, weight + 8), oy = ldf(c, weight + 12), oz = ldf(c, weight + 16);
+      const uint32_t m = matrices + BoneMeshFile::kBoneSize * r32(c, weight + kWeightBone);
+      const double w = ldf(c, weight + kWeightValue);
+      const double ox = ldf(c, weight + kWeightOffset), oy = ldf(c, weight + kWeightOffset + 4),
+                   oz = ldf(c, weight + kWeightOffset + 8);
       for (uint32_t r = 0; r < 3; ++r) {
         const uint32_t row = m + 16 * r;
         const double m0 = ldf(c, row), m1 = ldf(c, row + 4), m2 = ldf(c, row + 8), m3 = ldf(c, row + 12);
@@ -89,8 +96,8 @@ void TessellateBoneMesh(CpuContext& c, uint32_t surface) {
       stf(c, TessellationBuffer::at(TessellationBuffer::kNormals) + 16 * n + 4 * r, normal[r]);
     }
     const uint32_t coords = TessellationBuffer::at(TessellationBuffer::kTexCoords) + 16 * n;
-    w32(c, coords, r32(c, vertex + 24));
-    w32(c, coords + 4, r32(c, vertex + 28));
+    w32(c, coords, r32(c, vertex + kVertexCoords));
+    w32(c, coords + 4, r32(c, vertex + kVertexCoords + 4));
     vertex += BoneMeshSurface::kVertexSize + BoneMeshSurface::kWeightSize * static_cast<uint32_t>(weights > 0 ? weights : 0);
   }
   w32(c, vertex_count, first_vertex + static_cast<uint32_t>(vertexes));
