@@ -79,6 +79,7 @@ struct BoneMeshFile {
 struct BoneMeshSurface {
   static constexpr uint32_t kShaderName = 68;
   static constexpr uint32_t kShaderIndex = 132;
+  static constexpr uint32_t kOfsHeader = 136;  // signed, from the surface back to its file header
   static constexpr uint32_t kNumVerts = 140;
   static constexpr uint32_t kOfsVerts = 144;
   static constexpr uint32_t kNumTriangles = 148;
