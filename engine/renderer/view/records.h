@@ -90,12 +90,17 @@ struct SceneEntity {
   static constexpr uint32_t kType = 0;          // 0 model, 1 error, 2-6 custom shapes, 7 portal
   static constexpr uint32_t kFlags = 4;
   static constexpr uint32_t kModel = 8;          // render model handle
+  static constexpr uint32_t kLightingOrigin = 12;  // 3 floats
   static constexpr uint32_t kAxis = 28;          // 3 x 3 floats
   static constexpr uint32_t kScaledAxes = 64;    // int32: the axes carry a scale
   static constexpr uint32_t kOrigin = 68;        // 3 floats
+  static constexpr uint32_t kOldFrame = 88;      // int16: a mesh model's
+  static constexpr uint32_t kFrame = 90;         // int16: a mesh model's
   static constexpr uint32_t kSpriteByte = 90;    // uint8, copied into a sprite record
   static constexpr uint32_t kScale = 92;         // float
   static constexpr uint32_t kCameraPoint = 152;  // 3 floats: a portal's camera; the origin for a mirror
+  static constexpr uint32_t kSkinNumber = 172;   // int32: picks among a surface's own shaders
+  static constexpr uint32_t kCustomSkin = 176;   // skin handle, 0 none
   static constexpr uint32_t kCustomShader = 180;  // shader handle
   static constexpr uint32_t kColor = 184;        // 4 bytes
   static constexpr uint32_t kSpriteWord = 196;   // copied into a sprite record
