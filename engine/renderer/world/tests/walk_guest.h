@@ -166,6 +166,7 @@ class WalkGuest : public EngineGuest, public ::testing::Test {
     w32(c, f, surface_kind::kFace);
     vec(f + FaceSurface::kPlane, nx, ny, nz);
     f32(f + FaceSurface::kPlane + Plane::kDist, dist);
+    call_c<void>(kComputePlaneSignMask.address, f + FaceSurface::kPlane);
     return f;
   }
   uint32_t grid(std::initializer_list<float> mins, std::initializer_list<float> maxs) {
