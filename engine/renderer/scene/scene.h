@@ -62,6 +62,7 @@ struct SceneLight {
   static constexpr uint32_t kColor = 12;  // 3 floats
   static constexpr uint32_t kIntensity = 24;
   static constexpr uint32_t kWord = 28;   // the caller's
+  static constexpr uint32_t kLocalOrigin = 32;  // 3 floats: the origin in the current orientation's frame
   static constexpr uint32_t kSize = 44;
   static constexpr uint32_t kTableSize = 32;
 };

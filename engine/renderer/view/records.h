@@ -107,6 +107,7 @@ struct SceneEntity {
   static constexpr uint32_t kNumber = 200;       // the caller's number, for FindSceneEntity
   static constexpr uint32_t kRadius = 356;       // float: for the fog test
   static constexpr uint32_t kViewScratch = 368;  // float: 0.0 at the start of every view
+  static constexpr uint32_t kLightFlag = 368;    // int32: an inline model's, 1 when a scene light reaches it
   static constexpr uint32_t kLightingReady = 372;  // int32: set once the entity's lighting is prepared
   static constexpr uint32_t kDescriptionSize = 364;  // what the caller hands in
   static constexpr uint32_t kSize = 424;

@@ -72,7 +72,7 @@ uint32_t face_lights(CpuContext& c, uint32_t g, uint32_t mask) {
   const int32_t lights = word(c, kSceneLightCountWord);
   for (int32_t i = 0; i < lights; ++i) {
     if ((mask & light_bit(i)) == 0) continue;
-    const uint32_t light = scene_light(c, i) + kSceneLightLocalOrigin;
+    const uint32_t light = scene_light(c, i) + SceneLight::kLocalOrigin;
     const double d = ldf(c, light) * ldf(c, normal) + ldf(c, light + 4) * ldf(c, normal + 4) +
                      ldf(c, light + 8) * ldf(c, normal + 8) - dist;
     const double radius = ldf(c, scene_light(c, i) + SceneLight::kIntensity);
@@ -177,7 +177,7 @@ uint32_t ClipLightBitsToPatch(CpuContext& c, uint32_t grid, uint32_t mask) {
   for (int32_t i = 0; i < lights; ++i) {
     if ((mask & light_bit(i)) == 0) continue;
     const uint32_t light = scene_light(c, i);
-    const uint32_t p = light + kSceneLightLocalOrigin;
+    const uint32_t p = light + SceneLight::kLocalOrigin;
     const double r = ldf(c, light + SceneLight::kIntensity);
     for (uint32_t k = 0; k < 12; k += 4) {
       const double v = ldf(c, p + k);
@@ -262,7 +262,7 @@ void QueueInlineModelSurfaces(CpuContext& c, uint32_t entity) {
   for (int32_t i = 0; i < word(c, sub + Submodel::kSurfaceCount); ++i) {
     // The entity's light flag (0 or 1), not a mask over the scene's lights: only the first light
     // can stay set, as the guest has it.
-    const uint32_t flag = r32(c, entity + SceneEntity::kViewScratch);
+    const uint32_t flag = r32(c, entity + SceneEntity::kLightFlag);
     CullAndQueueWorldSurface(c, first + SurfaceTableEntry::kSize * static_cast<uint32_t>(i), flag, true);
   }
 }

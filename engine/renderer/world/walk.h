@@ -51,9 +51,6 @@ inline constexpr uint32_t kSceneLightCountWord = kSceneDefinition + SceneDefinit
 inline constexpr uint32_t kSceneLightArray = kSceneDefinition + SceneDefinition::kLights;
 inline constexpr uint32_t kHardwareGammaActive = kRenderConfigRecord + RenderConfig::kGammaRamp;  // int32
 
-// The scene light's position in the current orientation's frame (the world position for the walk).
-inline constexpr uint32_t kSceneLightLocalOrigin = 32;
-
 // Image texts and constants read where the image keeps them.
 inline constexpr uint32_t kClipFrontThreshold = 0x4d53dc;  // float: a point is in front above it
 inline constexpr uint32_t kClipBackThreshold = 0x4d53e0;   // float: a point is behind below it

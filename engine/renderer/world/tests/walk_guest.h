@@ -185,7 +185,7 @@ class WalkGuest : public EngineGuest, public ::testing::Test {
   }
   void light(uint32_t i, float x, float y, float z, float radius) {
     const uint32_t l = lights + SceneLight::kSize * i;
-    vec(l + kSceneLightLocalOrigin, x, y, z);
+    vec(l + SceneLight::kLocalOrigin, x, y, z);
     f32(l + SceneLight::kIntensity, radius);
     if (r32(c, kSceneLightCountWord) <= i) w32(c, kSceneLightCountWord, i + 1);
   }

@@ -250,6 +250,18 @@ TEST_F(WorldWalk, ViewsWithoutAClusterOrVisibilityMarkEverything) {
   }
 }
 
+TEST_F(WorldWalk, ASurfaceInTwoVisibleLeavesIsQueuedOncePerView) {
+  const uint32_t shared_data = triangles();
+  const uint32_t shared = entry(shared_data, shader(0));
+  two_leaf_world({shared}, {shared});
+  vec(kViewPvsOrigin, -50, 0, 0);  // cluster 1 sees both
+  view();
+  EXPECT_EQ(queued_surfaces(), std::vector<uint32_t>{shared_data});
+  EXPECT_EQ(counter(world_counter::kLeafVisits), 2u);
+  view();
+  EXPECT_EQ(queued().size(), 2u);
+}
+
 TEST_F(WorldWalk, APointOnTheSplittingPlaneIsBehindIt) {
   vec(kViewPvsOrigin, 0, 5, 5);
   view();
@@ -357,7 +369,7 @@ TEST_F(InlineModel, TheEntityLightFlagIsTheMaskSoOnlyTheFirstLightCanStay) {
   // Only the second light reaches the model, so the flag is 1 and stands for light 0.
   light(0, 100, 100, 100, 1);
   light(1, 5, 5, 5, 20);
-  on_light_inline = [&](uint32_t) { w32(c, e + SceneEntity::kViewScratch, 1); };
+  on_light_inline = [&](uint32_t) { w32(c, e + SceneEntity::kLightFlag, 1); };
   const uint32_t g = grid({0, 0, 0}, {10, 10, 10});
   const uint32_t f = face(1, 0, 0, 99.5f);
   const uint32_t t = triangles();
