@@ -1,5 +1,5 @@
-// A polygon swept along a projection into the world comes back as the pieces of the faces and
-// patch grids it covers, each piece clipped to the prism of the polygon's edges and two caps.
+// A polygon swept along a projection into the world comes back as the fragments of the faces and
+// patch grids it covers, each fragment clipped to the prism of the polygon's edges and two caps.
 #include "engine/framework/profile.h"
 #include "engine/renderer/world/walk.h"
 #include "engine/renderer/world/walk_internal.h"
@@ -85,7 +85,7 @@ void ClipPolygonToFragment(CpuContext& c, int32_t count, uint32_t sets, int32_t 
       } else if (fronts != 0) {
         bool overflow = false;
         const auto add = [&](auto&& write) {
-          // A piece split into more points than a set holds is dropped, not written past the set.
+          // A polygon clipped into more points than a set holds is dropped, not written past the set.
           if (made == kSetPoints) {
             overflow = true;
             return;
@@ -109,7 +109,7 @@ void ClipPolygonToFragment(CpuContext& c, int32_t count, uint32_t sets, int32_t 
           });
         }
         if (overflow) {
-          note_mended("ClipPolygonToFragment", "clipped piece larger than its point set dropped");
+          note_mended("ClipPolygonToFragment", "clipped polygon larger than its point set dropped");
           made = 0;
         }
       }
@@ -122,14 +122,14 @@ void ClipPolygonToFragment(CpuContext& c, int32_t count, uint32_t sets, int32_t 
   if (n <= 0) return;
   const int32_t returned = word(c, points_returned);
   if (returned + n > point_capacity) return;
-  const int32_t pieces = word(c, fragments_returned);
-  const uint32_t fragment = fragments + FragmentRecord::kSize * static_cast<uint32_t>(pieces);
+  const int32_t made_fragments = word(c, fragments_returned);
+  const uint32_t fragment = fragments + FragmentRecord::kSize * static_cast<uint32_t>(made_fragments);
   w32(c, fragment + FragmentRecord::kFirstPoint, static_cast<uint32_t>(returned));
   w32(c, fragment + FragmentRecord::kPointCount, static_cast<uint32_t>(n));
   for (int32_t j = 0; j < n; ++j)
     copy3(c, point_buffer + 12 * static_cast<uint32_t>(returned + j), current + 12 * static_cast<uint32_t>(j));
   w32(c, points_returned, static_cast<uint32_t>(returned + n));
-  w32(c, fragments_returned, static_cast<uint32_t>(pieces + 1));
+  w32(c, fragments_returned, static_cast<uint32_t>(made_fragments + 1));
 }
 
 int32_t ProjectPolygonOntoWorld(CpuContext& c, int32_t count, uint32_t points, uint32_t projection,

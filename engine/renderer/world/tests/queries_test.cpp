@@ -139,7 +139,7 @@ TEST_F(Fragments, ACornerBeyondAnEdgeIsCutOnThatEdgesPlane) {
   EXPECT_EQ(std::vector<float>(p.begin() + 9, p.end()), (std::vector<float>{0, 10, 0}));
 }
 
-TEST_F(Fragments, APieceThatNoLongerFitsIsSkippedAndASmallerOneFollows) {
+TEST_F(Fragments, AFragmentThatNoLongerFitsIsSkippedAndASmallerOneFollows) {
   world_of({triangle_face({0, 0, 0, 30, 0, 0, 0, 10, 0}), triangle_face({1, 1, 0, 2, 1, 0, 1, 2, 0})});
   ASSERT_EQ(project(3), 1);
   EXPECT_EQ(fragment(0), (std::vector<float>{1, 1, 0, 2, 1, 0, 1, 2, 0}));
