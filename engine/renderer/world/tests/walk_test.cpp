@@ -309,6 +309,20 @@ TEST_F(WorldWalk, ViewPlanesDropWholeSubtreesAndTheFifthOnlyWhenBuilt) {
   EXPECT_EQ(queued().size(), 2u);
 }
 
+TEST_F(WorldWalk, APlaneANodeLiesWhollyInFrontOfIsNotTestedBelowIt) {
+  view_plane(2, 1, 0, 0, -150);  // the root lies wholly in front of it
+  // A leaf box behind that plane is only culled if the plane is tested again.
+  vec(w.front + WorldNode::kMins, -300, -100, -100);
+  vec(w.front + WorldNode::kMaxs, -200, 100, 100);
+  view();
+  EXPECT_EQ(queued_surfaces(), std::vector<uint32_t>{front_surface});
+
+  // A plane the root crosses is still tested at the leaf.
+  view_plane(2, 1, 0, 0, -50);
+  view();
+  EXPECT_EQ(queued().size(), 1u);
+}
+
 TEST_F(WorldWalk, AMissingWorldIsReportedUnlessTheMarksAreLocked) {
   w32(c, kWorldPointer, 0);
   EXPECT_EQ(report_of([&] { view(); }).text, "no world");
