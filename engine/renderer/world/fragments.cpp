@@ -73,7 +73,8 @@ void ClipPolygonToFragment(CpuContext& c, int32_t count, uint32_t sets, int32_t 
         const double dist = ldf(c, p) * ldf(c, normal) + ldf(c, p + 8) * ldf(c, normal + 8) +
                             ldf(c, p + 4) * ldf(c, normal + 4) - distance;
         d[j] = static_cast<float>(dist);
-        side[j] = dist > ldf(c, kClipFrontThreshold) ? kFront : dist < ldf(c, kClipBackThreshold) ? kBack : kOn;
+        // The front threshold is the image constant that also bounds the gamma variable.
+        side[j] = dist > ldf(c, kLowestGamma) ? kFront : dist < ldf(c, kClipBackThreshold) ? kBack : kOn;
         fronts += side[j] == kFront;
         backs += side[j] == kBack;
       }
@@ -174,7 +175,8 @@ int32_t ProjectPolygonOntoWorld(CpuContext& c, int32_t count, uint32_t points, u
   }
   const uint32_t near_cap = normals + 12 * static_cast<uint32_t>(n), far_cap = near_cap + 12;
   copy3(c, near_cap, dir);
-  stf(c, distances + 4 * static_cast<uint32_t>(n), dot3(c, dir, points) - ldf(c, kCapFrontDistance));
+  // The near cap lies the image constant that also counts the alpha ramp's rows before point 0.
+  stf(c, distances + 4 * static_cast<uint32_t>(n), dot3(c, dir, points) - ldf(c, kRampRows));
   copy3(c, far_cap, dir);
   call_c<void, kVec3Negate>(c, far_cap);
   stf(c, distances + 4 * static_cast<uint32_t>(n + 1), dot3(c, far_cap, points) - reach);

@@ -52,10 +52,8 @@ inline constexpr uint32_t kSceneLightArray = kSceneDefinition + SceneDefinition:
 inline constexpr uint32_t kHardwareGammaActive = kRenderConfigRecord + RenderConfig::kGammaRamp;  // int32
 
 // Image texts and constants read where the image keeps them.
-inline constexpr uint32_t kClipFrontThreshold = 0x4d53dc;  // float: a point is in front above it
 inline constexpr uint32_t kClipBackThreshold = 0x4d53e0;   // float: a point is behind below it
 inline constexpr uint32_t kGridTriangleAFacing = 0x4d5710;  // double: first grid triangle used below it
-inline constexpr uint32_t kCapFrontDistance = 0x4d5f50;     // float: the near cap's distance before the polygon
 inline constexpr uint32_t kFaceFacing = 0x4d5f98;           // double: a face is used at or below it
 inline constexpr uint32_t kGridTriangleBFacing = 0x4d5fa0;  // double: second grid triangle used below it
 inline constexpr uint32_t kLodScaleMaximum = 0x4d5fa8;      // float: also the projection's reach behind a polygon
