@@ -91,6 +91,7 @@ struct SceneEntity {
   static constexpr uint32_t kType = 0;          // 0 model, 1 error, 2-6 custom shapes, 7 portal
   static constexpr uint32_t kFlags = 4;
   static constexpr uint32_t kModel = 8;          // render model handle
+  static constexpr uint32_t kLightingOrigin = 12;  // 3 floats
   static constexpr uint32_t kAxis = 28;          // 3 x 3 floats
   static constexpr uint32_t kScaledAxes = 64;    // int32: the axes carry a scale
   static constexpr uint32_t kOrigin = 68;        // 3 floats
@@ -133,7 +134,7 @@ struct SceneEntity {
   static constexpr uint32_t kModelDefinition = 348;
   static constexpr uint32_t kFirstPose = 352;    // int32: index of the entity's first skeletal pose
   static constexpr uint32_t kRadius = 356;       // float: for the fog test
-  static constexpr uint32_t kViewScratch = 368;  // float: 0.0 at the start of every view
+  static constexpr uint32_t kViewScratch = 368;  // 0 at the start of every view; an inline model sets 1 when a scene light reaches it
   static constexpr uint32_t kLightingReady = 372;  // int32: set once the entity's lighting is prepared
   static constexpr uint32_t kDetailFraction = 416;  // float: of a view that is not a portal view
   static constexpr uint32_t kPortalDetailFraction = 420;  // float
