@@ -55,6 +55,7 @@ inline constexpr uint32_t kSlerpThreshold = 0x4d57a8;       // double: at or bel
 inline constexpr uint32_t kDegreesToRadians = 0x4d57b0;     // double: pi/180
 inline constexpr uint32_t kMouseDeviceId = 0x4d5e50;  // GUID (16 bytes): the input-device library's system mouse
 inline constexpr uint32_t kLightAngleScaleA = 0x4d5f00;  // float: the global light's angles, first factor
+inline constexpr uint32_t kParticleSideTurn = 0x4d5ef8;  // double: the turn of a particle's first direction to its wobble side
 inline constexpr uint32_t kResampleSecondRow = 0x4d5f10;  // double: ResamplePixels' second sample row offset
 inline constexpr uint32_t kByteToFraction = 0x4d5f18;  // float: a colour byte to 0..1
 inline constexpr uint32_t kRampIndexScale = 0x4d5f1c;  // float: the ramp value to a curve index

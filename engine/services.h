@@ -159,8 +159,7 @@ inline constexpr uint32_t kDrawSkyView = 0x47bee0;                    // ()
 inline constexpr uint32_t kBuildNoiseTables = 0x47c0d0;               // ()
 inline constexpr uint32_t kStartBatch = 0x47c510;                     // (shader, fog)
 inline constexpr uint32_t kFlushBatch = 0x47e210;                     // ()
-inline constexpr uint32_t kFilterEffectPixels = 0x47f3a0;             // (): effect texture in ECX
-inline constexpr uint32_t kUpdateEffectElements = 0x47fb50;           // (): effect texture in ECX
+// The image lookup reaches the effect textures by address: the back end builds on the images.
 inline constexpr uint32_t kAttachEffectTextureImage = 0x4800f0;       // (name, ImageRecord*)
 inline constexpr uint32_t kLoadEffectTextureFile = 0x480190;          // (name, &pixels, &width, &height)
 inline constexpr uint32_t kAddVertexStripSurfaces = 0x480fd0;         // ()
@@ -184,6 +183,7 @@ inline constexpr uint32_t kTransformDynamicLights = 0x48eba0;         // (light 
 inline constexpr uint32_t kLoadSpriteModel = 0x491e40;                // (name) -> SpriteRecord*, 0 without its shader
 inline constexpr uint32_t kApplySurfaceFlagName = 0x491f20;           // (name, &bits A, &bits B)
 inline constexpr uint32_t kPrepareSkyGeometry = 0x492620;             // (height: float)
+inline constexpr uint32_t kObjectArrayClearStorage = 0x49a160;        // (): ObjectArray in ECX; frees its storage, zeroes it
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;
