@@ -39,10 +39,8 @@ void plot(CpuContext& c, uint32_t pixels, int32_t width, int32_t x, int32_t y, u
 }
 
 }  // namespace
-}  // namespace effect
 
 void DrawClippedLine(CpuContext& c, uint32_t t, Slot<12> from, Slot<12> to, uint32_t color) {
-  using namespace effect;
   int32_t x0 = ftol(c, ldf(c, from.address)), y0 = ftol(c, ldf(c, from.address + 4));
   int32_t x1 = ftol(c, ldf(c, to.address)), y1 = ftol(c, ldf(c, to.address + 4));
   const auto width = static_cast<int32_t>(r32(c, t + EffectTexture::kWidth));
@@ -90,7 +88,6 @@ void DrawClippedLine(CpuContext& c, uint32_t t, Slot<12> from, Slot<12> to, uint
 
 void DrawBoltSegment(CpuContext& c, uint32_t t, Slot<12> start_arg, Slot<12> end_arg, uint32_t color, float deviation,
                      int32_t depth, int32_t limit) {
-  using namespace effect;
   // A negative limit is never met and a large one doubles the work per level.
   if (limit < 0 || limit > kMaxBoltDepth) {
     note_mended("DrawBoltSegment", "the depth limit is held to 0..16");
@@ -124,4 +121,5 @@ void DrawBoltSegment(CpuContext& c, uint32_t t, Slot<12> start_arg, Slot<12> end
                                     vec_arg({end.x + offset, end.y + offset, end.z}), color);
 }
 
+}  // namespace effect
 }  // namespace recomp::engine

@@ -2,6 +2,7 @@
 // blurred, and the picture uploaded into its image.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/globals.h"
 #include "engine/renderer/backend/effect_common.h"
@@ -99,10 +100,8 @@ void particle_pass(CpuContext& c, uint32_t t, uint32_t e, double now) {
 }
 
 }  // namespace
-}  // namespace effect
 
 void UpdateEffectTextures(CpuContext& c, int32_t time) {
-  using namespace effect;
   // The time becomes a float before the product.
   stf(c, kShaderTime, as_float(time) * ldf(c, kMillisecondsToSeconds));
   const auto now = static_cast<int32_t>(r32(c, kSceneTime));
@@ -124,7 +123,6 @@ void UpdateEffectTextures(CpuContext& c, int32_t time) {
 }
 
 void UpdateEffectElements(CpuContext& c, uint32_t t) {
-  using namespace effect;
   using E = EffectElement;
   const double now = scene_seconds(c);
   const uint32_t elements = t + EffectTexture::kElements;
@@ -151,46 +149,54 @@ void UpdateEffectElements(CpuContext& c, uint32_t t) {
 }
 
 void FilterEffectPixels(CpuContext& c, uint32_t t) {
-  using namespace effect;
   const auto w = static_cast<int32_t>(r32(c, t + EffectTexture::kWidth));
   const auto h = static_cast<int32_t>(r32(c, t + EffectTexture::kHeight));
-  const uint32_t pixels = r32(c, t + EffectTexture::kPixels);
-  const auto at = [&](int32_t x, int32_t y) { return pixels + 4 * static_cast<uint32_t>(y * w + x); };
-  if (r32(c, t + EffectTexture::kFade) != 0) {
-    const auto amount = static_cast<int32_t>(r32(c, t + EffectTexture::kFadeAmount));
-    for (int32_t y = 1; y < h - 1; ++y)
-      for (int32_t x = 1; x < w - 1; ++x) {
-        const uint32_t p = r32(c, at(x, y));
-        int32_t v[3];
-        for (int32_t k = 0; k < 3; ++k) v[k] = channel(p, k) - amount < 0 ? 0 : channel(p, k) - amount;
-        w32(c, at(x, y), pack_rgb(v[0], v[1], v[2]));
-      }
-  } else if (r32(c, t + EffectTexture::kBlur) != 0) {
-    const auto amount = static_cast<int32_t>(r32(c, t + EffectTexture::kBlurAmount));
-    for (int32_t y = 1; y < h - 1; ++y)
-      for (int32_t x = 1; x < w - 1; ++x) {
-        const uint32_t left = r32(c, at(x - 1, y)), self = r32(c, at(x, y)), right = r32(c, at(x + 1, y));
-        const uint32_t below = r32(c, at(x, y + 1));
-        int32_t v[3];
-        for (int32_t k = 0; k < 3; ++k) {
-          v[k] = (channel(left, k) + channel(self, k) + channel(right, k) + channel(below, k)) / 4 - amount;
-          if (v[k] < 0) v[k] = 0;
-        }
-        const uint32_t result = pack_rgb(v[0], v[1], v[2]);
-        if (result != 0) w32(c, at(x, y), result);
-      }
-  }
-  // The border: without rows or columns there is none, and the guest code wrote before the buffer.
   if (w <= 0 || h <= 0) {
+    // Without rows or columns there is no border, and the guest code cleared words before the buffer.
     note_mended("FilterEffectPixels", "an empty picture has no border to clear");
     return;
   }
-  for (int32_t x = 0; x < w; ++x) w32(c, at(x, 0), 0);
-  for (int32_t y = 0; y < h; ++y) {
-    w32(c, at(0, y), 0);
-    w32(c, at(w - 1, y), 0);
+  const bool fade = r32(c, t + EffectTexture::kFade) != 0, blur = r32(c, t + EffectTexture::kBlur) != 0;
+  const auto fade_amount = static_cast<int32_t>(r32(c, t + EffectTexture::kFadeAmount));
+  const auto blur_amount = static_cast<int32_t>(r32(c, t + EffectTexture::kBlurAmount));
+  uint8_t* const picture = guest_span(c, r32(c, t + EffectTexture::kPixels),
+                                      uint64_t{4} * static_cast<uint32_t>(w) * static_cast<uint32_t>(h));
+  const auto get = [&](int32_t x, int32_t y) {
+    uint32_t v;
+    std::memcpy(&v, picture + 4 * (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)), 4);
+    return v;
+  };
+  const auto put = [&](int32_t x, int32_t y, uint32_t v) {
+    std::memcpy(picture + 4 * (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)), &v, 4);
+  };
+  if (fade) {
+    for (int32_t y = 1; y < h - 1; ++y)
+      for (int32_t x = 1; x < w - 1; ++x) {
+        const uint32_t p = get(x, y);
+        int32_t v[3];
+        for (int32_t k = 0; k < 3; ++k) v[k] = channel(p, k) - fade_amount < 0 ? 0 : channel(p, k) - fade_amount;
+        put(x, y, pack_rgb(v[0], v[1], v[2]));
+      }
+  } else if (blur) {
+    // In place: the left neighbour is already blurred, the right and lower ones not yet.
+    for (int32_t y = 1; y < h - 1; ++y)
+      for (int32_t x = 1; x < w - 1; ++x) {
+        const uint32_t left = get(x - 1, y), self = get(x, y), right = get(x + 1, y), below = get(x, y + 1);
+        int32_t v[3];
+        for (int32_t k = 0; k < 3; ++k) {
+          v[k] = (channel(left, k) + channel(self, k) + channel(right, k) + channel(below, k)) / 4 - blur_amount;
+          if (v[k] < 0) v[k] = 0;
+        }
+        const uint32_t result = pack_rgb(v[0], v[1], v[2]);
+        if (result != 0) put(x, y, result);
+      }
   }
-  for (int32_t x = 0; x < w; ++x) w32(c, at(x, h - 1), 0);
+  for (int32_t x = 0; x < w; ++x) put(x, 0, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    put(0, y, 0);
+    put(w - 1, y, 0);
+  }
+  for (int32_t x = 0; x < w; ++x) put(x, h - 1, 0);
 }
 
 uint32_t ScaleVector(CpuContext& c, uint32_t v, float factor) {
@@ -205,8 +211,9 @@ double VectorLength(CpuContext& c, uint32_t v) {
 
 uint32_t AngleToDirection(CpuContext& c, uint32_t out, float angle) {
   const double r = angle * load<double>(c, kDegreesToRadians);
-  effect::store_vec(c, out, {std::cos(r), -std::sin(r), 0});
+  store_vec(c, out, {std::cos(r), -std::sin(r), 0});
   return out;
 }
 
+}  // namespace effect
 }  // namespace recomp::engine

@@ -40,10 +40,8 @@ int32_t file_size(CpuContext& c, uint32_t cursor) {
 constexpr int32_t kElementTokens = 33;
 
 }  // namespace
-}  // namespace effect
 
 void ParseEffectElement(CpuContext& c, uint32_t e, uint32_t cursor) {
-  using namespace effect;
   store_int_float(c, e + E::kOrigin, cursor);
   store_int_float(c, e + E::kOrigin + 4, cursor);
   store_int_float(c, e + E::kOrigin + 8, cursor);
@@ -82,7 +80,6 @@ void ParseEffectElement(CpuContext& c, uint32_t e, uint32_t cursor) {
 
 void LoadEffectTextureFile(CpuContext& c, uint32_t name, uint32_t pixels_out, uint32_t width_out,
                            uint32_t height_out) {
-  using namespace effect;
   Local cells(c, 8);
   const uint32_t buffer_cell = cells.address(), cursor = buffer_cell + 4;
   call_renderer_import<int32_t>(c, renderer_import::kLoadFile, name, buffer_cell);
@@ -160,7 +157,6 @@ void LoadEffectTextureFile(CpuContext& c, uint32_t name, uint32_t pixels_out, ui
 }
 
 void AttachEffectTextureImage(CpuContext& c, uint32_t name, uint32_t image) {
-  using namespace effect;
   const int32_t count = count_of(c, kEffectTextureList);
   for (int32_t i = 1; i <= count; ++i) {
     const uint32_t t = entry_at(c, kEffectTextureList, i);
@@ -176,10 +172,12 @@ uint32_t ClearThreeWords(CpuContext& c, uint32_t object) {
 
 void ConstructEffectTextureList(CpuContext& c) {
   call_this<uint32_t, kClearThreeWords>(c, kEffectTextureList);
-  effect::Crt::atexit(c, kDestroyEffectTextureList.address);
+  Crt::atexit(c, kDestroyEffectTextureList.address);
 }
 
 void DestroyEffectTextureList(CpuContext& c) { call_this(c, service::kObjectArrayClearStorage, kEffectTextureList); }
+
+}  // namespace effect
 
 std::vector<DispatchEntry> renderer_backend_effect_entries() {
   return {kUpdateEffectTextures, kConstructEffectTextureList, kDestroyEffectTextureList, kClearThreeWords,

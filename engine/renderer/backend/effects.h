@@ -97,6 +97,10 @@ inline constexpr int32_t kMaxBoltDepth = 16;
 // A picture larger than this (in bytes) is refused when its file is read.
 inline constexpr uint64_t kMaxEffectPictureBytes = uint64_t{256} << 20;
 
+// The natives, in a namespace of their own: the effect sources' helpers then never meet the names
+// of the other back-end sources in a unity batch.
+namespace effect {
+
 void LoadEffectTextureFile(CpuContext& c, uint32_t name, uint32_t pixels_out, uint32_t width_out, uint32_t height_out);
 void ParseEffectElement(CpuContext& c, uint32_t element, uint32_t cursor);
 void AttachEffectTextureImage(CpuContext& c, uint32_t name, uint32_t image);
@@ -122,23 +126,25 @@ void DrawClippedLine(CpuContext& c, uint32_t texture, Slot<12> from, Slot<12> to
 void DrawBoltSegment(CpuContext& c, uint32_t texture, Slot<12> start, Slot<12> end, uint32_t color, float deviation,
                      int32_t depth, int32_t limit);
 
+}  // namespace effect
+
 // The per-frame time step: also AdvanceRendererTime, SetRendererTime (export slot 44).
-inline constexpr DispatchEntry kUpdateEffectTextures = c_entry<0x461d40, &UpdateEffectTextures>;
-inline constexpr DispatchEntry kConstructEffectTextureList = c_entry<0x47e630, &ConstructEffectTextureList>;
-inline constexpr DispatchEntry kDestroyEffectTextureList = c_entry<0x47e650, &DestroyEffectTextureList>;
-inline constexpr DispatchEntry kClearThreeWords = this_entry<0x47e660, &ClearThreeWords, 0>;
-inline constexpr DispatchEntry kConstructParticle = this_entry<0x47e670, &ConstructParticle, 92>;
-inline constexpr DispatchEntry kUpdateParticle = this_entry<0x47e8d0, &UpdateParticle, 4>;
-inline constexpr DispatchEntry kEmitParticles = this_entry<0x47ec50, &EmitParticles, 4>;
-inline constexpr DispatchEntry kParseEffectElement = this_entry<0x47f0b0, &ParseEffectElement, 4>;
-inline constexpr DispatchEntry kFilterEffectPixels = this_entry<0x47f3a0, &FilterEffectPixels, 0>;
-inline constexpr DispatchEntry kDrawClippedLine = this_entry<0x47f610, &DrawClippedLine, 28>;
-inline constexpr DispatchEntry kDrawBoltSegment = this_entry<0x47f8e0, &DrawBoltSegment, 40>;
-inline constexpr DispatchEntry kUpdateEffectElements = this_entry<0x47fb50, &UpdateEffectElements, 0>;
-inline constexpr DispatchEntry kScaleVector = this_entry<0x47fff0, &ScaleVector, 4>;  // Vector::operator*=
-inline constexpr DispatchEntry kVectorLength = this_entry<0x480020, &VectorLength, 0>;  // Vector::Length
-inline constexpr DispatchEntry kAttachEffectTextureImage = c_entry<0x4800f0, &AttachEffectTextureImage>;
-inline constexpr DispatchEntry kLoadEffectTextureFile = c_entry<0x480190, &LoadEffectTextureFile>;
-inline constexpr DispatchEntry kAngleToDirection = std_entry<0x4804a0, &AngleToDirection, 8>;
+inline constexpr DispatchEntry kUpdateEffectTextures = c_entry<0x461d40, &effect::UpdateEffectTextures>;
+inline constexpr DispatchEntry kConstructEffectTextureList = c_entry<0x47e630, &effect::ConstructEffectTextureList>;
+inline constexpr DispatchEntry kDestroyEffectTextureList = c_entry<0x47e650, &effect::DestroyEffectTextureList>;
+inline constexpr DispatchEntry kClearThreeWords = this_entry<0x47e660, &effect::ClearThreeWords, 0>;
+inline constexpr DispatchEntry kConstructParticle = this_entry<0x47e670, &effect::ConstructParticle, 92>;
+inline constexpr DispatchEntry kUpdateParticle = this_entry<0x47e8d0, &effect::UpdateParticle, 4>;
+inline constexpr DispatchEntry kEmitParticles = this_entry<0x47ec50, &effect::EmitParticles, 4>;
+inline constexpr DispatchEntry kParseEffectElement = this_entry<0x47f0b0, &effect::ParseEffectElement, 4>;
+inline constexpr DispatchEntry kFilterEffectPixels = this_entry<0x47f3a0, &effect::FilterEffectPixels, 0>;
+inline constexpr DispatchEntry kDrawClippedLine = this_entry<0x47f610, &effect::DrawClippedLine, 28>;
+inline constexpr DispatchEntry kDrawBoltSegment = this_entry<0x47f8e0, &effect::DrawBoltSegment, 40>;
+inline constexpr DispatchEntry kUpdateEffectElements = this_entry<0x47fb50, &effect::UpdateEffectElements, 0>;
+inline constexpr DispatchEntry kScaleVector = this_entry<0x47fff0, &effect::ScaleVector, 4>;  // Vector::operator*=
+inline constexpr DispatchEntry kVectorLength = this_entry<0x480020, &effect::VectorLength, 0>;  // Vector::Length
+inline constexpr DispatchEntry kAttachEffectTextureImage = c_entry<0x4800f0, &effect::AttachEffectTextureImage>;
+inline constexpr DispatchEntry kLoadEffectTextureFile = c_entry<0x480190, &effect::LoadEffectTextureFile>;
+inline constexpr DispatchEntry kAngleToDirection = std_entry<0x4804a0, &effect::AngleToDirection, 8>;
 
 }  // namespace recomp::engine

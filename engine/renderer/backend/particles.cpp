@@ -25,10 +25,8 @@ Vec3 spread_direction(CpuContext& c, uint32_t e, uint32_t angle, uint32_t spread
 }
 
 }  // namespace
-}  // namespace effect
 
 void EmitParticles(CpuContext& c, uint32_t e, float now_arg) {
-  using namespace effect;
   using E = EffectElement;
   const double now = now_arg;
   const double interval = as_float(between(c, ldf(c, e + E::kIntervalMin), ldf(c, e + E::kIntervalMax)));
@@ -69,7 +67,6 @@ uint32_t ConstructParticle(CpuContext& c, uint32_t p, Slot<12> position, Slot<12
                            uint32_t start_color, uint32_t end_color, float spare, uint32_t wobble, float amplitude,
                            float birth_time, float death_time, float wander_speed, Slot<12> home, uint32_t wander,
                            int32_t wander_odds, int32_t attraction) {
-  using namespace effect;
   using P = EffectParticle;
   stf(c, p + P::kSide + 8, 0);
   const Vec3 at = load_vec(c, position.address), v = load_vec(c, velocity.address);
@@ -116,7 +113,6 @@ uint32_t ConstructParticle(CpuContext& c, uint32_t p, Slot<12> position, Slot<12
 }
 
 void UpdateParticle(CpuContext& c, uint32_t p, float now) {
-  using namespace effect;
   using P = EffectParticle;
   const double dt = as_float(static_cast<int32_t>(r32(c, kEffectFrameDelta))) * ldf(c, kMillisecondsToSeconds);
   const double h = dt * dt * ldf(c, kHalf);
@@ -171,4 +167,5 @@ void UpdateParticle(CpuContext& c, uint32_t p, float now) {
   w32(c, p + P::kColor, color);
 }
 
+}  // namespace effect
 }  // namespace recomp::engine
