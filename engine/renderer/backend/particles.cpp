@@ -35,6 +35,12 @@ void EmitParticles(CpuContext& c, uint32_t e, float now_arg) {
     stf(c, e + E::kLastEmitTime, now);
     return;
   }
+  if (interval < 0) {
+    // Each pass would add to what is left instead of taking from it: the loop would never end.
+    note_mended("EmitParticles", "a negative interval emits nothing, as 0 does");
+    stf(c, e + E::kLastEmitTime, now);
+    return;
+  }
   if (!(elapsed > interval)) return;
   do {
     const uint32_t p = Crt::operator_new(c, EffectParticle::kSize);

@@ -212,7 +212,8 @@ TEST(EffectParticles, WholeIntervalsEmitLessOneOnAnExactMultiple) {
     float last_emit;
   };
   const Case cases[] = {
-      {0.25f, 1.25f, 0, 1.0f}, {0.25f, 1.5f, 1, 1.5f}, {0.25f, 1.625f, 2, 1.625f}, {0.0f, 3.0f, 0, 3.0f}};
+      {0.25f, 1.25f, 0, 1.0f}, {0.25f, 1.5f, 1, 1.5f}, {0.25f, 1.625f, 2, 1.625f}, {0.0f, 3.0f, 0, 3.0f},
+      {-0.25f, 3.0f, 0, 3.0f}};  // a negative interval would never be used up
   for (const Case& k : cases) {
     EffectGuest t;
     const uint32_t e = t.element(t.texture(8, 8));
