@@ -54,10 +54,11 @@ inline uint32_t entry_at(const CpuContext& c, uint32_t array, int32_t index) {
 
 // Appends a pointer: storage of 10 entries first, then twice the capacity when full.
 inline void append_pointer(CpuContext& c, uint32_t array, uint32_t value) {
+  const auto capacity = static_cast<int32_t>(r32(c, array + ObjectArray::kCapacity));
   if (r32(c, array + ObjectArray::kElements) == 0)
     call_this<void, fw::kGrowPointers<EngineFw>>(c, array, ObjectArray::kFirstCapacity);
-  else if (count_of(c, array) == static_cast<int32_t>(r32(c, array + ObjectArray::kCapacity)))
-    call_this<void, fw::kGrowPointers<EngineFw>>(c, array, 2 * static_cast<int32_t>(r32(c, array + ObjectArray::kCapacity)));
+  else if (count_of(c, array) == capacity)
+    call_this<void, fw::kGrowPointers<EngineFw>>(c, array, 2 * capacity);
   const int32_t count = count_of(c, array);
   w32(c, r32(c, array + ObjectArray::kElements) + 4 * static_cast<uint32_t>(count), value);
   w32(c, array + ObjectArray::kCount, static_cast<uint32_t>(count + 1));

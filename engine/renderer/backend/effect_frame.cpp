@@ -94,7 +94,8 @@ void particle_pass(CpuContext& c, uint32_t t, uint32_t e, double now) {
     Crt::operator_delete(c, p);
     const int32_t count = count_of(c, list);
     const uint32_t data = r32(c, list + ObjectArray::kElements);
-    for (int32_t k = j; k < count; ++k) w32(c, data + 4 * static_cast<uint32_t>(k - 1), r32(c, data + 4 * static_cast<uint32_t>(k)));
+    for (auto k = static_cast<uint32_t>(j); k < static_cast<uint32_t>(count); ++k)
+      w32(c, data + 4 * (k - 1), r32(c, data + 4 * k));
     w32(c, list + ObjectArray::kCount, static_cast<uint32_t>(count - 1));
   }
 }

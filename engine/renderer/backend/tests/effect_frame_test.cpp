@@ -39,10 +39,11 @@ TEST(EffectFrame, TimeStepAndOneUploadPerTextureInOrder) {
   t.image(b, 0x501);
   update(t);
   EXPECT_EQ(t.word(kEffectFrameDelta), 0u);
+  const uint32_t rgba = 0x1908, bytes = 0x1401;
   EXPECT_EQ(t.calls, (std::vector<Call>{{"glBindTexture", {0xde1, 0x500}},
-                                        {"glTexImage2D", {0xde1, 0, 3, 3, 2, 0, 0x1908, 0x1401, t.word(a + T::kPixels)}},
+                                        {"glTexImage2D", {0xde1, 0, 3, 3, 2, 0, rgba, bytes, t.word(a + T::kPixels)}},
                                         {"glBindTexture", {0xde1, 0x501}},
-                                        {"glTexImage2D", {0xde1, 0, 3, 4, 3, 0, 0x1908, 0x1401, t.word(b + T::kPixels)}}}));
+                                        {"glTexImage2D", {0xde1, 0, 3, 4, 3, 0, rgba, bytes, t.word(b + T::kPixels)}}}));
 }
 
 TEST(EffectFrame, AListShrinkingUnderTheLoopIsABadIndex) {
