@@ -10,7 +10,7 @@
 
 #include "engine/renderer/backend/tests/effect_guest.h"
 
-namespace recomp::engine::testing {
+namespace recomp::engine::testing::effect_tests {
 namespace {
 
 using E = EffectElement;
@@ -360,4 +360,53 @@ TEST(EffectParticles, ConstructionSideAndColours) {
 }
 
 }  // namespace
-}  // namespace recomp::engine::testing
+}  // namespace recomp::engine::testing::effect_tests
+
+namespace recomp::engine::testing::effect_tests {
+namespace {
+
+// Ten frames of a file's emitter and bolt from one seed: the spare fields change nothing, the fade
+// leaves no alpha and the border stays clear.
+std::vector<uint32_t> animate(const std::string& spare_low, const std::string& spare_float, int32_t* live) {
+  EffectGuest t;
+  const std::string emitter = "16 16 0 16777215 255 " + spare_low +
+                              " 9 0.05 0.1 1 2 0 180 90 10 5 20 1 3 0.5 1.5 1 1 0 " + spare_float +
+                              " 0 0 0 0 0 1 3 1\n";
+  const std::string bolt = "5 5 0 65280 0 " + spare_low + " 9 0 0 0 0 45 30 0 0 1 1 0 0 0 0 0 0 0 " + spare_float +
+                           " 1 3 10 30 3 0 0 0\n";
+  t.files["fx/spray.fxt"] = "fx 32 32 2 0 0 1 8\n" + emitter + bolt;
+  const uint32_t out = t.g.alloc(12);
+  t.g.call_c(kLoadEffectTextureFile.address, t.g.put_text("fx/spray.fxt"), out, out + 4, out + 8);
+  const uint32_t texture = t.listed(1);
+  t.seed(1234);
+  for (int32_t frame = 1; frame <= 10; ++frame) {
+    w32(t.c, kSceneTime, static_cast<uint32_t>(50 * frame));
+    t.g.call_c(kUpdateEffectTextures.address, 50 * frame);
+  }
+  *live = t.particles_of(t.element_of(texture, 1));
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) pixels.push_back(t.pixel(texture, x, y));
+  return pixels;
+}
+
+TEST(EffectFrames, SpareFieldsChangeNothingAndFadedPixelsHaveNoAlpha) {
+  int32_t live = 0, live_other = 0;
+  const std::vector<uint32_t> pixels = animate("1", "2.5", &live);
+  EXPECT_EQ(animate("-7", "-100", &live_other), pixels);
+  EXPECT_EQ(live_other, live);
+  EXPECT_GT(live, 0);
+  int32_t lit = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const auto x = static_cast<int32_t>(i % 32), y = static_cast<int32_t>(i / 32);
+    EXPECT_EQ(pixels[i] >> 24, 0u) << x << "," << y;
+    if (x == 0 || y == 0 || x == 31 || y == 31) {
+      EXPECT_EQ(pixels[i], 0u) << x << "," << y;
+    }
+    lit += pixels[i] != 0;
+  }
+  EXPECT_GT(lit, 10);
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing::effect_tests

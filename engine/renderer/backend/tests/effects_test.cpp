@@ -8,7 +8,7 @@
 
 #include "engine/renderer/backend/tests/effect_guest.h"
 
-namespace recomp::engine::testing {
+namespace recomp::engine::testing::effect_tests {
 namespace {
 
 using E = EffectElement;
@@ -240,4 +240,4 @@ TEST(EffectBolts, DepthLimitsOutsideTheRangeEnd) {
 }
 
 }  // namespace
-}  // namespace recomp::engine::testing
+}  // namespace recomp::engine::testing::effect_tests
