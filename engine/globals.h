@@ -57,6 +57,7 @@ inline constexpr uint32_t kBoneRotationScale = 0x4d57dc;  // float: a packed bon
 inline constexpr uint32_t kBonePositionScale = 0x4d57e0;  // float: a packed bone position component to its value
 inline constexpr uint32_t kMouseDeviceId = 0x4d5e50;  // GUID (16 bytes): the input-device library's system mouse
 inline constexpr uint32_t kLightAngleScaleA = 0x4d5f00;  // float: the global light's angles, first factor
+inline constexpr uint32_t kParticleSideTurn = 0x4d5ef8;  // double: the turn of a particle's first direction to its wobble side
 inline constexpr uint32_t kResampleSecondRow = 0x4d5f10;  // double: ResamplePixels' second sample row offset
 inline constexpr uint32_t kByteToFraction = 0x4d5f18;  // float: a colour byte to 0..1
 inline constexpr uint32_t kRampIndexScale = 0x4d5f1c;  // float: the ramp value to a curve index

@@ -163,8 +163,6 @@ inline constexpr uint32_t kDrawStagesGeneric = 0x47c640;              // (): the
 inline constexpr uint32_t kDrawBatchElements = 0x47cce0;              // (count, indexes)
 inline constexpr uint32_t kBindLayerImage = 0x47cf40;                 // (texture layer): the animation frame bound
 inline constexpr uint32_t kFlushBatch = 0x47e210;                     // ()
-inline constexpr uint32_t kFilterEffectPixels = 0x47f3a0;             // (): effect texture in ECX
-inline constexpr uint32_t kUpdateEffectElements = 0x47fb50;           // (): effect texture in ECX
 inline constexpr uint32_t kAttachEffectTextureImage = 0x4800f0;       // (name, ImageRecord*)
 inline constexpr uint32_t kLoadEffectTextureFile = 0x480190;          // (name, &pixels, &width, &height)
 inline constexpr uint32_t kStartImmediateBatch = 0x4804f0;            // (shader, fog): StartBatch's arguments
@@ -231,6 +229,8 @@ inline constexpr uint32_t kRotateCoords = 0x495560;                   // (speed:
 inline constexpr uint32_t kRoundFloatToInt = 0x496210;                // (float) -> int32 in the current rounding mode
 inline constexpr uint32_t kComputeHighlightAlpha = 0x496230;          // (colours, scale: float, &light position)
 inline constexpr uint32_t kLightVerticesFromEntity = 0x4963c0;        // (colours)
+inline constexpr uint32_t kObjectArrayClearStorage = 0x49a160;        // (): ObjectArray in ECX; frees its storage, zeroes it
+// The image lookup reaches the effect textures by address: the back end builds on the images.
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;

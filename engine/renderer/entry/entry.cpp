@@ -1,9 +1,8 @@
-// The versioned entry, shut-down, mode changes, the time step and the info-text address.
+// The versioned entry, shut-down, mode changes and the info-text address.
 #include "engine/renderer/entry/entry.h"
 
 #include "engine/data/supplied.h"
 #include "engine/globals.h"
-#include "engine/renderer/gl/cells.h"
 #include "engine/renderer/interface.h"
 #include "engine/services.h"
 #include "modules/crt/api.h"
@@ -13,17 +12,6 @@ namespace recomp::engine {
 namespace {
 
 using Crt = crt::api<crt::EngineCrt>;
-
-inline constexpr uint32_t kGlTexture2D = 0x0de1;
-inline constexpr uint32_t kGlRgba = 0x1908;
-inline constexpr uint32_t kGlTexelBytes = 0x1401;
-
-// EffectTexture, owned by the back end's effect textures.
-inline constexpr uint32_t kEffectTextureWidth = 12;
-inline constexpr uint32_t kEffectTextureHeight = 16;
-inline constexpr uint32_t kEffectTextureImage = 20;
-inline constexpr uint32_t kEffectTexturePixels = 24;
-inline constexpr uint32_t kObjectArrayCount = 4;
 
 }  // namespace
 
@@ -74,7 +62,7 @@ const uint32_t kRendererExports[51] = {
     0x480eb0,                   // 41 BeginVertexStrip
     0x480f50,                   // 42 AddStripVertex
     0x4392c0,                   // 43 DoNothing
-    kAdvanceRendererTime.address,  // 44
+    0x461d40,                      // 44 UpdateEffectTextures, AdvanceRendererTime
     0x47c140,                      // 45 EvaluateNoise
     kInitRenderer.address,         // 46
     kRestartRenderer.address,      // 47
@@ -146,33 +134,12 @@ int32_t RestartRenderer(CpuContext& c, int32_t value, uint32_t config_out) {
   return result;
 }
 
-void AdvanceRendererTime(CpuContext& c, int32_t time) {
-  // The time becomes a float before the product.
-  stf(c, kShaderTime, static_cast<double>(static_cast<float>(time)) * ldf(c, kMillisecondsToSeconds));
-  const auto now = static_cast<int32_t>(r32(c, kSceneTime));
-  w32(c, kEffectFrameDelta, static_cast<uint32_t>(now - static_cast<int32_t>(r32(c, kEffectLastTime))));
-  w32(c, kEffectLastTime, static_cast<uint32_t>(now));
-  const auto count = static_cast<int32_t>(r32(c, kEffectTextureList + kObjectArrayCount));
-  for (int32_t i = 1; i <= count; ++i) {
-    // The list's accessor checks each index against the count as it is now.
-    if (i > static_cast<int32_t>(r32(c, kEffectTextureList + kObjectArrayCount)))
-      report_error(c, "AdvanceRendererTime", 1, kObjectArrayIndexText);
-    const uint32_t texture = r32(c, r32(c, kEffectTextureList) + 4 * static_cast<uint32_t>(i - 1));
-    call_this(c, service::kUpdateEffectElements, texture);
-    call_this(c, service::kFilterEffectPixels, texture);
-    call_c(c, service::kBindImage, r32(c, texture + kEffectTextureImage));
-    call_gl(c, kGlTexImage2DCell, kGlTexture2D, int32_t{0}, int32_t{3}, r32(c, texture + kEffectTextureWidth),
-            r32(c, texture + kEffectTextureHeight), int32_t{0}, kGlRgba, kGlTexelBytes,
-            r32(c, texture + kEffectTexturePixels));
-  }
-}
-
 uint32_t GetRendererData(CpuContext& c) { return supplied(c, Supplied::RendererInfoText); }
 
 std::vector<DispatchEntry> renderer_entry_entries() {
   return {kCheckGLErrors,         kGetVideoModeSize,    kScreenshotCommand, kSetDefaultGLState,
           kInitRenderer,          kRestartRenderer,     kRegisterRendererVariables,
-          kInitRendererCore,      kShutdownRenderer,    kAdvanceRendererTime,
+          kInitRendererCore,      kShutdownRenderer,
           kRendererEntry,         kUnbindGLFunctions,   kGetRendererData,
           kListVideoModesCommand, kRendererInfoCommand};
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The renderer's meeting point with the engine: the versioned entry that hands out the export
-// table, shut-down and mode changes, the per-frame time step, the renderer's console variables
-// and commands, its start-up with the GL limits and default state, the release of the GL library
-// and screenshots.
+// table, shut-down and mode changes, the renderer's console variables and commands, its start-up
+// with the GL limits and default state, the release of the GL library and screenshots.
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +33,6 @@ uint32_t RendererEntry(CpuContext& c, int32_t version, uint32_t imports);
 void ShutdownRenderer(CpuContext& c, int32_t destroy_window);
 int32_t InitRenderer(CpuContext& c, int32_t mode, uint32_t config_out);
 int32_t RestartRenderer(CpuContext& c, int32_t value, uint32_t config_out);
-void AdvanceRendererTime(CpuContext& c, int32_t time);
 uint32_t GetRendererData(CpuContext& c);
 
 void RegisterRendererVariables(CpuContext& c);
@@ -64,8 +62,6 @@ inline constexpr DispatchEntry kRestartRenderer = c_entry<0x460ba0, &RestartRend
 inline constexpr DispatchEntry kRegisterRendererVariables = c_entry<0x460bd0, &RegisterRendererVariables>;
 inline constexpr DispatchEntry kInitRendererCore = c_entry<0x461960, &InitRendererCore>;
 inline constexpr DispatchEntry kShutdownRenderer = c_entry<0x461c60, &ShutdownRenderer>;
-// UpdateEffectTextures, SetRendererTime
-inline constexpr DispatchEntry kAdvanceRendererTime = c_entry<0x461d40, &AdvanceRendererTime>;
 inline constexpr DispatchEntry kRendererEntry = c_entry<0x461d60, &RendererEntry>;
 inline constexpr DispatchEntry kUnbindGLFunctions = c_entry<0x4647e0, &UnbindGLFunctions>;
 // Stored in guest memory (export slot 50, command records): project-assigned addresses.

@@ -137,44 +137,6 @@ TEST(RendererEntry, InitRendererCopiesTheWholeConfiguration) {
   EXPECT_EQ(r32(g.c, out + RenderConfig::kSize), 0xdeadbeefu);
 }
 
-TEST(RendererEntry, AdvanceRendererTime) {
-  RendererGuest g;
-  g.use_imports();
-  // An empty list: only the time and the scene-time step.
-  w32(g.c, kSceneTime, 500);
-  w32(g.c, kEffectLastTime, 200);
-  g.call_c(kAdvanceRendererTime.address, int32_t{2500});
-  EXPECT_FLOAT_EQ(load<float>(g.c, kShaderTime), 2.5f);
-  EXPECT_EQ(g.word(kEffectFrameDelta), 300);
-  EXPECT_EQ(g.word(kEffectLastTime), 500);
-  EXPECT_TRUE(g.log.empty());
-
-  // Two textures: each stepped, filtered, bound and uploaded.
-  const uint32_t list = g.alloc(8);
-  uint32_t textures[2];
-  for (uint32_t i = 0; i < 2; ++i) {
-    textures[i] = g.alloc(48);
-    g.words(textures[i] + 12, {16 + i, 8, 0x5000 + i, 0x6000 + i});
-    w32(g.c, list + 4 * i, textures[i]);
-  }
-  g.words(kEffectTextureList, {list, 2, 2});
-  g.call_c(kAdvanceRendererTime.address, int32_t{0});
-  EXPECT_EQ(g.log, (std::vector<std::string>{
-                       "UpdateEffectElements(" + hex(textures[0]) + ")", "FilterEffectPixels(" + hex(textures[0]) + ")",
-                       "BindImage(5000)", "glTexImage2D(de1,0,3,10,8,0,1908,1401,6000)",
-                       "UpdateEffectElements(" + hex(textures[1]) + ")", "FilterEffectPixels(" + hex(textures[1]) + ")",
-                       "BindImage(5001)", "glTexImage2D(de1,0,3,11,8,0,1908,1401,6001)"}));
-
-  // A list that shrinks under the loop: the next index is out of range.
-  g.stub_at(service::kUpdateEffectElements, [&](CpuContext& c) {
-    w32(c, kEffectTextureList + 4, 0);
-    ret(c);
-  });
-  const Reported r = g.report_of([&] { g.call_c(kAdvanceRendererTime.address, int32_t{0}); });
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.text, "bad index");
-}
-
 // ---- variables ----
 
 TEST(RendererVariables, RegistrationOrderFlagsAndDefaults) {

@@ -69,13 +69,6 @@ RendererGuest::RendererGuest() {
     g.eax = 7;
     ret(g);
   });
-  for (const uint32_t at : {service::kUpdateEffectElements, service::kFilterEffectPixels}) {
-    stub_at(at, [this, at](CpuContext& g) {
-      log.push_back(std::string(at == service::kUpdateEffectElements ? "UpdateEffectElements" : "FilterEffectPixels") +
-                    "(" + hex(g.ecx) + ")");
-      ret(g);
-    });
-  }
 
   imports = alloc(4 * kRendererImportSlots);
   import(renderer_import::kPrint, [this](CpuContext& g) {
