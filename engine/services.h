@@ -165,6 +165,7 @@ inline constexpr uint32_t kAttachEffectTextureImage = 0x4800f0;       // (name, 
 inline constexpr uint32_t kLoadEffectTextureFile = 0x480190;          // (name, &pixels, &width, &height)
 inline constexpr uint32_t kQueueVertexStrips = 0x480fd0;              // ()
 inline constexpr uint32_t kSetUp2DView = 0x482340;                    // (x, y, width, height: ints; left, right, bottom, top, near, far: floats)
+inline constexpr uint32_t kShiftLightingColor = 0x484720;             // (in colour, out colour): 4 bytes each, may be one
 inline constexpr uint32_t kQueueInlineModelSurfaces = 0x485d40;       // (entity): inline map models
 inline constexpr uint32_t kFindWorldLeaf = 0x486140;                  // (point) -> the world leaf holding it
 inline constexpr uint32_t kAddWorldToView = 0x4861b0;                 // (): also the visible bounds
@@ -184,6 +185,7 @@ inline constexpr uint32_t kTransformDynamicLights = 0x48eba0;         // (light 
 inline constexpr uint32_t kLoadSpriteModel = 0x491e40;                // (name) -> SpriteRecord*, 0 without its shader
 inline constexpr uint32_t kApplySurfaceFlagName = 0x491f20;           // (name, &bits A, &bits B)
 inline constexpr uint32_t kPrepareSkyGeometry = 0x492620;             // (height: float)
+inline constexpr uint32_t kBuildPatchGrid = 0x496500;                 // (width, height, subdivision: float, control points) -> GridSurface*
 // () -> int32, non-zero when the game module took the line. The image's address of it is not
 // known; the server's native is registered at this one.
 inline constexpr uint32_t kRunGameConsoleCommand = kRunGameConsoleCommandRoutine;
