@@ -8,9 +8,7 @@
 #include "engine/utilities/random/random.h"
 #include "modules/framework/module.h"
 
-namespace recomp::engine {
-
-using namespace world_surfaces;
+namespace recomp::engine::world_surfaces {
 
 namespace {
 
@@ -98,4 +96,4 @@ void LoadFogVolumes(CpuContext& c, uint32_t fogs, uint32_t brushes, uint32_t sid
   }
 }
 
-}  // namespace recomp::engine
+}  // namespace recomp::engine::world_surfaces

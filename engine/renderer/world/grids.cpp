@@ -8,9 +8,7 @@
 #include "engine/renderer/world/surfaces_internal.h"
 #include "modules/framework/module.h"
 
-namespace recomp::engine {
-
-using namespace world_surfaces;
+namespace recomp::engine::world_surfaces {
 
 namespace {
 
@@ -162,4 +160,4 @@ void ShareGridEdgeErrorsFromRows(CpuContext& c) {
   ret(c);
 }
 
-}  // namespace recomp::engine
+}  // namespace recomp::engine::world_surfaces

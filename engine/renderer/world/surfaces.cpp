@@ -12,9 +12,7 @@
 #include "modules/framework/module.h"
 #include "runtime/src/sys/stop.h"
 
-namespace recomp::engine {
-
-using namespace world_surfaces;
+namespace recomp::engine::world_surfaces {
 
 namespace {
 
@@ -368,13 +366,17 @@ void LoadWorldSurfaces(CpuContext& c, uint32_t surfaces, uint32_t vertexes, uint
   renderer_print(c, 0, kSurfaceCountsText, counts.faces, counts.patches, counts.soups, counts.flares);
 }
 
+}  // namespace recomp::engine::world_surfaces
+
+namespace recomp::engine {
+
 std::vector<DispatchEntry> renderer_world_surface_entries() {
   std::vector<DispatchEntry> out = {
       kGridRowHasMergedPoints, kGridColumnHasMergedPoints, kShareGridEdgeErrors, kLoadWorldSurfaces,
       kShaderForSurface,       kBuildFaceSurface,          kBuildTriangleSurface, kLoadSubmodels,
       kLoadNodesAndLeaves,     kSetNodeParent,             kLoadLeafSurfaceList,  kLoadFogVolumes,
   };
-  fw::add_raw<kShareGridEdgeErrorsRowsEntry, &ShareGridEdgeErrorsFromRows>(out);
+  fw::add_raw<kShareGridEdgeErrorsRowsEntry, &world_surfaces::ShareGridEdgeErrorsFromRows>(out);
   return out;
 }
 

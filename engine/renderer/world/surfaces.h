@@ -60,6 +60,9 @@ inline constexpr uint32_t kFlareBlock = 0x484c89;
 inline constexpr int32_t kMaxFacePoints = 64;
 inline constexpr int32_t kMaxPatchPoints = 1024;  // the loader's control-point buffer
 
+// The natives live in their own namespace so that their helpers never meet other files' in a
+// unity batch.
+namespace world_surfaces {
 uint32_t ShaderForSurface(CpuContext& c, int32_t shader_number, int32_t lightmap);
 void BuildFaceSurface(CpuContext& c, uint32_t record, uint32_t vertexes, uint32_t entry, uint32_t indexes);
 void BuildTriangleSurface(CpuContext& c, uint32_t record, uint32_t vertexes, uint32_t entry, uint32_t indexes);
@@ -74,19 +77,20 @@ void LoadNodesAndLeaves(CpuContext& c, uint32_t nodes, uint32_t leaves);
 void SetNodeParent(CpuContext& c, uint32_t node, uint32_t parent);
 void LoadSubmodels(CpuContext& c, uint32_t lump);
 void LoadFogVolumes(CpuContext& c, uint32_t fogs, uint32_t brushes, uint32_t sides);
+}  // namespace world_surfaces
 
-inline constexpr DispatchEntry kGridRowHasMergedPoints = c_entry<0x483320, &GridRowHasMergedPoints>;
-inline constexpr DispatchEntry kGridColumnHasMergedPoints = c_entry<0x4833b0, &GridColumnHasMergedPoints>;
-inline constexpr DispatchEntry kShareGridEdgeErrors = c_entry<0x4834a0, &ShareGridEdgeErrors>;
+inline constexpr DispatchEntry kGridRowHasMergedPoints = c_entry<0x483320, &world_surfaces::GridRowHasMergedPoints>;
+inline constexpr DispatchEntry kGridColumnHasMergedPoints = c_entry<0x4833b0, &world_surfaces::GridColumnHasMergedPoints>;
+inline constexpr DispatchEntry kShareGridEdgeErrors = c_entry<0x4834a0, &world_surfaces::ShareGridEdgeErrors>;
 inline constexpr uint32_t kShareGridEdgeErrorsRowsEntry = 0x48352b;
-inline constexpr DispatchEntry kLoadWorldSurfaces = c_entry<0x484850, &LoadWorldSurfaces>;
-inline constexpr DispatchEntry kShaderForSurface = c_entry<0x484de0, &ShaderForSurface>;
-inline constexpr DispatchEntry kBuildFaceSurface = c_entry<0x484e80, &BuildFaceSurface>;
-inline constexpr DispatchEntry kBuildTriangleSurface = c_entry<0x4851d0, &BuildTriangleSurface>;
-inline constexpr DispatchEntry kLoadSubmodels = c_entry<0x4855a0, &LoadSubmodels>;
-inline constexpr DispatchEntry kLoadNodesAndLeaves = c_entry<0x4856c0, &LoadNodesAndLeaves>;
-inline constexpr DispatchEntry kSetNodeParent = c_entry<0x485940, &SetNodeParent>;
-inline constexpr DispatchEntry kLoadLeafSurfaceList = c_entry<0x485980, &LoadLeafSurfaceList>;
-inline constexpr DispatchEntry kLoadFogVolumes = c_entry<0x485a00, &LoadFogVolumes>;
+inline constexpr DispatchEntry kLoadWorldSurfaces = c_entry<0x484850, &world_surfaces::LoadWorldSurfaces>;
+inline constexpr DispatchEntry kShaderForSurface = c_entry<0x484de0, &world_surfaces::ShaderForSurface>;
+inline constexpr DispatchEntry kBuildFaceSurface = c_entry<0x484e80, &world_surfaces::BuildFaceSurface>;
+inline constexpr DispatchEntry kBuildTriangleSurface = c_entry<0x4851d0, &world_surfaces::BuildTriangleSurface>;
+inline constexpr DispatchEntry kLoadSubmodels = c_entry<0x4855a0, &world_surfaces::LoadSubmodels>;
+inline constexpr DispatchEntry kLoadNodesAndLeaves = c_entry<0x4856c0, &world_surfaces::LoadNodesAndLeaves>;
+inline constexpr DispatchEntry kSetNodeParent = c_entry<0x485940, &world_surfaces::SetNodeParent>;
+inline constexpr DispatchEntry kLoadLeafSurfaceList = c_entry<0x485980, &world_surfaces::LoadLeafSurfaceList>;
+inline constexpr DispatchEntry kLoadFogVolumes = c_entry<0x485a00, &world_surfaces::LoadFogVolumes>;
 
 }  // namespace recomp::engine

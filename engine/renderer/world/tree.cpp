@@ -11,9 +11,7 @@
 #include "modules/framework/module.h"
 #include "modules/framework/text.h"
 
-namespace recomp::engine {
-
-using namespace world_surfaces;
+namespace recomp::engine::world_surfaces {
 
 namespace {
 
@@ -157,4 +155,4 @@ void LoadSubmodels(CpuContext& c, uint32_t lump) {
   }
 }
 
-}  // namespace recomp::engine
+}  // namespace recomp::engine::world_surfaces

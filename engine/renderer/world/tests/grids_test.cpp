@@ -7,7 +7,7 @@
 
 #include "engine/renderer/world/tests/surfaces_guest.h"
 
-namespace recomp::engine::testing {
+namespace recomp::engine::testing::world_surface_tests {
 namespace {
 
 struct Grids : SurfaceGuest, ::testing::Test {
@@ -134,4 +134,4 @@ TEST_F(Grids, InnerEntryRunsTheRestOfTheRoutineOnItsFrame) {
 }
 
 }  // namespace
-}  // namespace recomp::engine::testing
+}  // namespace recomp::engine::testing::world_surface_tests

@@ -23,7 +23,7 @@
 #include "engine/utilities/maths/maths.h"
 #include "modules/framework/byteorder.h"
 
-namespace recomp::engine::testing {
+namespace recomp::engine::testing::world_surface_tests {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -195,4 +195,4 @@ class SurfaceGuest : public DisplayGuest {
   std::vector<int32_t> level_sizes;
 };
 
-}  // namespace recomp::engine::testing
+}  // namespace recomp::engine::testing::world_surface_tests

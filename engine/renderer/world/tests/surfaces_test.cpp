@@ -9,7 +9,7 @@
 
 #include "engine/renderer/world/tests/surfaces_guest.h"
 
-namespace recomp::engine::testing {
+namespace recomp::engine::testing::world_surface_tests {
 namespace {
 
 constexpr uint32_t kSkippedFlag = 0x80;
@@ -310,4 +310,4 @@ TEST_F(SurfaceLump, DamagedLumpsAreRefused) {
 }
 
 }  // namespace
-}  // namespace recomp::engine::testing
+}  // namespace recomp::engine::testing::world_surface_tests

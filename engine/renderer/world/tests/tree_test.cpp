@@ -7,7 +7,7 @@
 
 #include "engine/renderer/world/tests/surfaces_guest.h"
 
-namespace recomp::engine::testing {
+namespace recomp::engine::testing::world_surface_tests {
 namespace {
 
 struct Node {
@@ -283,4 +283,4 @@ TEST_F(Fogs, EmptyLumpAndDamagedRecords) {
 }
 
 }  // namespace
-}  // namespace recomp::engine::testing
+}  // namespace recomp::engine::testing::world_surface_tests
