@@ -174,6 +174,7 @@ inline constexpr uint32_t kSetBatchTexCoords = 0x4808a0;              // (s, t: 
 inline constexpr uint32_t kDrawNumberAtPoint = 0x4808c0;              // (point, value, size, red, green, blue: floats; decimals)
 inline constexpr uint32_t kQueueVertexStrips = 0x480fd0;              // ()
 inline constexpr uint32_t kSetUp2DView = 0x482340;                    // (x, y, width, height: ints; left, right, bottom, top, near, far: floats)
+inline constexpr uint32_t kShiftLightingColor = 0x484720;             // (in colour, out colour): 4 bytes each, may be one
 inline constexpr uint32_t kQueueInlineModelSurfaces = 0x485d40;       // (entity): inline map models
 inline constexpr uint32_t kFindWorldLeaf = 0x486140;                  // (point) -> the world leaf holding it
 inline constexpr uint32_t kAddWorldToView = 0x4861b0;                 // (): also the visible bounds
@@ -229,6 +230,7 @@ inline constexpr uint32_t kRotateCoords = 0x495560;                   // (speed:
 inline constexpr uint32_t kRoundFloatToInt = 0x496210;                // (float) -> int32 in the current rounding mode
 inline constexpr uint32_t kComputeHighlightAlpha = 0x496230;          // (colours, scale: float, &light position)
 inline constexpr uint32_t kLightVerticesFromEntity = 0x4963c0;        // (colours)
+inline constexpr uint32_t kBuildPatchGrid = 0x496500;                 // (width, height, subdivision: float, control points) -> GridSurface*
 inline constexpr uint32_t kObjectArrayClearStorage = 0x49a160;        // (): ObjectArray in ECX; frees its storage, zeroes it
 // The image lookup reaches the effect textures by address: the back end builds on the images.
 // () -> int32, non-zero when the game module took the line. The image's address of it is not

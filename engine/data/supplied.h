@@ -221,6 +221,8 @@ enum class Supplied : uint32_t {
   ShaderTooManyStages,  // developer print: shader name
   // render models (engine/renderer/models)
   ModelFileDamaged,  // developer print: model name
+  // world surfaces (engine/renderer/world)
+  WorldNoRenderModel,  // ReportError 1: map name
   Count
 };
 
@@ -601,6 +603,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::RelayLoginTooLong, text("relay user name and password too long together\n")},
     {Supplied::ShaderTooManyStages, text("WARNING: more than eight stages in shader %s\n")},
     {Supplied::ModelFileDamaged, text("%s: damaged model file, level refused\n")},
+    {Supplied::WorldNoRenderModel, text("%s: no render model left for a submodel\n")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

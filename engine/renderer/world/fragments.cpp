@@ -3,6 +3,7 @@
 #include "engine/framework/profile.h"
 #include "engine/renderer/world/walk.h"
 #include "engine/renderer/world/walk_internal.h"
+#include "engine/utilities/maths/maths.h"
 #include "engine/services.h"
 #include "modules/framework/math.h"
 
