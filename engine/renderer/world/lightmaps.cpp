@@ -9,8 +9,7 @@
 
 namespace recomp::engine {
 
-using namespace world_load;
-
+namespace world_load {
 namespace {
 
 using Crt = crt::api<crt::EngineCrt>;
@@ -26,8 +25,10 @@ uint8_t low_byte_of_truncated(CpuContext& c, double v) {
 double as_float(double v) { return static_cast<double>(static_cast<float>(v)); }
 
 }  // namespace
+}  // namespace world_load
 
 void ShiftLightingColor(CpuContext& c, uint32_t in, uint32_t out) {
+  using namespace world_load;
   const uint32_t shift =
       static_cast<uint32_t>(variable_integer(c, kMapOverbrightVariable) - word(c, kOverbrightBits)) & 31;
   auto shifted = [&](uint32_t k) { return static_cast<int32_t>(static_cast<uint32_t>(r8(c, in + k)) << shift); };
@@ -49,6 +50,7 @@ void ShiftLightingColor(CpuContext& c, uint32_t in, uint32_t out) {
 }
 
 void HsvToRgb(CpuContext& c, float hue, float saturation, float value, uint32_t out) {
+  using namespace world_load;
   const double h = as_float(static_cast<double>(hue) * ldf(c, kHueScale));
   const auto i = static_cast<int32_t>(x87_truncate_to_int64(c, Crt::floor(c, h)));
   const double f = as_float(h - i);

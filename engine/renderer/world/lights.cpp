@@ -3,8 +3,7 @@
 
 namespace recomp::engine {
 
-using namespace world_load;
-
+namespace world_load {
 namespace {
 
 int32_t leaf_count(CpuContext& c) {
@@ -17,8 +16,10 @@ uint32_t first_leaf(CpuContext& c) {
 }
 
 }  // namespace
+}  // namespace world_load
 
 void LoadMapLights(CpuContext& c, uint32_t lump) {
+  using namespace world_load;
   const auto length = static_cast<uint32_t>(lump_length(c, lump));
   if (length % MapLightRecord::kSize != 0) lump_error(c, "LoadMapLights", kMapLightLumpSizeFormat);
   const uint32_t count = length / MapLightRecord::kSize;
@@ -46,6 +47,7 @@ void LoadMapLights(CpuContext& c, uint32_t lump) {
 }
 
 void LoadLeafLightLists(CpuContext& c, uint32_t lump) {
+  using namespace world_load;
   const int32_t length = lump_length(c, lump);
   if ((length & 3) != 0) lump_error(c, "LoadLeafLightLists", kLeafLightLumpSizeFormat);
   uint32_t words = static_cast<uint32_t>(length) >> 2;

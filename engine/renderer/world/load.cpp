@@ -12,8 +12,7 @@
 
 namespace recomp::engine {
 
-using namespace world_load;
-
+namespace world_load {
 namespace {
 
 // LoadLevelGeometry's frame: 65,840 bytes, as the guest's stack probe reserved.
@@ -123,17 +122,21 @@ void load_planes(CpuContext& c, uint32_t lump) {
 }
 
 }  // namespace
+}  // namespace world_load
 
 uint32_t SetExternalVisData(CpuContext& c, uint32_t rows) {
   w32(c, kExternalVisData, rows);
   return rows;
 }
 
-void ReadLump(CpuContext& c, int32_t handle, uint32_t entry, uint32_t data) { read_lump(c, handle, entry, data); }
+void ReadLump(CpuContext& c, int32_t handle, uint32_t entry, uint32_t data) {
+  world_load::read_lump(c, handle, entry, data);
+}
 
-void FreeLump(CpuContext& c, uint32_t data) { release(c, data); }
+void FreeLump(CpuContext& c, uint32_t data) { world_load::release(c, data); }
 
 void LoadLevelGeometry(CpuContext& c, uint32_t name) {
+  using namespace world_load;
   Local locals(c, frame::kSize);
   const uint32_t base = locals.address();
   const uint32_t first = base + frame::kFirst, second = base + frame::kSecond, third = base + frame::kThird;

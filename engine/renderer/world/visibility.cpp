@@ -7,16 +7,17 @@
 
 namespace recomp::engine {
 
-using namespace world_load;
-
+namespace world_load {
 namespace {
 
 using Crt = crt::api<crt::EngineCrt>;
 constexpr uint32_t kVisibilityHead = 8;
 
 }  // namespace
+}  // namespace world_load
 
 void LoadVisibility(CpuContext& c, uint32_t lump) {
+  using namespace world_load;
   const uint32_t all_visible_bytes = static_cast<uint32_t>(word(c, kWorld + WorldRecord::kClusterCount) + 63) & ~63u;
   const uint32_t all_visible = level_memory(c, all_visible_bytes);
   if (all_visible_bytes != 0) std::memset(guest_span(c, all_visible, all_visible_bytes), 0xff, all_visible_bytes);
@@ -44,6 +45,7 @@ void LoadVisibility(CpuContext& c, uint32_t lump) {
 }
 
 void LoadLightGrid(CpuContext& c, uint32_t lump) {
+  using namespace world_load;
   const uint32_t size = kWorld + WorldRecord::kLightGridSize;
   for (uint32_t j = 0; j < 3; ++j) {
     stf(c, size + 4 * j, kLightGridCell[j]);
@@ -62,7 +64,7 @@ void LoadLightGrid(CpuContext& c, uint32_t lump) {
     return;
   }
   int64_t count = 1;
-  int32_t wrapped = 1;
+  uint32_t wrapped = 1;
   for (uint32_t j = 0; j < 3; ++j) {
     const double cell = ldf(c, size + 4 * j);
     const uint32_t origin = kWorld + WorldRecord::kLightGridOrigin + 4 * j;
@@ -71,12 +73,12 @@ void LoadLightGrid(CpuContext& c, uint32_t lump) {
     const auto points = static_cast<int32_t>(x87_truncate_to_int64(c, (top - ldf(c, origin)) / cell + 1.0));
     w32(c, kWorld + WorldRecord::kLightGridBounds + 4 * j, static_cast<uint32_t>(points));
     count *= points;
-    wrapped *= points;
+    wrapped *= static_cast<uint32_t>(points);
   }
   // The engine compared a 32-bit product that can wrap to the lump's size and then converted
   // that many points: the size is compared with the whole product.
   if (count * LightGridPoint::kSize != length) {
-    if (static_cast<int32_t>(static_cast<uint32_t>(wrapped) * LightGridPoint::kSize) == length)
+    if (static_cast<int32_t>(wrapped * LightGridPoint::kSize) == length)
       note_mended("LoadLightGrid", "a grid whose point count wraps: no light grid");
     no_grid();
     return;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/renderer/images/images.h"
@@ -47,6 +48,23 @@ std::vector<std::string> expected_box_log(const MapWriter& m) {
   out.push_back("parse");
   out.push_back("close");
   return out;
+}
+
+TEST(MapWriterFiles, BoxRoomHoldsWhatItSays) {
+  const MapWriter m = box_room();
+  const std::vector<std::tuple<uint32_t, size_t, int32_t>> lumps = {
+      {0, 76, BoxRoom::kShaders},       {1, 16, BoxRoom::kPlanes},    {2, 49152, BoxRoom::kLightmaps},
+      {3, 108, BoxRoom::kSurfaces},     {4, 44, BoxRoom::kVertexes},  {5, 4, BoxRoom::kIndexes},
+      {7, 4, BoxRoom::kLeafSurfaces},   {8, 48, BoxRoom::kLeaves},    {9, 36, BoxRoom::kNodes},
+      {12, 72, BoxRoom::kFogs},         {13, 40, BoxRoom::kSubmodels}, {16, 8, BoxRoom::kGridPoints},
+      {17, 56, BoxRoom::kLights}};
+  for (const auto& [lump, size, count] : lumps) EXPECT_EQ(m.lumps[lump].size(), size * count) << lump;
+  const MapBytes file = m.bytes();
+  for (uint32_t k = 0; k < MapWriter::kLumpCount; ++k) {
+    const auto [offset, length] = m.entry(k);
+    ASSERT_LE(static_cast<size_t>(offset + length), file.size()) << k;
+    EXPECT_TRUE(std::equal(m.lumps[k].begin(), m.lumps[k].end(), file.begin() + offset)) << k;
+  }
 }
 
 TEST(LevelLoad, BoxRoomFillsTheWorldRecord) {
@@ -321,6 +339,7 @@ TEST(Lightmaps, FalseColourOfABlackLightmap) {
   ASSERT_EQ(t.uploads.size(), 1u);
   for (size_t k = 0; k < t.uploads[0].size(); k += 4)
     ASSERT_EQ(MapBytes(t.uploads[0].begin() + k, t.uploads[0].begin() + k + 4), (MapBytes{127, 0, 0, 255})) << k;
+  ASSERT_FALSE(t.prints.empty());
   ASSERT_EQ(t.printed().front(), kBrightestLightmapFormat);
   EXPECT_EQ(t.prints.front(), (Print{0, kBrightestLightmapFormat, {0}}));
 }
@@ -332,6 +351,7 @@ TEST(Lightmaps, FalseColourBrightestValue) {
   MapWriter m;
   m.lightmap([](uint32_t k) { return std::array<uint8_t, 3>{0, static_cast<uint8_t>(k == 5 ? 102 : 0), 0}; });
   t.load_map(m);
+  ASSERT_FALSE(t.prints.empty());
   ASSERT_EQ(t.printed().front(), kBrightestLightmapFormat);
   EXPECT_EQ(t.prints.front().args[0], 51u);
 }

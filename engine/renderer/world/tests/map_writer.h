@@ -267,7 +267,7 @@ struct MapWriter {
 // - leaf light lists: leaf 0 (0, 2), leaf 1 (1, 2).
 struct BoxRoom {
   static constexpr int32_t kShaders = 3, kPlanes = 13, kLightmaps = 2, kSurfaces = 10, kVertexes = 40,
-                           kIndexes = 42, kLeafSurfaces = 14, kLeaves = 2, kNodes = 1, kFogs = 1, kSubmodels = 2,
+                           kIndexes = 45, kLeafSurfaces = 14, kLeaves = 2, kNodes = 1, kFogs = 1, kSubmodels = 2,
                            kGridPoints = 9, kLights = 3;
 };
 
