@@ -53,6 +53,7 @@ class LoadGuest : public DisplayGuest {
   };
   std::map<std::string, std::vector<Handed>> handed;
   bool pointer_set_at_parse = false;
+  bool keep_bytes = true;  // the loader stand-ins copy what they are handed
 
   LoadGuest() {
     g.call_c<void>(static_cast<uint32_t>(fw::kInitByteOrder<EngineFw>.address));
@@ -224,7 +225,7 @@ class LoadGuest : public DisplayGuest {
         const uint32_t buffer = r32(cx, data + LumpData::kBuffer);
         const auto length = static_cast<int32_t>(r32(cx, data + LumpData::kLength));
         MapBytes bytes;
-        if (buffer != 0 && length > 0) {
+        if (keep_bytes && buffer != 0 && length > 0) {
           const uint8_t* p = guest_span(cx, buffer, static_cast<uint32_t>(length));
           bytes.assign(p, p + length);
         }
@@ -245,11 +246,8 @@ class LoadGuest : public DisplayGuest {
     const int32_t inner = nodes.length / 36, leaf_count = leaves.length / 48;
     tree(inner, leaf_count);
     int32_t clusters = 0;
-    for (int32_t k = 0; k < leaf_count; ++k) {
-      int32_t cluster;
-      std::memcpy(&cluster, leaves.bytes.data() + 48 * k, 4);
-      clusters = std::max(clusters, cluster + 1);
-    }
+    for (int32_t k = 0; k < leaf_count; ++k)
+      clusters = std::max(clusters, static_cast<int32_t>(r32(cx, leaves.buffer + 48 * static_cast<uint32_t>(k))) + 1);
     w32(cx, kWorld + WorldRecord::kClusterCount, static_cast<uint32_t>(clusters));
   }
 
@@ -260,7 +258,7 @@ class LoadGuest : public DisplayGuest {
     const uint32_t array = level_block(Submodel::kSize * static_cast<uint32_t>(n));
     for (int32_t k = 0; k < n; ++k)
       std::memcpy(guest_span(cx, array + Submodel::kSize * static_cast<uint32_t>(k), 24),
-                  lump.bytes.data() + 40 * k, 24);
+                  guest_span(cx, lump.buffer + 40 * static_cast<uint32_t>(k), 24), 24);
     w32(cx, kWorld + WorldRecord::kSubmodels, array);
   }
 

@@ -525,6 +525,23 @@ TEST(LevelLoad, ASeekFailureIsReported) {
   EXPECT_EQ(t.word(kWorldPointer), 0u);
 }
 
+TEST(LevelLoad, FreeLumpReleasesOnlyARecordWithABuffer) {
+  LoadGuest t;
+  const int32_t blocks = t.g.file_blocks();
+  const uint32_t empty = t.g.alloc(LumpData::kSize);
+  t.g.words(empty, {0, 5});
+  t.g.call_c<void>(static_cast<uint32_t>(kFreeLump.address), empty);
+  EXPECT_EQ(t.word(empty + LumpData::kLength), 5u) << "a record without a buffer is left as it is";
+
+  const uint32_t held = t.g.alloc(LumpData::kSize);
+  t.g.words(held, {t.g.call_c<uint32_t>(static_cast<uint32_t>(kAllocateFileMemory.address), 16u), 16});
+  EXPECT_EQ(t.g.file_blocks(), blocks + 1);
+  t.g.call_c<void>(static_cast<uint32_t>(kFreeLump.address), held);
+  EXPECT_EQ(t.g.file_blocks(), blocks);
+  EXPECT_EQ(t.word(held + LumpData::kBuffer), 0u);
+  EXPECT_EQ(t.word(held + LumpData::kLength), 0u);
+}
+
 // Damaged files: each refused with the lump report naming the map, before anything is written
 // outside an array.
 struct DamageCase {
