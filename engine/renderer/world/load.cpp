@@ -1,6 +1,5 @@
 // The level's map file: the header, the lump reads in their fixed order, the shader entries and
 // planes, and the hand-over of every other lump to its loader.
-#include <algorithm>
 #include <cstring>
 
 #include "engine/renderer/world/load_internal.h"
@@ -53,7 +52,7 @@ void read_lump(CpuContext& c, int32_t handle, uint32_t entry, uint32_t data) {
   call_renderer_import<int32_t>(c, renderer_import::kReadFromFile, buffer, length, handle);
 }
 
-// The driver's own release of the second and third records: only a record that holds a buffer.
+// FreeLump's steps, which the driver also writes out for lumps 0 to 2 and the vertex and index lumps.
 void release(CpuContext& c, uint32_t data) {
   const uint32_t buffer = r32(c, data + LumpData::kBuffer);
   if (buffer == 0) return;
