@@ -3,6 +3,7 @@
 // header, twenty lumps laid out one after the other in lump order. Damaged files come from
 // `entry_override` (a lump's header entry written as given) and from the lump bytes themselves.
 // box_room() is one small level with every lump the renderer reads.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
