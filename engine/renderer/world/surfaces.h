@@ -7,16 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/renderer/world/load.h"
 #include "engine/renderer/world/world.h"
 #include "runtime/src/cpu/abi.h"
 
 namespace recomp::engine {
-
-// The {bytes, length} pair a loader gets for each lump (the length signed, in bytes).
-struct LumpSpan {
-  static constexpr uint32_t kBytes = 0;
-  static constexpr uint32_t kLength = 4;
-};
 
 // A surface of a map fog lump (12), of the brush lump (11) and of the brush side lump (10), and
 // the records of the node (9), leaf (8) and submodel (13) lumps: only the fields read.

@@ -37,8 +37,8 @@ inline int32_t variable_integer(CpuContext& c, uint32_t cell) {
 }
 inline double variable_float(CpuContext& c, uint32_t cell) { return ldf(c, r32(c, cell) + ConsoleVariable::kFloat); }
 
-inline uint32_t lump_bytes(CpuContext& c, uint32_t lump) { return r32(c, lump + LumpSpan::kBytes); }
-inline uint32_t lump_length(CpuContext& c, uint32_t lump) { return r32(c, lump + LumpSpan::kLength); }
+inline uint32_t lump_bytes(CpuContext& c, uint32_t lump) { return r32(c, lump + LumpData::kBuffer); }
+inline uint32_t lump_length(CpuContext& c, uint32_t lump) { return r32(c, lump + LumpData::kLength); }
 
 // A lump whose length is not whole records: the shared lump text with the map's name.
 [[noreturn]] inline void lump_error(CpuContext& c, const char* routine) {
