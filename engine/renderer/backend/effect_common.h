@@ -15,7 +15,7 @@ using fw::ObjectArray;
 
 // The engine image's constants as the effect code uses them.
 inline constexpr uint32_t kRandScale = kRandomPhaseScale;  // float: rand() to 0..1
-inline constexpr uint32_t kHalf = kLowestGamma;            // float: the bend fraction, the half of dt^2
+inline constexpr uint32_t kHalf = kFloatHalf;            // float: the bend fraction, the half of dt^2
 inline constexpr uint32_t kPixelOffset = kRoundingAddend;  // double: added before rasterising; a re-aim's offset
 
 // The C runtime's _ftol as the code keeps it: the low word of the 64-bit truncation.

@@ -40,7 +40,7 @@ void BuildLightTables(CpuContext& c) {
   if (variable_float(c, kIntensityVariable) <= one)
     call_renderer_import(c, renderer_import::kSetConsoleVariable, kIntensityVariableName, kOneText);
   const double asked = variable_float(c, kGammaVariable);
-  if (asked < ldf(c, kLowestGamma)) {
+  if (asked < ldf(c, kFloatHalf)) {
     call_renderer_import(c, renderer_import::kSetConsoleVariable, kGammaVariableName, kGammaTooLowText);
   } else if (asked > ldf(c, kHighestGamma)) {
     call_renderer_import(c, renderer_import::kSetConsoleVariable, kGammaVariableName, kGammaTooHighText);

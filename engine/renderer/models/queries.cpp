@@ -10,7 +10,7 @@ namespace {
 
 using namespace models;
 
-constexpr uint32_t kSpriteSizeFactor = kLowestGamma;  // the same float of the image
+constexpr uint32_t kSpriteSizeFactor = kFloatHalf;  // the same float of the image
 constexpr uint32_t kNoDataRadius = kFloatZero;
 
 // SpriteRecord fields (owned by the scene-building code that makes sprites).

@@ -42,7 +42,7 @@ void ReleaseLevelModels(CpuContext& c, uint32_t config) {
   std::copy(from, from + RenderConfig::kSize, guest_span(c, config, RenderConfig::kSize));
   w32(c, kRegistrationActive, 1);
   w32(c, kRegistrationSequence, r32(c, kRegistrationSequence) + 1);
-  w32(c, kFrontEndCounter, 0xffffffffu);
+  w32(c, kViewCluster, 0xffffffffu);
   call_c(c, service::kResetSceneBuilderPool);
   call_c(c, service::kStartSceneList);
   call_c(c, service::kResetShaderTable);

@@ -172,7 +172,7 @@ void ReportFrameCounters(CpuContext& c) {
       renderer_print(c, 0, kCullSecondFormat, fe(6), fe(7), fe(8), fe(9), fe(10), fe(11));
       break;
     case 3:
-      renderer_print(c, 0, kExtraCounterFormat, word(c, kFrontEndCounter));
+      renderer_print(c, 0, kExtraCounterFormat, word(c, kViewCluster));
       break;
     case 4:
       if (be(7) != 0) {

@@ -75,7 +75,7 @@ void ClipPolygonToFragment(CpuContext& c, int32_t count, uint32_t sets, int32_t 
                             ldf(c, p + 4) * ldf(c, normal + 4) - distance;
         d[j] = static_cast<float>(dist);
         // The front threshold is the image constant that also bounds the gamma variable.
-        side[j] = dist > ldf(c, kLowestGamma) ? kFront : dist < ldf(c, kClipBackThreshold) ? kBack : kOn;
+        side[j] = dist > ldf(c, kFloatHalf) ? kFront : dist < ldf(c, kClipBackThreshold) ? kBack : kOn;
         fronts += side[j] == kFront;
         backs += side[j] == kBack;
       }

@@ -164,7 +164,7 @@ int32_t FindSphereFogIndex(CpuContext& c, uint32_t centre, float radius) {
   const auto count = static_cast<int32_t>(r32(c, world + WorldRecord::kFogCount));
   if (count <= 1) return 0;
   if (r32(c, kPortalCameraPass) != 0) return 0;
-  constexpr uint32_t kFogRadiusScale = kLowestGamma;  // the same image float
+  constexpr uint32_t kFogRadiusScale = kFloatHalf;  // the same image float
   const double r = model_drawing::rounded(static_cast<double>(radius) * ldf(c, kFogRadiusScale));
   const double point[3] = {ldf(c, centre), ldf(c, centre + 4), model_drawing::rounded(ldf(c, centre + 8) + r)};
   const uint32_t fogs = r32(c, world + WorldRecord::kFogs);

@@ -143,7 +143,7 @@ void load_patch(CpuContext& c, uint32_t record, uint32_t vertexes, uint32_t vert
   w32(c, entry + SurfaceTableEntry::kData, grid);
 
   // The level-of-detail group is the box the map gives the patch.
-  const double half = ldf(c, kLowestGamma);  // 0.5
+  const double half = ldf(c, kFloatHalf);  // 0.5
   for (uint32_t k = 0; k < 3; ++k) {
     const double a = read_little_float(c, record + MapSurfaceRecord::kVectorA + 4 * k);
     const double b = read_little_float(c, record + MapSurfaceRecord::kVectorB + 4 * k);
@@ -279,7 +279,7 @@ void BuildTriangleSurface(CpuContext& c, uint32_t record, uint32_t vertexes, uin
     shift_vertex_colour(c, from + DrawVertex::kColor, to + DrawVertex::kColor);
   }
 
-  const double half = ldf(c, kLowestGamma);  // 0.5
+  const double half = ldf(c, kFloatHalf);  // 0.5
   Local diagonal(c, 12);
   for (uint32_t k = 0; k < 3; ++k) {
     const double low = ldf(c, mins + 4 * k);

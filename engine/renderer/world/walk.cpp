@@ -95,7 +95,7 @@ void mark_visible_nodes(CpuContext& c) {
   const int32_t cluster = word(c, n + WorldNode::kCluster);
 
   const uint32_t show = r32(c, kShowClusterVariable);
-  if (cluster == word(c, kFrontEndCounter) && r32(c, kSceneAreaMaskChanged) == 0 &&
+  if (cluster == word(c, kViewCluster) && r32(c, kSceneAreaMaskChanged) == 0 &&
       r32(c, show + ConsoleVariable::kModified) == 0)
     return;
   if (r32(c, show + ConsoleVariable::kModified) != 0 || variable_integer(c, kShowClusterVariable) != 0) {
@@ -105,7 +105,7 @@ void mark_visible_nodes(CpuContext& c) {
   }
   const uint32_t stamp = r32(c, kNodeMarkStamp) + 1;
   w32(c, kNodeMarkStamp, stamp);
-  w32(c, kFrontEndCounter, static_cast<uint32_t>(cluster));
+  w32(c, kViewCluster, static_cast<uint32_t>(cluster));
 
   const uint32_t nodes = r32(c, world + WorldRecord::kNodes);
   const int32_t node_count = word(c, world + WorldRecord::kNodeCount);

@@ -37,7 +37,7 @@ class EffectGuest : public DisplayGuest {
 
   EffectGuest() {
     g.f32(kRandomPhaseScale, 1.0f / 32768.0f);
-    g.f32(kLowestGamma, 0.5f);
+    g.f32(kFloatHalf, 0.5f);
     g.f64(kRoundingAddend, 0.5);
     g.f64(kParticleSideTurn, std::numbers::pi / 2);
     g.text(kEffectTextureExtension, ".fxt");

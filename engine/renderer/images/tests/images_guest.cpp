@@ -162,7 +162,7 @@ ImagesGuest::ImagesGuest() {
   f32(kByteToFraction, 1.0f / 255.0f);
   f64(kFractionToByte, 255.0);
   f64(kRoundingAddend, 0.5);
-  f32(kLowestGamma, 0.5f);
+  f32(kFloatHalf, 0.5f);
   f32(kHighestGamma, 3.0f);
 
   text(kNoCompressionPrefix, "plain_rgb/");

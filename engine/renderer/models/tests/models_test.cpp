@@ -509,7 +509,7 @@ TEST_F(Models, SpritesAndDefinitions) {
   d.g.f32(sprite, 32.0f);
   d.g.f32(sprite + 4, 16.0f);
   d.g.f32(sprite + 16, 1.0f);
-  d.g.f32(kLowestGamma, 0.5f);
+  d.g.f32(kFloatHalf, 0.5f);
   const int32_t h = load("glow.SPR");
   EXPECT_EQ(field(h, RenderModel::kType), 6u);
   EXPECT_EQ(loads(), 0u);
@@ -564,7 +564,7 @@ TEST_F(Models, RegistrationCycle) {
                                                   "StartSceneList", "ResetShaderTable", "RegisterSceneBuilderMedia"}));
   EXPECT_EQ(d.word(kRegistrationSequence), 8u);
   EXPECT_EQ(d.word(kRegistrationActive), 1u);
-  EXPECT_EQ(d.word(kFrontEndCounter), 0xffffffffu);
+  EXPECT_EQ(d.word(kViewCluster), 0xffffffffu);
   EXPECT_EQ(d.word(kRendererRegistered), 1u);
   EXPECT_EQ(r8(d.c, record(mesh)), 0);
   EXPECT_EQ(field(def, RenderModel::kType), 5u);

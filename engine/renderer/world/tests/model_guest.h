@@ -94,7 +94,7 @@ class ModelGuest : public EngineGuest, public ::testing::Test {
     f32(kBoneRotationScale, 1.0f / 16384.0f);
     f32(kBonePositionScale, 1.0f / 64.0f);
     f32(kLodScaleLimit, 20.0f);
-    f32(kLowestGamma, 1.0f);
+    f32(kFloatHalf, 1.0f);
     f32(kDetailTextHeight, 8.0f);
     f32(kDetailPlaceFactor1, 0.1f);
     f32(kDetailPlaceFactor2, 0.01f);

@@ -80,7 +80,7 @@ TEST_F(Collect, StopsAtTheCapacityWithoutTouchingTheRest) {
 class Fragments : public WalkGuest {
  public:
   void SetUp() override {
-    f32(kLowestGamma, 0.1f);  // a clipped point is in front above it
+    f32(kFloatHalf, 0.1f);  // a clipped point is in front above it
     f32(kClipBackThreshold, -0.1f);
     f32(kRampRows, 32.0f);  // the near cap before the polygon
     f64(kFaceFacing, -0.5);

@@ -119,7 +119,7 @@ class SurfaceGuest : public DisplayGuest {
     set(kHardwareType, 0);
     set(kLightmapCount, 2);
     set(kOverbrightBits, 0);
-    g.f32(kLowestGamma, 0.5f);
+    g.f32(kFloatHalf, 0.5f);
     g.f64(kGridPointTolerance, 0.1);
     g.f32(kPatchSubdivisionScale, 0.25f);
     g.words(kSurfaceKindJumpTable, {kPlanarFaceBlock, kPatchBlock, kTriangleSoupBlock, kFlareBlock});

@@ -242,7 +242,7 @@ class WalkGuest : public EngineGuest, public ::testing::Test {
     w32(c, all, 0xFFFFFFFF);
     w32(c, w.record + WorldRecord::kNoVisibility, all);
     w32(c, kWorldPointer, w.record);
-    w32(c, kFrontEndCounter, 0xFFFFFFFF);  // the view cluster of no rebuild yet
+    w32(c, kViewCluster, 0xFFFFFFFF);  // the view cluster of no rebuild yet
     return w;
   }
   void leaf(uint32_t node, uint32_t parent, int32_t cluster, int32_t area, std::array<float, 3> mins,

@@ -192,7 +192,7 @@ TEST_F(WorldWalk, QueuesTheLeavesTheViewClusterSees) {
   view();
   EXPECT_EQ(queued_surfaces(), std::vector<uint32_t>{front_surface});
   EXPECT_EQ(r32(c, kCurrentEntitySortBits), 0x3FE000u);
-  EXPECT_EQ(r32(c, kFrontEndCounter), 0u);
+  EXPECT_EQ(r32(c, kViewCluster), 0u);
   EXPECT_EQ(counter(world_counter::kLeafVisits), 1u);
   EXPECT_EQ(r32(c, kSkyNode), w.front);
   // The visible box is the reached leaf's.
@@ -236,7 +236,7 @@ TEST_F(WorldWalk, ViewsWithoutAClusterOrVisibilityMarkEverything) {
   for (int k = 0; k < 2; ++k) {
     if (k == 0) {
       w32(c, w.front + WorldNode::kCluster, 0xFFFFFFFF);
-      w32(c, kFrontEndCounter, 7);
+      w32(c, kViewCluster, 7);
     }
     if (k == 1) {
       w32(c, w.front + WorldNode::kCluster, 0);
@@ -265,7 +265,7 @@ TEST_F(WorldWalk, ASurfaceInTwoVisibleLeavesIsQueuedOncePerView) {
 TEST_F(WorldWalk, APointOnTheSplittingPlaneIsBehindIt) {
   vec(kViewPvsOrigin, 0, 5, 5);
   view();
-  EXPECT_EQ(r32(c, kFrontEndCounter), 1u);
+  EXPECT_EQ(r32(c, kViewCluster), 1u);
 }
 
 TEST_F(WorldWalk, DrawWorldOffOrANoWorldSceneChangesNothing) {
