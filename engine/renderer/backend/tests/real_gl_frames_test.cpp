@@ -104,7 +104,7 @@ const std::string kEffectFile =
 
 void effect_constants(EngineGuest& g) {
   g.f32(kRandomPhaseScale, 1.0f / 32768.0f);
-  g.f32(kLowestGamma, 0.5f);
+  g.f32(kFloatHalf, 0.5f);
   g.f64(kRoundingAddend, 0.5);
   g.f64(kParticleSideTurn, std::numbers::pi / 2);
   g.f32(kMillisecondsToSeconds, 0.001f);
