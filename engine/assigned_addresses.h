@@ -30,6 +30,6 @@ inline constexpr uint32_t kRendererInfoCommandRoutine = 0xD00000A0;    // a comm
 // engine/platform/sockets: 0xD0000500-0xD00005F0; engine/renderer/shaders: 0xD0000600-0xD00006F0;
 // engine/renderer/shader_registry: 0xD0000700-0xD00007F0; engine/renderer/scene: 0xD0000800-0xD00008F0;
 // engine/renderer/models: 0xD0000900-0xD00009F0; engine/renderer/backend: 0xD0000A00-0xD0000AF0;
-// engine/renderer/world: 0xD0000B00-0xD0000BF0.
+// engine/renderer/world: 0xD0000B00-0xD0000BF0; engine/renderer/scene_entities: 0xD0000C00-0xD0000CF0.
 
 }  // namespace recomp::engine

@@ -30,6 +30,7 @@
 #include "engine/renderer/scene/scene.h"
 #include "engine/renderer/backend/backend.h"
 #include "engine/renderer/world/world.h"
+#include "engine/renderer/scene_entities/scene_entities.h"
 #include "engine/utilities/delta/delta.h"
 #include "engine/utilities/lexer/lexer.h"
 #include "engine/utilities/maths/maths.h"
@@ -81,6 +82,7 @@ std::vector<DispatchEntry> engine_entries() {
   fw::append(out, renderer_scene_entries());
   fw::append(out, renderer_backend_entries());
   fw::append(out, renderer_world_entries());
+  fw::append(out, renderer_scene_entities_entries());
   return out;
 }
 

@@ -1,0 +1,7 @@
+#include "engine/renderer/scene_entities/scene_entities.h"
+
+namespace recomp::engine {
+
+std::vector<DispatchEntry> renderer_scene_entities_shadow_entries() { return {}; }
+
+}  // namespace recomp::engine
