@@ -1,13 +1,15 @@
 // The world's GL-facing routines on a real GL context (the runtime's served Windows and GL
 // functions on a window, Mesa's software GL): the hardware gamma ramp through the served gamma
-// functions, and a bone-weighted mesh tessellated into the batch and flushed, read back from the
-// presented frame.
+// functions, a bone-weighted mesh tessellated into the batch and flushed, and the loaded box room
+// walked and drawn from inside, each read back from the presented frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,9 +25,17 @@
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/models/models.h"
 #include "engine/renderer/scene/scene.h"
+#include "engine/core/variables/console_variable.h"
+#include "engine/renderer/interface.h"
+#include "engine/utilities/maths/maths.h"
+#include "modules/framework/byteorder.h"
 #include "engine/renderer/shaders/shaders.h"
 #include "engine/renderer/view/records.h"
+#include "engine/renderer/view/view.h"
+#include "engine/renderer/world/load.h"
 #include "engine/renderer/world/models.h"
+#include "engine/renderer/world/surfaces.h"
+#include "engine/renderer/world/tests/map_writer.h"
 #include "engine/renderer/world/walk.h"
 #include "engine/renderer/world/world.h"
 #include "runtime/src/host/kernel32/hooks.h"
@@ -232,6 +242,208 @@ TEST_F(RealGlWorld, BoneMeshFollowsItsBoneTranslation) {
   EXPECT_RGB_NEAR(at(250 + 20, 190 + 20), 255, 255, 255, 0);
   EXPECT_RGB_NEAR(at(250 - 3, 190 + 20), 0, 0, 0, 0);
   EXPECT_RGB_NEAR(at(300 + 37, 220 + 37), 0, 0, 0, 0);
+  g.call_c<void>(kShutdownGL.address);
+}
+
+
+// The box room loaded by the real loaders, walked from its middle and drawn by the back end's
+// surface list: a test handler at the face kind's slot of the surface-handler table puts each
+// face's points in the batch in a colour of the test's choosing, and the stage function draws the
+// batch's triangles. Looking along +x with a 90-degree field: the far wall fills the middle band,
+// the ceiling the top, the floor the bottom.
+TEST_F(RealGlWorld, BoxRoomSeenFromInside) {
+  start();
+  const MapBytes map = box_room().bytes();
+  size_t position = 0;
+  auto slot = [&](uint32_t k, recomp::testing::HostFn fn) { w32(g.c, kRendererImportCopy + 4 * k, g.stub(std::move(fn))); };
+  slot(renderer_import::kOpenFileForRead, [&](CpuContext& cx) {
+    position = 0;
+    w32(cx, arg(cx, 2), 7);
+    cx.eax = g.text_at(arg(cx, 1)) == "maps/box.map" ? static_cast<uint32_t>(map.size()) : 0xffffffffu;
+    ret(cx);
+  });
+  slot(renderer_import::kReadFromFile, [&](CpuContext& cx) {
+    const size_t n = std::min<size_t>(arg(cx, 2), map.size() - std::min(position, map.size()));
+    if (n != 0) std::memcpy(guest_span(cx, arg(cx, 1), static_cast<uint32_t>(n)), map.data() + position, n);
+    position += n;
+    cx.eax = static_cast<uint32_t>(n);
+    ret(cx);
+  });
+  slot(renderer_import::kSeekFile, [&](CpuContext& cx) {
+    position = arg(cx, 2);
+    cx.eax = 0;
+    ret(cx);
+  });
+  slot(renderer_import::kCloseFile, [](CpuContext& cx) { ret(cx); });
+  auto cleared = [&](uint32_t size) {
+    const uint32_t at = g.alloc(std::max<uint32_t>(size, 4));
+    std::memset(guest_span(g.c, at, std::max<uint32_t>(size, 4)), 0, std::max<uint32_t>(size, 4));
+    return at;
+  };
+  slot(renderer_import::kAllocateLevelMemory, [&](CpuContext& cx) {
+    cx.eax = cleared(arg(cx, 1));
+    ret(cx);
+  });
+  g.stub_at(service::kParseWorldKeyValues, [](CpuContext& cx) { ret(cx); });
+  g.stub_at(service::kSubmitCommandList, [](CpuContext& cx) { ret(cx); });
+  // No patches are drawn: the grid builder stand-in makes an empty grid.
+  g.stub_at(service::kBuildPatchGrid, [&](CpuContext& cx) {
+    const uint32_t grid = cleared(GridSurface::kPoints);
+    w32(cx, grid, surface_kind::kGrid);
+    w32(cx, grid + GridSurface::kColumnErrors, cleared(4 * arg(cx, 1)));
+    w32(cx, grid + GridSurface::kRowErrors, cleared(4 * arg(cx, 2)));
+    cx.eax = grid;
+    ret(cx);
+  });
+
+  // The stage function: the batch's triangles in their vertex colours.
+  const uint32_t draw = g.stub([](CpuContext& cx) {
+    for (uint32_t cap : {kGlTexture2D, kGlCullFace, kGlBlend}) call_gl(cx, kGlDisableCell, cap);
+    call_gl(cx, kGlBeginCell, kGlTriangles);
+    const uint32_t n = r32(cx, TessellationBuffer::at(TessellationBuffer::kNumIndexes));
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint32_t index = r32(cx, TessellationBuffer::at(TessellationBuffer::kIndexes) + 4 * k);
+      call_gl(cx, kGlColor4ubvCell, TessellationBuffer::at(TessellationBuffer::kVertexColors) + 4 * index);
+      call_gl(cx, kGlVertex3fvCell, TessellationBuffer::at(TessellationBuffer::kPositions) + 16 * index);
+    }
+    call_gl(cx, kGlEndCell);
+    ret(cx);
+  });
+  const uint32_t shader = cleared(ShaderRecord::kSize);
+  w32(g.c, shader + ShaderRecord::kStageFunction, draw);
+  w32(g.c, shader + ShaderRecord::kNumStages, 1);
+  w32(g.c, kSortedShaders, shader);
+  g.stub_at(service::kLookUpShader, [&](CpuContext& cx) {
+    cx.eax = shader;
+    ret(cx);
+  });
+
+  // What the loaders read besides the map.
+  g.f32(kFloatZero, 0.0f);
+  g.f32(kFloatOne, 1.0f);
+  g.f32(kColorByteScale, 255.0f);
+  g.f32(kByteToFraction, 1.0f / 255.0f);
+  g.f32(kHueScale, 6.0f);
+  g.f32(kIntensityWeightRed, 0.25f);
+  g.f64(kIntensityWeightGreen, 0.5);
+  g.f32(kIntensityWeightBlue, 0.25f);
+  g.f32(kLowestGamma, 0.5f);
+  g.f64(kGridPointTolerance, 0.1);
+  g.f32(kPatchSubdivisionScale, 0.25f);
+  g.f32(kRampScale, 0.5f);
+  g.words(kZeroVector, {0, 0, 0});
+  g.words(kSurfaceKindJumpTable, {kPlanarFaceBlock, kPatchBlock, kTriangleSoupBlock, kFlareBlock});
+  g.text(kLightmapNameFormat, "*lm%d");
+  g.text(kSubmodelNameFormat, "*%i");
+  for (uint32_t v : {kLightmapDisplayVariable, kMapOverbrightVariable, kFullbrightVariable, kDefaultShaderOnlyVariable,
+                     kNoCullVariable, kFacePlaneCullVariable, kLockNodeMarksVariable, kShowClusterVariable,
+                     kNoVisibilityVariable})
+    g.set_int(v, 0);
+  g.set_int(kPatchSubdivisionVariable, 4);
+  g.set_int(kNoPatchesVariable, 1);
+  g.set_int(kDrawWorldVariable, 1);
+  w32(g.c, kOverbrightBits, 0);
+  w32(g.c, kDefaultShader, shader);
+  g.call_c<void>(fw::kInitByteOrder<EngineFw>.address);
+  g.call_c<void>(kLoadLevelGeometry.address, g.put_text("maps/box.map"));
+  ASSERT_EQ(r32(g.c, kWorldPointer), WorldRecord::kAddress);
+  ASSERT_EQ(r32(g.c, WorldRecord::kAddress + WorldRecord::kSurfaceCount), 10u);
+
+  // The walk from the room's middle, the view tests answering inside.
+  for (uint32_t address : {kTestSurfaceAgainstView.address, kTestBoundsAgainstView.address,
+                           kTestSphereAgainstView.address})
+    g.stub_at(address, [](CpuContext& cx) {
+      cx.eax = kCullInside;
+      ret(cx);
+    });
+  for (uint32_t k = 0; k < 5; ++k) {
+    const uint32_t p = kViewCullPlanes + Plane::kSize * k;
+    g.f32(p, 1.0f);
+    g.f32(p + Plane::kDist, -1000.0f);
+    g.call_c<void>(kComputePlaneSignMask.address, p);
+  }
+  const std::array<float, 3> eye = {-64, 0, 64};
+  for (uint32_t k = 0; k < 3; ++k) g.f32(kViewPvsOrigin + 4 * k, eye[k]);
+  const uint32_t drawn = cleared(64 * DrawSurface::kSize);
+  w32(g.c, kSceneDefinition + SceneDefinition::kSurfaces, drawn);
+  w32(g.c, kSceneDefinition + SceneDefinition::kSurfaceCount, 0);
+  w32(g.c, kSceneLightArray, cleared(SceneLight::kSize));
+  w32(g.c, kSceneLightCountWord, 0);
+  w32(g.c, kViewCounter, 1);
+  w32(g.c, kFrontEndCounter, 0xffffffffu);
+  g.call_c<void>(kAddWorldToView.address);
+  const uint32_t queued = r32(g.c, kSceneDefinition + SceneDefinition::kSurfaceCount);
+  ASSERT_EQ(queued, 6u) << "leaf 0 (cluster 0): five walls and the soup; no patches";
+
+  // The face handler: the face's points into the batch, coloured by the face's wall.
+  const uint32_t table = r32(g.c, WorldRecord::kAddress + WorldRecord::kSurfaces);
+  std::map<uint32_t, std::array<uint8_t, 3>> colours;
+  const std::array<std::array<uint8_t, 3>, 6> wall_colours = {
+      {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}, {0, 200, 200}, {200, 0, 200}}};
+  for (uint32_t k = 0; k < 6; ++k) colours[r32(g.c, table + SurfaceTableEntry::kSize * k + SurfaceTableEntry::kData)] = wall_colours[k];
+  colours[r32(g.c, table + SurfaceTableEntry::kSize * 9 + SurfaceTableEntry::kData)] = {255, 255, 255};
+  const uint32_t face_handler = g.stub([&colours](CpuContext& cx) {
+    const uint32_t face = arg(cx, 1);
+    const uint32_t vertexes = TessellationBuffer::at(TessellationBuffer::kNumVertexes);
+    const uint32_t indexes = TessellationBuffer::at(TessellationBuffer::kNumIndexes);
+    const uint32_t first = r32(cx, vertexes), first_index = r32(cx, indexes);
+    const uint32_t points = r32(cx, face + FaceSurface::kPointCount);
+    const std::array<uint8_t, 3> rgb = colours.at(face);
+    for (uint32_t p = 0; p < points; ++p) {
+      const uint32_t n = first + p;
+      for (uint32_t k = 0; k < 3; ++k)
+        w32(cx, TessellationBuffer::at(TessellationBuffer::kPositions) + 16 * n + 4 * k,
+            r32(cx, face + FaceSurface::kPoints + FacePoint::kSize * p + 4 * k));
+      for (uint32_t k = 0; k < 3; ++k) w8(cx, TessellationBuffer::at(TessellationBuffer::kVertexColors) + 4 * n + k, rgb[k]);
+      w8(cx, TessellationBuffer::at(TessellationBuffer::kVertexColors) + 4 * n + 3, 255);
+    }
+    const uint32_t count = r32(cx, face + FaceSurface::kIndexCount);
+    const uint32_t list = face + r32(cx, face + FaceSurface::kIndexOffset);
+    for (uint32_t i = 0; i < count; ++i)
+      w32(cx, TessellationBuffer::at(TessellationBuffer::kIndexes) + 4 * (first_index + i), first + r32(cx, list + 4 * i));
+    w32(cx, vertexes, first + points);
+    w32(cx, indexes, first_index + count);
+    ret(cx);
+  });
+  const uint32_t nothing = g.stub([](CpuContext& cx) { ret(cx); });
+  w32(g.c, 0x4fb260 + 4 * surface_kind::kFace, face_handler);
+  for (uint32_t kind : {surface_kind::kGrid, surface_kind::kTriangles, surface_kind::kFlare}) w32(g.c, 0x4fb260 + 4 * kind, nothing);
+
+  // The view command: a 90-degree field along +x from the eye, the world's matrix turning
+  // (forward, left, up) into GL's (-z, -x, y).
+  const uint32_t list = cleared(2048);
+  g.words(list, {3, 0x405});
+  const uint32_t view = list + 8;
+  w32(g.c, view, 1);
+  const uint32_t parameters = view + 484;
+  const float near_plane = 4, far_plane = 2048;
+  const float projection[16] = {1, 0, 0, 0, 0, 4.0f / 3.0f, 0, 0, 0, 0, -(far_plane + near_plane) / (far_plane - near_plane), -1,
+                                0, 0, -2 * far_plane * near_plane / (far_plane - near_plane), 0};
+  const float world[16] = {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, eye[1], -eye[2], eye[0], 1};
+  for (uint32_t k = 0; k < 16; ++k) {
+    g.f32(parameters + 320 + 4 * k, projection[k]);
+    g.f32(parameters + 124 + 60 + 4 * k, world[k]);
+  }
+  g.words(parameters + 296, {0, 0, static_cast<uint32_t>(kWidth), static_cast<uint32_t>(kHeight)});
+  g.f32(parameters + 620, 1.0f);  // clear the colour too
+  g.words(view + 1124, {drawn, queued});
+  w32(g.c, view + 1132, 4);
+  w32(g.c, view + 1136, 0);
+  const int presents = rt::g_presented.presents;
+  g.call_c<void>(kRunCommandList.address, list);
+  ASSERT_EQ(rt::g_presented.presents, presents + 1);
+
+  // The far wall (+x) lies in the other cluster, which this one does not see: black in the middle
+  // of the view, the side walls (+y on the left), floor and ceiling around it.
+  EXPECT_RGB_NEAR(at(320, 20), 200, 0, 200, 1);   // ceiling
+  EXPECT_RGB_NEAR(at(320, 460), 0, 200, 200, 1);  // floor
+  EXPECT_RGB_NEAR(at(5, 240), 200, 200, 0, 1);    // the +y wall
+  EXPECT_RGB_NEAR(at(635, 240), 0, 0, 200, 1);    // the -y wall
+  EXPECT_RGB_NEAR(at(320, 240), 0, 0, 0, 0);
+  EXPECT_RGB_NEAR(at(80, 130), 0, 0, 0, 0);       // inside the far wall's outline, near its corner
+  EXPECT_RGB_NEAR(at(50, 130), 200, 200, 0, 1);   // just left of it
+  EXPECT_RGB_NEAR(at(320, 104), 200, 0, 200, 1);  // above its top edge (row 112)
+  EXPECT_RGB_NEAR(at(320, 120), 0, 0, 0, 0);
   g.call_c<void>(kShutdownGL.address);
 }
 
