@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,7 +93,7 @@ TEST_F(BoxRoomViews, AClosedClusterHidesItsLeaf) {
   view_from(-128, 0, 64);  // leaf 0, cluster 0
   EXPECT_EQ(queued(), (std::vector<int32_t>{0, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(word(kFrontEndCounter), 0u);
-  EXPECT_EQ(word(node(2) + WorldNode::kMarkStamp) == word(kNodeMarkStamp), false) << "leaf 1 unmarked";
+  EXPECT_NE(word(node(2) + WorldNode::kMarkStamp), word(kNodeMarkStamp)) << "leaf 1 unmarked";
   EXPECT_EQ(view_tests, 2) << "the patch's sphere and the soup's box";
   // The visible box is leaf 0's.
   EXPECT_EQ(f(kViewVisibleMaxs), 0.0f);

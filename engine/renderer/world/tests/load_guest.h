@@ -72,8 +72,7 @@ class LoadGuest : public DisplayGuest {
     import(renderer_import::kAllocateLevelMemory, [this](CpuContext& cx) {
       const uint32_t size = arg(cx, 1);
       level_sizes.push_back(size);
-      cx.eax = level_block(size);
-      level_blocks.push_back(cx.eax);
+      cx.eax = tracked_block(size);
       ret(cx);
     });
     w32(c, kRendererImportCopy + 4 * renderer_import::kAllocateFileMemory, static_cast<uint32_t>(kAllocateFileMemory.address));
@@ -164,7 +163,7 @@ class LoadGuest : public DisplayGuest {
   }
 
   uint32_t overbright = 0;  // the map overbright variable's record
-  std::vector<uint32_t> level_blocks;  // every block AllocateLevelMemory gave
+  std::vector<uint32_t> level_blocks;  // every block of level memory and grid given out
   // With the real loaders: the one shader record every lookup answers, the looked-up names and
   // lightmap indexes, and each patch grid the builder stand-in made (width, height).
   uint32_t shader = 0;
@@ -223,6 +222,11 @@ class LoadGuest : public DisplayGuest {
     return MapBytes(p, p + count);
   }
 
+  // A cleared block that release_level_memory gives back.
+  uint32_t tracked_block(uint32_t size) {
+    level_blocks.push_back(level_block(size));
+    return level_blocks.back();
+  }
   // A cleared block of level memory, as AllocateLevelMemory gives.
   uint32_t level_block(uint32_t size) {
     const uint32_t block = g.alloc(std::max<uint32_t>(size, 4));
@@ -256,12 +260,12 @@ class LoadGuest : public DisplayGuest {
       const auto width = static_cast<int32_t>(arg(cx, 1)), height = static_cast<int32_t>(arg(cx, 2));
       grids.emplace_back(width, height);
       const uint32_t n = static_cast<uint32_t>(width * height);
-      const uint32_t grid = level_block(GridSurface::kPoints + DrawVertex::kSize * n);
+      const uint32_t grid = tracked_block(GridSurface::kPoints + DrawVertex::kSize * n);
       w32(cx, grid + GridSurface::kKind, surface_kind::kGrid);
       w32(cx, grid + GridSurface::kWidth, static_cast<uint32_t>(width));
       w32(cx, grid + GridSurface::kHeight, static_cast<uint32_t>(height));
-      w32(cx, grid + GridSurface::kColumnErrors, level_block(4 * static_cast<uint32_t>(width)));
-      w32(cx, grid + GridSurface::kRowErrors, level_block(4 * static_cast<uint32_t>(height)));
+      w32(cx, grid + GridSurface::kColumnErrors, tracked_block(4 * static_cast<uint32_t>(width)));
+      w32(cx, grid + GridSurface::kRowErrors, tracked_block(4 * static_cast<uint32_t>(height)));
       std::memcpy(guest_span(cx, grid + GridSurface::kPoints, DrawVertex::kSize * n), guest_span(cx, arg(cx, 4), DrawVertex::kSize * n),
                   DrawVertex::kSize * n);
       return grid;
