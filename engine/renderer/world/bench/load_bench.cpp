@@ -1,6 +1,7 @@
 // LoadLevelGeometry of a map of 20,000 surfaces: the header and the seventeen lump reads, shader
 // entries, planes, two lightmaps, visibility rows, the light grid and 1,000 lights with their
-// leaf lists. The surface, tree, fog and submodel loaders are stand-ins that only record lengths.
+// leaf lists, with the real surface, tree, fog and submodel loaders: the extra surfaces are faces
+// over the first wall's points. Only the shader lookup and the patch grid builder stand in.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace {
 
 MapWriter synthetic_map() {
   MapWriter m = box_room();
-  for (int32_t k = BoxRoom::kSurfaces; k < 20000; ++k) m.surface({.shader = k % BoxRoom::kShaders});
+  for (int32_t k = BoxRoom::kSurfaces; k < 20000; ++k)
+    m.surface({.shader = k % BoxRoom::kShaders, .vertex_count = 4, .index_count = 6, .lightmap = k % 2});
   for (int32_t k = 0; k < 2000; ++k) m.plane(0, 0, 1, static_cast<float>(k));
   MapBytes rows(256 * 32, 0xff);
   m.visibility(256, 32, rows);
@@ -29,7 +31,7 @@ MapWriter synthetic_map() {
 }
 
 void BM_LoadLevelGeometry(benchmark::State& state) {
-  LoadGuest t;
+  LoadGuest t{kWholeLoad};
   t.keep_bytes = false;
   t.files["maps/big.map"] = synthetic_map().bytes();
   const uint32_t name = t.g.put_text("maps/big.map");
@@ -38,6 +40,10 @@ void BM_LoadLevelGeometry(benchmark::State& state) {
     t.set(kImageCount, 0);  // the lightmap images take the same records again
     t.log.clear();
     t.uploads.clear();
+    t.shader_names.clear();
+    t.grids.clear();
+    t.release_level_memory();
+    t.set(kRenderModelCount, 0);  // the submodels take the same render models again
     state.ResumeTiming();
     t.g.call_c<void>(static_cast<uint32_t>(kLoadLevelGeometry.address), name);
   }

@@ -4,6 +4,8 @@
 // from the real tracked heap; the other loaders of the map's lumps are stand-ins that record what
 // they are handed and build just what the loaders here read (node and leaf counts, the cluster
 // count, the submodel bounds); lightmap images go through the real image code to recording GL cells.
+// LoadGuest(kWholeLoad) keeps the real surface, tree, fog and submodel loaders: then only the
+// shader lookup (one record, its calls in `shader_names`) and the patch grid builder stand in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,11 +22,14 @@
 #include "engine/renderer/display/tests/display_guest.h"
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/interface.h"
+#include "engine/renderer/shaders/shaders.h"
 #include "engine/renderer/world/load.h"
+#include "engine/renderer/world/surfaces.h"
 #include "engine/renderer/world/tests/map_writer.h"
 #include "engine/renderer/world/world.h"
 #include "engine/services.h"
 #include "modules/framework/byteorder.h"
+#include "runtime/src/host/mod/guest_heap.h"
 #include "engine/utilities/memory/memory.h"
 
 namespace recomp::engine::testing {
@@ -37,6 +42,8 @@ struct LoadReport {
   uint32_t format;
   std::vector<uint32_t> args;
 };
+
+inline constexpr bool kWholeLoad = true;
 
 class LoadGuest : public DisplayGuest {
  public:
@@ -55,7 +62,7 @@ class LoadGuest : public DisplayGuest {
   bool pointer_set_at_parse = false;
   bool keep_bytes = true;  // the loader stand-ins copy what they are handed
 
-  LoadGuest() {
+  explicit LoadGuest(bool whole = false) {
     g.call_c<void>(static_cast<uint32_t>(fw::kInitByteOrder<EngineFw>.address));
     import(renderer_import::kReportError, [this](CpuContext& cx) {
       report = LoadReport{static_cast<int32_t>(arg(cx, 1)), arg(cx, 2), {arg(cx, 3), arg(cx, 4), arg(cx, 5)}};
@@ -65,7 +72,7 @@ class LoadGuest : public DisplayGuest {
     import(renderer_import::kAllocateLevelMemory, [this](CpuContext& cx) {
       const uint32_t size = arg(cx, 1);
       level_sizes.push_back(size);
-      cx.eax = level_block(size);
+      cx.eax = tracked_block(size);
       ret(cx);
     });
     w32(c, kRendererImportCopy + 4 * renderer_import::kAllocateFileMemory, static_cast<uint32_t>(kAllocateFileMemory.address));
@@ -105,11 +112,15 @@ class LoadGuest : public DisplayGuest {
       ret(cx);
     });
 
-    loader(service::kLoadWorldSurfaces, "surfaces", 3);
-    loader(service::kLoadLeafSurfaceList, "leaf surfaces", 1);
-    loader(service::kLoadNodesAndLeaves, "nodes", 2, [this](CpuContext& cx) { build_tree(cx); });
-    loader(service::kLoadFogVolumes, "fogs", 3);
-    loader(service::kLoadSubmodels, "submodels", 1, [this](CpuContext& cx) { build_submodels(cx); });
+    if (whole) {
+      whole_load();
+    } else {
+      loader(service::kLoadWorldSurfaces, "surfaces", 3);
+      loader(service::kLoadLeafSurfaceList, "leaf surfaces", 1);
+      loader(service::kLoadNodesAndLeaves, "nodes", 2, [this](CpuContext& cx) { build_tree(cx); });
+      loader(service::kLoadFogVolumes, "fogs", 3);
+      loader(service::kLoadSubmodels, "submodels", 1, [this](CpuContext& cx) { build_submodels(cx); });
+    }
     g.stub_at(service::kParseWorldKeyValues, [this](CpuContext& cx) {
       log.push_back("parse");
       pointer_set_at_parse = r32(cx, kWorldPointer) == kWorld;
@@ -152,6 +163,19 @@ class LoadGuest : public DisplayGuest {
   }
 
   uint32_t overbright = 0;  // the map overbright variable's record
+  std::vector<uint32_t> level_blocks;  // every block of level memory and grid given out
+  // With the real loaders: the one shader record every lookup answers, the looked-up names and
+  // lightmap indexes, and each patch grid the builder stand-in made (width, height).
+  uint32_t shader = 0;
+  std::vector<std::pair<std::string, int32_t>> shader_names;
+  std::vector<std::pair<int32_t, int32_t>> grids;
+
+  // Gives back the level memory of the loads so far (a benchmark loads thousands of times).
+  void release_level_memory() {
+    for (uint32_t block : level_blocks) guest_heap_free(c, block);
+    level_blocks.clear();
+    level_sizes.clear();
+  }
   void set_overbright(int32_t map_bits, int32_t display_bits) {
     w32(c, overbright + ConsoleVariable::kInteger, static_cast<uint32_t>(map_bits));
     set(kOverbrightBits, static_cast<uint32_t>(display_bits));
@@ -198,6 +222,11 @@ class LoadGuest : public DisplayGuest {
     return MapBytes(p, p + count);
   }
 
+  // A cleared block that release_level_memory gives back.
+  uint32_t tracked_block(uint32_t size) {
+    level_blocks.push_back(level_block(size));
+    return level_blocks.back();
+  }
   // A cleared block of level memory, as AllocateLevelMemory gives.
   uint32_t level_block(uint32_t size) {
     const uint32_t block = g.alloc(std::max<uint32_t>(size, 4));
@@ -215,6 +244,44 @@ class LoadGuest : public DisplayGuest {
   uint32_t node(int32_t k) { return world(WorldRecord::kNodes) + WorldNode::kSize * static_cast<uint32_t>(k); }
 
  private:
+  // What the real surface, tree, fog and submodel loaders read besides the map.
+  void whole_load() {
+    shader = level_block(ShaderRecord::kSize);
+    g.f32(shader + ShaderRecord::kScriptVector204, 0.5f);  // the fog colour
+    g.f32(shader + ShaderRecord::kScriptVector204 + 4, 0.25f);
+    g.f32(shader + ShaderRecord::kScriptVector204 + 8, 1.0f);
+    g.f32(shader + ShaderRecord::kScriptFloat216, 100.0f);  // the fog distance
+    set(kDefaultShader, level_block(ShaderRecord::kSize));
+    routine(service::kLookUpShader, "LookUpShader", 5, [this](CpuContext& cx) {
+      shader_names.emplace_back(g.text_at(arg(cx, 1)), static_cast<int32_t>(arg(cx, 2)));
+      return shader;
+    });
+    routine(service::kBuildPatchGrid, "BuildPatchGrid", 4, [this](CpuContext& cx) {
+      const auto width = static_cast<int32_t>(arg(cx, 1)), height = static_cast<int32_t>(arg(cx, 2));
+      grids.emplace_back(width, height);
+      const uint32_t n = static_cast<uint32_t>(width * height);
+      const uint32_t grid = tracked_block(GridSurface::kPoints + DrawVertex::kSize * n);
+      w32(cx, grid + GridSurface::kKind, surface_kind::kGrid);
+      w32(cx, grid + GridSurface::kWidth, static_cast<uint32_t>(width));
+      w32(cx, grid + GridSurface::kHeight, static_cast<uint32_t>(height));
+      w32(cx, grid + GridSurface::kColumnErrors, tracked_block(4 * static_cast<uint32_t>(width)));
+      w32(cx, grid + GridSurface::kRowErrors, tracked_block(4 * static_cast<uint32_t>(height)));
+      std::memcpy(guest_span(cx, grid + GridSurface::kPoints, DrawVertex::kSize * n), guest_span(cx, arg(cx, 4), DrawVertex::kSize * n),
+                  DrawVertex::kSize * n);
+      return grid;
+    });
+    for (uint32_t cell : {kFullbrightVariable, kDefaultShaderOnlyVariable}) variable(cell, 0);
+    variable(kPatchSubdivisionVariable, 4);
+    g.f32(kLowestGamma, 0.5f);
+    g.f64(kGridPointTolerance, 0.1);
+    g.f32(kPatchSubdivisionScale, 0.25f);
+    g.words(kSurfaceKindJumpTable, {kPlanarFaceBlock, kPatchBlock, kTriangleSoupBlock, kFlareBlock});
+    g.text(kSubmodelNameFormat, "*%i");
+    g.f32(kOverbrightScale, 1.0f);
+    g.f32(kRampScale, 0.5f);
+    g.words(kZeroVector, {0, 0, 0});
+  }
+
   void loader(uint32_t address, const std::string& name, uint32_t lumps,
               std::function<void(CpuContext&)> build = nullptr) {
     g.stub_at(address, [this, name, lumps, build](CpuContext& cx) {
