@@ -43,7 +43,7 @@ class BoxRoomViews : public LoadGuest, public ::testing::Test {
     set(kSceneLightCountWord, 0);
     set(kViewCounter, 100);
     set(kBackEndDataIndex, 0);
-    set(kFrontEndCounter, 0xFFFFFFFF);
+    set(kViewCluster, 0xFFFFFFFF);
     for (uint32_t k = 0; k < 5; ++k) {
       const uint32_t p = kViewCullPlanes + Plane::kSize * k;
       g.f32(p, 1.0f);
@@ -92,7 +92,7 @@ TEST_F(BoxRoomViews, AClosedClusterHidesItsLeaf) {
   load_room(box_room());
   view_from(-128, 0, 64);  // leaf 0, cluster 0
   EXPECT_EQ(queued(), (std::vector<int32_t>{0, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(word(kFrontEndCounter), 0u);
+  EXPECT_EQ(word(kViewCluster), 0u);
   EXPECT_NE(word(node(2) + WorldNode::kMarkStamp), word(kNodeMarkStamp)) << "leaf 1 unmarked";
   EXPECT_EQ(view_tests, 2) << "the patch's sphere and the soup's box";
   // The visible box is leaf 0's.
@@ -102,7 +102,7 @@ TEST_F(BoxRoomViews, AClosedClusterHidesItsLeaf) {
   set(kSceneDefinition + SceneDefinition::kSurfaceCount, 0);
   view_from(128, 0, 64);  // leaf 1, cluster 1: the far wall, flare and door; the shared walls again
   EXPECT_EQ(queued(), (std::vector<int32_t>{1, 2, 3, 4, 5, 8, 9}));
-  EXPECT_EQ(word(kFrontEndCounter), 1u);
+  EXPECT_EQ(word(kViewCluster), 1u);
 }
 
 // A view from a leaf without a cluster, or with visibility off, marks every node: every surface

@@ -272,7 +272,7 @@ class LoadGuest : public DisplayGuest {
     });
     for (uint32_t cell : {kFullbrightVariable, kDefaultShaderOnlyVariable}) variable(cell, 0);
     variable(kPatchSubdivisionVariable, 4);
-    g.f32(kLowestGamma, 0.5f);
+    g.f32(kFloatHalf, 0.5f);
     g.f64(kGridPointTolerance, 0.1);
     g.f32(kPatchSubdivisionScale, 0.25f);
     g.words(kSurfaceKindJumpTable, {kPlanarFaceBlock, kPatchBlock, kTriangleSoupBlock, kFlareBlock});

@@ -327,7 +327,7 @@ TEST_F(RealGlWorld, BoxRoomSeenFromInside) {
   g.f32(kIntensityWeightRed, 0.25f);
   g.f64(kIntensityWeightGreen, 0.5);
   g.f32(kIntensityWeightBlue, 0.25f);
-  g.f32(kLowestGamma, 0.5f);
+  g.f32(kFloatHalf, 0.5f);
   g.f64(kGridPointTolerance, 0.1);
   g.f32(kPatchSubdivisionScale, 0.25f);
   g.f32(kRampScale, 0.5f);
@@ -370,7 +370,7 @@ TEST_F(RealGlWorld, BoxRoomSeenFromInside) {
   w32(g.c, kSceneLightArray, cleared(SceneLight::kSize));
   w32(g.c, kSceneLightCountWord, 0);
   w32(g.c, kViewCounter, 1);
-  w32(g.c, kFrontEndCounter, 0xffffffffu);
+  w32(g.c, kViewCluster, 0xffffffffu);
   g.call_c<void>(kAddWorldToView.address);
   const uint32_t queued = r32(g.c, kSceneDefinition + SceneDefinition::kSurfaceCount);
   ASSERT_EQ(queued, 6u) << "leaf 0 (cluster 0): five walls and the soup; no patches";
