@@ -52,7 +52,7 @@ void AddBatchQuadUnitTexCoords(CpuContext& c, uint32_t centre, uint32_t left, ui
 }
 
 std::vector<DispatchEntry> renderer_scene_entities_surface_entries() {
-  return {kEnsureBatchRoom};
+  return {kEnsureBatchRoom};  // the back end reaches the others through the image's surface table
 }
 
 }  // namespace recomp::engine
