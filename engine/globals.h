@@ -922,6 +922,7 @@ inline constexpr uint32_t kFirstFrameRangeText = 0x4fade0;  // char[]: frame, an
 inline constexpr uint32_t kDefinitionAnimationMissingText = 0x4fae1c;  // char[]: animation, model
 inline constexpr uint32_t kFirstAnimationRangeText = 0x4fae50;  // char[]: animation, model
 inline constexpr uint32_t kDefinitionMissingText = 0x4fae80;  // char[]: model
+inline constexpr uint32_t kSurfaceFunctionTable = 0x4fb260;  // uint32[]: the back end's surface routine by surface type
 inline constexpr uint32_t kBatchIndexLimitText = 0x4fb29c;  // char[]: indexes asked for, limit
 inline constexpr uint32_t kBatchVertexLimitText = 0x4fb2c8;  // char[]: vertexes asked for, limit
 inline constexpr uint32_t kEmptyText = 0x500a98;            // char[1]: ""
