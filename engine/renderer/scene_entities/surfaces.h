@@ -50,9 +50,18 @@ void AddPolygonSurface(CpuContext& c, uint32_t surface);
 // A world mesh drawn with as many of its vertexes as its projected size asks for.
 void AddReducedMeshSurface(CpuContext& c, uint32_t surface);
 
+// Beam shapes of the current entity, between its origin and its old origin. The quad writer
+// takes start, end and right vectors, the length and the half width.
+void AddBeamQuad(CpuContext& c, uint32_t start, uint32_t end, uint32_t right, float length, float half_width);
+void AddCrossedBeamQuads(CpuContext& c);
+void AddBeamTube(CpuContext& c);
+
 inline constexpr DispatchEntry kEnsureBatchRoom = c_entry<0x48f590, &EnsureBatchRoom>;
 inline constexpr DispatchEntry kAddBatchQuad = c_entry<0, &AddBatchQuad>;
 inline constexpr DispatchEntry kAddBatchQuadUnitTexCoords = c_entry<0, &AddBatchQuadUnitTexCoords>;
+inline constexpr DispatchEntry kAddBeamQuad = c_entry<0, &AddBeamQuad>;
+inline constexpr DispatchEntry kAddCrossedBeamQuads = c_entry<0, &AddCrossedBeamQuads>;
+inline constexpr DispatchEntry kAddBeamTube = c_entry<0, &AddBeamTube>;
 inline constexpr DispatchEntry kAddPolygonSurface = c_entry<0, &AddPolygonSurface>;
 inline constexpr DispatchEntry kAddReducedMeshSurface = c_entry<0, &AddReducedMeshSurface>;
 
