@@ -8,6 +8,7 @@
 #include "engine/renderer/scene_entities/surfaces_internal.h"
 #include "engine/utilities/maths/maths.h"
 #include "modules/framework/math.h"
+#include "runtime/src/cpu/instructions.h"
 
 namespace recomp::engine {
 
@@ -93,7 +94,7 @@ void AddCrossedBeamQuads(CpuContext& c) {
   Local frame(c, 36);
   const uint32_t axis = frame.address(), right = frame.address() + 12, turned = frame.address() + 24;
   store_vec(c, axis, unit(d));
-  const auto length = static_cast<float>(static_cast<int32_t>(length_of(d)));
+  const auto length = static_cast<float>(static_cast<int32_t>(x87_truncate_to_int64(c, length_of(d))));
   store_vec(c, right, facing_right(c, load_vec(c, start), load_vec(c, end)));
   for (int k = 0; k < 4; ++k) {
     AddBeamQuad(c, start, end, right, length, kCrossedHalfWidth);

@@ -9,6 +9,7 @@
 #include "engine/renderer/shaders/shaders.h"
 #include "engine/renderer/world/walk.h"
 #include "engine/renderer/world/world.h"
+#include "runtime/src/cpu/instructions.h"
 
 namespace recomp::engine {
 
@@ -83,9 +84,11 @@ void AddReducedMeshSurface(CpuContext& c, uint32_t surface) {
                                          static_cast<float>(ldf(c, surface + ReducedMesh::kRadius) * kDetailRadiusFactor),
                                          load<float>(c, vertex(1) + ReducedMeshVertex::kLodValue),
                                          load<float>(c, vertex(2) + ReducedMeshVertex::kLodValue));
-  int32_t count = static_cast<int32_t>(static_cast<double>(total) * fraction);
+  // Truncated as the guest's conversion does: a value from the map out of range gives no UB.
+  const auto truncate = [&](double v) { return static_cast<int32_t>(x87_truncate_to_int64(c, v)); };
+  int32_t count = truncate(static_cast<double>(total) * fraction);
   const double least = ldf(c, vertex(0) + ReducedMeshVertex::kLodValue);
-  if (static_cast<double>(count) < least) count = static_cast<int32_t>(least);
+  if (static_cast<double>(count) < least) count = truncate(least);
   count = std::min(count, total);
   if (count <= 0) return;
 

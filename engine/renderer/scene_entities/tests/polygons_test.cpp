@@ -155,7 +155,8 @@ TEST_F(ReducedMeshes, KeptCountHasALeastAndMayBeNothing) {
     float fraction, least;
     int32_t kept;
   };
-  for (const Case& k : {Case{0.1f, 3.7f, 3}, Case{0.0f, 0.0f, 0}, Case{0.35f, 2.0f, 3}}) {
+  // A least count beyond any integer converts as the guest's conversion does: to nothing.
+  for (const Case& k : {Case{0.1f, 3.7f, 3}, Case{0.0f, 0.0f, 0}, Case{0.35f, 2.0f, 3}, Case{0.5f, 1e20f, 0}}) {
     s.counts(0, 0);
     s.set_field(TB::kLightMask, 0);
     fraction = k.fraction;
