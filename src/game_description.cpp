@@ -6,6 +6,7 @@
 
 #include "cgame/entries.h"
 #include "engine/entries.h"
+#include "engine/image_bindings.h"
 #include "game/entries.h"
 #include "modules/crt/entries.h"
 #include "modules/crt/load.h"
@@ -35,6 +36,17 @@ constexpr LauncherOption kOptions[] = {
     {"left_stick", "Left stick", kLeftStick, 0, {0, 0}},
     {"resolution", "Resolution", kResolution, 0, {0, 0}},
 };
+
+// The C runtime's entries, then the engine's natives bound through the image's tables.
+void add_image_entries(std::span<const recomp::LoadedModule> modules, std::vector<DispatchEntry>& entries) {
+  recomp::crt::add_image_entries(modules, entries);
+  recomp::engine::add_image_entries(modules, entries);
+}
+
+void images_bound(recomp::CpuContext& c, std::span<const recomp::LoadedModule> modules) {
+  recomp::crt::images_bound(c, modules);
+  recomp::engine::images_bound(c, modules);
+}
 
 constexpr ModuleSpec kModules[] = {
     {"vorn2.exe", kEngineDigests, "patch 1.02", 0x400000},
@@ -131,8 +143,8 @@ const GameDescription& description() {
       .short_name = "VORN2",
       .launcher_style = "style=kesh;background=241c18;panel=342a24;selected=5c3a26;border=c8885a;text=ffffff;"
                         "value=ffffff;good=a8d4ff;bad=ffb050;dim=d0c4b8;warning=ffd870",
-      .add_image_entries = &recomp::crt::add_image_entries,
-      .images_bound = &recomp::crt::images_bound,
+      .add_image_entries = &add_image_entries,
+      .images_bound = &images_bound,
   };
   return d;
 }
