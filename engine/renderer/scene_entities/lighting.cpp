@@ -14,6 +14,9 @@ uint32_t light_setting_slot(CpuContext& c, LightSetting s) {
   return scene_building_state(c) + SceneBuildingState::kSettings + 4 * static_cast<uint32_t>(s);
 }
 
-std::vector<DispatchEntry> renderer_scene_entities_lighting_entries() { return {}; }
+std::vector<DispatchEntry> renderer_scene_entities_lighting_entries() {
+  return {kLightVertexesSphereDynamic, kLightVertexesSphere, kTransformLightsToLocal, kMarkBrushModelLights,
+          kComputeEntityLighting, kLightVertexesWhite};
+}
 
 }  // namespace recomp::engine

@@ -87,4 +87,29 @@ inline constexpr uint32_t kEntityDebugLight = 0x2, kEntitySphereLit = 0x200, kEn
                           kEntityMinimumLight = 0x20000, kEntityFixedLight = 0x40000,
                           kEntityLightingOrigin = 0x80000, kEntityDarkLit = 0x8000000;
 
+// Values the image holds by role whose place is not known (ours, declared once).
+namespace light_constant {
+inline constexpr double kNormalisationThreshold = 0.99;  // corner weights below it are renormalised
+inline constexpr double kDynamicLightFactor = 16.0;      // strength of a light per unit of intensity
+inline constexpr double kFixedLightFactor = 150.0;       // fixed light on the colour-byte scale
+inline constexpr double kMinimumLightFactor = 32.0;      // minimum light; a spot's soft edge width
+}  // namespace light_constant
+
+void ComputeEntityLighting(CpuContext& c, uint32_t view, uint32_t entity, uint32_t position);
+void TransformLightsToLocal(CpuContext& c, int32_t count, uint32_t lights, uint32_t orientation);
+void MarkBrushModelLights(CpuContext& c, uint32_t model);
+void ParseWorldLightKeys(CpuContext& c);
+void LightVertexesSphereDynamic(CpuContext& c, uint32_t colors);
+void LightVertexesSphere(CpuContext& c, uint32_t colors);
+void LightVertexesWhite(CpuContext& c, uint32_t colors);
+
+inline constexpr DispatchEntry kLightVertexesSphereDynamic = c_entry<0x48e2e0, &LightVertexesSphereDynamic>;
+inline constexpr DispatchEntry kLightVertexesSphere = c_entry<0x48e6e0, &LightVertexesSphere>;
+inline constexpr DispatchEntry kParseWorldLightKeys = c_entry<0x48e8d0, &ParseWorldLightKeys>;  // ParseWorldKeyValues
+inline constexpr DispatchEntry kTransformLightsToLocal = c_entry<0x48eba0, &TransformLightsToLocal>;  // TransformDynamicLights
+inline constexpr DispatchEntry kMarkBrushModelLights = c_entry<0x48ec10, &MarkBrushModelLights>;  // LightInlineModel
+inline constexpr DispatchEntry kComputeEntityLighting = c_entry<0x48ed10, &ComputeEntityLighting>;  // SetUpEntityLighting
+// Stored in kVertexLightingRoutine only: a project-assigned address.
+inline constexpr DispatchEntry kLightVertexesWhite = c_entry<kLightVertexesWhiteRoutine, &LightVertexesWhite>;
+
 }  // namespace recomp::engine
