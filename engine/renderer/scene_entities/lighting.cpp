@@ -15,7 +15,7 @@ uint32_t light_setting_slot(CpuContext& c, LightSetting s) {
 }
 
 std::vector<DispatchEntry> renderer_scene_entities_lighting_entries() {
-  return {kLightVertexesSphereDynamic, kLightVertexesSphere, kParseWorldLightKeys, kTransformLightsToLocal, kMarkBrushModelLights,
+  return {kLightCurrentEntity, kLightVertexesSphereDynamic, kLightVertexesSphere, kParseWorldLightKeys, kTransformLightsToLocal, kMarkBrushModelLights,
           kComputeEntityLighting, kLightVertexesWhite};
 }
 

@@ -35,11 +35,13 @@ struct SceneBuildingState {
   // Settings whose pointer global the image does not give: ConsoleVariable*, set by whoever
   // registers them; a null pointer reads as the setting's default (0, a scale of 1).
   static constexpr uint32_t kSettings = 196;          // ConsoleVariable*[kSettingCount]
-  static constexpr uint32_t kSettingCount = 12;
+  static constexpr uint32_t kSettingCount = 11;
+  // int32: the world's leaves carry light lists (the world loader sets it with the lists).
+  static constexpr uint32_t kHasLeafLights = 240;
   static constexpr uint32_t kDynamicLights = 244;     // SphereDynamicLight[32]
   static constexpr uint32_t kSize = 244 + 32 * 16;
 };
-static_assert(SceneBuildingState::kSettings + 4 * SceneBuildingState::kSettingCount == SceneBuildingState::kDynamicLights);
+static_assert(SceneBuildingState::kSettings + 4 * SceneBuildingState::kSettingCount == SceneBuildingState::kHasLeafLights);
 
 // A dynamic light near the light sphere.
 struct SphereDynamicLight {
@@ -93,7 +95,59 @@ inline constexpr double kNormalisationThreshold = 0.99;  // corner weights below
 inline constexpr double kDynamicLightFactor = 16.0;      // strength of a light per unit of intensity
 inline constexpr double kFixedLightFactor = 150.0;       // fixed light on the colour-byte scale
 inline constexpr double kMinimumLightFactor = 32.0;      // minimum light; a spot's soft edge width
+inline constexpr double kNegativeLightFactor = -1.0;     // makes a darkening light's strength positive
+inline constexpr double kSpotEdgeSlope = 1.0 / 32;       // edge factor per unit inside a spot's soft edge
+inline constexpr double kDebugColourFactor = 1.0 / 255;  // strength to a debug line's colour
+inline constexpr double kSunTraceDistance = 16384.0;     // length of the trace towards the sun
+inline constexpr double kBoundsCentreFactor = 0.5;       // half: box centre and sphere radius
+inline constexpr double kLightScaleFactor = 0.5;         // sphere light scale per unit of the setting
+inline constexpr double kDiscSpotTangent = 1.25;         // cone of a disc spot
+// The six sphere-light directions, in slot order.
+inline constexpr double kLightingDirections[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 }  // namespace light_constant
+
+// The model record a sphere-lit entity's light sphere is taken from (the SceneEntity's
+// kModelDefinition). Scale, centre offset and skeleton handle are the model unit's fields; the
+// bounds offset and the bounds pointer sit in the gap before the skeleton handle.
+struct EntityModelRecord {
+  static constexpr uint32_t kModelScale = 164;    // float
+  static constexpr uint32_t kCentreOffset = 188;  // float[3]
+  static constexpr uint32_t kBoundsOffset = 200;  // float[3]
+  static constexpr uint32_t kBounds = 212;        // ModelBounds*, may be null
+  static constexpr uint32_t kSkeletalModelFile = 228;  // int32: negative, none
+};
+struct ModelBounds {
+  static constexpr uint32_t kMins = 0, kMaxs = 12;  // float[3]
+  static constexpr uint32_t kWholeRadius = 24;      // float
+  static constexpr uint32_t kOtherRadius = 60;      // float: after eight further words
+};
+
+// Sphere lighting helpers; only natives call them.
+void LightCurrentEntity(CpuContext& c);
+int32_t ComputeLightSphere(CpuContext& c);
+int32_t BeginSphereLighting(CpuContext& c);
+int32_t SetBaseSphereLight(CpuContext& c);
+void ComputeSphereLightDirection(CpuContext& c);
+void ScaleAndClampSphereLight(CpuContext& c);
+void GatherWorldLights(CpuContext& c, uint32_t list);
+void GatherDynamicLights(CpuContext& c);
+void AddLightToSphere(CpuContext& c, uint32_t light);
+void AddSpotLightToSphere(CpuContext& c, uint32_t light);
+void AddSunLightToSphere(CpuContext& c);
+void DrawLightDebugLines(CpuContext& c, uint32_t light, float strength, uint32_t position);
+
+inline constexpr DispatchEntry kComputeLightSphere = c_entry<0, &ComputeLightSphere>;
+inline constexpr DispatchEntry kBeginSphereLighting = c_entry<0, &BeginSphereLighting>;
+inline constexpr DispatchEntry kSetBaseSphereLight = c_entry<0, &SetBaseSphereLight>;
+inline constexpr DispatchEntry kComputeSphereLightDirection = c_entry<0, &ComputeSphereLightDirection>;
+inline constexpr DispatchEntry kScaleAndClampSphereLight = c_entry<0, &ScaleAndClampSphereLight>;
+inline constexpr DispatchEntry kGatherWorldLights = c_entry<0, &GatherWorldLights>;
+inline constexpr DispatchEntry kGatherDynamicLights = c_entry<0, &GatherDynamicLights>;
+inline constexpr DispatchEntry kAddLightToSphere = c_entry<0, &AddLightToSphere>;
+inline constexpr DispatchEntry kAddSpotLightToSphere = c_entry<0, &AddSpotLightToSphere>;
+inline constexpr DispatchEntry kAddSunLightToSphere = c_entry<0, &AddSunLightToSphere>;
+inline constexpr DispatchEntry kDrawLightDebugLines = c_entry<0, &DrawLightDebugLines>;
+inline constexpr DispatchEntry kLightCurrentEntity = c_entry<0x48e170, &LightCurrentEntity>;  // PrepareEntitySurfaces
 
 void ComputeEntityLighting(CpuContext& c, uint32_t view, uint32_t entity, uint32_t position);
 void TransformLightsToLocal(CpuContext& c, int32_t count, uint32_t lights, uint32_t orientation);
