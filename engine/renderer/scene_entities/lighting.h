@@ -69,7 +69,7 @@ uint32_t scene_building_state(CpuContext& c);
 // A setting's pointer slot in the block.
 uint32_t light_setting_slot(CpuContext& c, LightSetting s);
 
-// The back end's batch, under the names the lighting uses.
+// The entity's vertex-colour routine the stage colour step calls (null: none chosen yet).
 inline constexpr uint32_t kVertexLightingRoutine = 0xcdb540;  // routine*: BackEndState's entity callback
 
 // SceneEntity lighting fields (after kLightingReady).
