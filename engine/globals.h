@@ -1395,6 +1395,7 @@ inline constexpr uint32_t kGlStateCacheRecord = 0xd3e4e0;  // GlStateCache (44 b
 inline constexpr uint32_t kGlCombinerSetup = 0xd3e4fc;  // int32: GlStateCache's combiner set-up
 inline constexpr uint32_t kGlCombinerVariant = 0xd3e500;  // int32: GlStateCache's combiner variant
 inline constexpr uint32_t kGlStateWord = 0xd3e504;  // uint32: GlStateCache's last state word
+inline constexpr uint32_t kFlatEntityLightVariable = 0xd3e50c;  // ConsoleVariable*: non-zero lights sphere-lit entities flat
 inline constexpr uint32_t kSecondExtensionVariable = 0xd3e510;  // ConsoleVariable*
 inline constexpr uint32_t kRenderThreadVariable = 0xd3e514;  // ConsoleVariable*: non-zero, a second back-end buffer
 inline constexpr uint32_t kDebugLineLimitVariable = 0xd3e520;  // ConsoleVariable*: the most debug lines
