@@ -1,0 +1,165 @@
+// Lens flares: placing a flare (also from the portal view's frame), projecting it to the screen,
+// the visibility tests and the element squares, the corona square and the fading glare.
+#include "engine/renderer/scene_entities/flares.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/renderer/display/display.h"
+#include "engine/renderer/interface.h"
+#include "engine/renderer/view/records.h"
+#include "engine/services.h"
+#include "engine/utilities/maths/maths.h"
+#include "runtime/src/cpu/instructions.h"
+
+namespace recomp::engine {
+
+namespace flare_code {
+
+inline constexpr uint32_t kViewParameters = kBackEndStateRecord + BackEndState::kViewParameters;
+inline constexpr uint32_t kViewOrigin = kViewParameters + ViewRecord::kView + Orientation::kOrigin;
+inline constexpr uint32_t kViewForward = kViewParameters + ViewRecord::kView + Orientation::kAxis;
+inline constexpr uint32_t kBackEndSceneTime = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kTime;
+inline constexpr uint32_t kWorldMatrix = kCurrentOrientation + Orientation::kModelMatrix;
+inline constexpr uint32_t kProjection = kCurrentView + ViewRecord::kProjection;
+
+inline bool above(double a, double b) { return x87::cmp(a, b) == x87::Order::Greater; }
+inline int32_t word(CpuContext& c, uint32_t address) { return static_cast<int32_t>(r32(c, address)); }
+
+// The four corners of a square as strip vertexes, each after its texture coordinates.
+void square(CpuContext& c, uint32_t shader, double cx, double cy, double s) {
+  call_c(c, service::kStartImmediateBatch, shader, 0);
+  const double corners[4][4] = {{cx - s, cy + s, 0, 0}, {cx + s, cy + s, 1, 0}, {cx - s, cy - s, 0, 1},
+                                {cx + s, cy - s, 1, 1}};
+  for (const auto& v : corners) {
+    call_c(c, service::kSetBatchTexCoords, static_cast<float>(v[2]), static_cast<float>(v[3]));
+    call_c(c, service::kAddBatchVertex2, static_cast<float>(v[0]), static_cast<float>(v[1]));
+  }
+  call_c(c, service::kFlushBatchAsStrip);
+}
+
+// The visibility trace from the viewer to the flare's trace target: clear of the map, or, for a
+// point of the portal view, ending on a surface the flare shines through.
+bool visible(CpuContext& c, uint32_t flare) {
+  Local trace(c, FlareTrace::kSize);
+  call_renderer_import(c, renderer_import::kSweepBoxThroughMap, trace.address(), kViewOrigin,
+                       flare + LensFlare::kTraceTarget, 0u, 0u, 0, 1, 0);
+  if (r8(c, flare + LensFlare::kInPortalView) != 0)
+    return (r32(c, trace.address() + FlareTrace::kSurfaceFlags) & kSurfaceFlareThrough) != 0;
+  return x87::cmp(ldf(c, trace.address() + FlareTrace::kFraction), kCompleteMove) == x87::Order::Equal;
+}
+
+// The cosine between the view direction and the direction to the flare.
+double view_cosine(CpuContext& c, uint32_t flare) {
+  Local d(c, 12);
+  for (uint32_t k = 0; k < 3; ++k)
+    stf(c, d.address() + 4 * k, ldf(c, flare + LensFlare::kPosition + 4 * k) - ldf(c, kViewOrigin + 4 * k));
+  call_c<void, kVec3MakeUnitFast>(c, d.address());
+  double dot = 0;
+  for (uint32_t k = 0; k < 3; ++k) dot += ldf(c, d.address() + 4 * k) * ldf(c, kViewForward + 4 * k);
+  return dot;
+}
+
+}  // namespace flare_code
+
+void SetFlarePosition(CpuContext& c, uint32_t flare, uint32_t point) {
+  double p[3];
+  for (uint32_t k = 0; k < 3; ++k) p[k] = ldf(c, point + 4 * k);
+  if (r8(c, flare + LensFlare::kInPortalView) == 0) {
+    for (uint32_t k = 0; k < 3; ++k) {
+      stf(c, flare + LensFlare::kPosition + 4 * k, p[k]);
+      stf(c, flare + LensFlare::kTraceTarget + 4 * k, p[k]);
+    }
+    return;
+  }
+  // A point of the portal view: turned into the view's frame; the trace keeps the unturned direction.
+  const uint32_t view = kSceneDefinition;
+  float d[3];
+  for (uint32_t k = 0; k < 3; ++k) d[k] = static_cast<float>(p[k] - ldf(c, view + SceneDefinition::kSkyOrigin + 4 * k));
+  for (uint32_t row = 0; row < 3; ++row) {
+    double r = 0;
+    for (uint32_t k = 0; k < 3; ++k) r += d[k] * ldf(c, view + SceneDefinition::kSkyAxis + 12 * row + 4 * k);
+    stf(c, flare + LensFlare::kPosition + 4 * row,
+        ldf(c, view + SceneDefinition::kOrigin + 4 * row) + static_cast<float>(r));
+  }
+  const double length = std::sqrt(static_cast<double>(d[0]) * d[0] + static_cast<double>(d[1]) * d[1] +
+                                  static_cast<double>(d[2]) * d[2]);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float unit = length != 0 ? static_cast<float>(d[k] / length) : 0.0f;  // a zero vector stays zero
+    stf(c, flare + LensFlare::kTraceTarget + 4 * k,
+        ldf(c, view + SceneDefinition::kOrigin + 4 * k) + kFlareProbeDistance * unit);
+  }
+}
+
+int32_t ProjectFlare(CpuContext& c, uint32_t flare) {
+  using namespace flare_code;
+  const double v[4] = {ldf(c, flare + LensFlare::kPosition), ldf(c, flare + LensFlare::kPosition + 4),
+                       ldf(c, flare + LensFlare::kPosition + 8), 1.0};
+  float e[4], clip[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    double sum = 0;
+    for (uint32_t j = 0; j < 4; ++j) sum += v[j] * ldf(c, kWorldMatrix + 4 * (4 * j + i));
+    e[i] = static_cast<float>(sum);
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    double sum = 0;
+    for (uint32_t j = 0; j < 4; ++j) sum += e[j] * ldf(c, kProjection + 4 * (4 * j + i));
+    clip[i] = static_cast<float>(sum);
+  }
+  bool inside = true;
+  for (uint32_t k = 0; k < 3; ++k)
+    if (!(above(clip[k], -static_cast<double>(clip[3])) && above(clip[3], clip[k]))) inside = false;
+  stf(c, flare + LensFlare::kScreenPosition, static_cast<double>(clip[0]) / clip[3]);
+  stf(c, flare + LensFlare::kScreenPosition + 4, static_cast<double>(clip[1]) / clip[3]);
+  return inside ? 1 : 0;
+}
+
+void DrawFlare(CpuContext& c, uint32_t flare) {
+  using namespace flare_code;
+  if (call_c<int32_t, kProjectFlare>(c, flare) == 0) return;
+  stf(c, flare + LensFlare::kViewCosine, view_cosine(c, flare));
+  const double cosine = ldf(c, flare + LensFlare::kViewCosine), cone = ldf(c, flare + LensFlare::kConeCosine);
+  if (!above(cosine, cone)) return;
+  if (!visible(c, flare)) return;
+  const double fade = (cosine - cone) / (kCompleteMove - cone);
+  const double sx = ldf(c, flare + LensFlare::kScreenPosition), sy = ldf(c, flare + LensFlare::kScreenPosition + 4);
+  const int32_t count = word(c, flare + LensFlare::kElementCount);
+  for (int32_t i = 0; i < count && i < LensFlare::kMaxElements; ++i) {
+    const uint32_t element = flare + LensFlare::kElements + FlareElement::kSize * static_cast<uint32_t>(i);
+    const double axis = ldf(c, element + FlareElement::kAxisPosition);
+    const double alpha = ldf(c, element + FlareElement::kAlpha) * ldf(c, flare + LensFlare::kAlphaScale) * fade;
+    call_c(c, service::kSetBatchColor, load<float>(c, flare + LensFlare::kColor),
+           load<float>(c, flare + LensFlare::kColor + 4), load<float>(c, flare + LensFlare::kColor + 8),
+           static_cast<float>(alpha));
+    square(c, r32(c, element + FlareElement::kShader), sx + sx * kFlareAxisFactor * axis,
+           sy + sy * kFlareAxisFactor * axis, ldf(c, element + FlareElement::kHalfSize));
+  }
+  w32(c, flare + LensFlare::kGlareActive, 1);
+  w32(c, flare + LensFlare::kLastVisibleTime, r32(c, kBackEndSceneTime));
+  stf(c, flare + LensFlare::kGlareAlpha, fade * fade * ldf(c, flare + LensFlare::kGlareIntensity));
+}
+
+void DrawFlareGlare(CpuContext& c, uint32_t flare) {
+  using namespace flare_code;
+  const uint32_t shader = r32(c, flare + LensFlare::kGlareShader);
+  if (shader == 0 || r32(c, flare + LensFlare::kGlareActive) == 0) return;
+  const int32_t elapsed = word(c, kBackEndSceneTime) - word(c, flare + LensFlare::kLastVisibleTime);
+  const int32_t duration = word(c, flare + LensFlare::kGlareDuration);
+  if (elapsed > duration) {
+    w32(c, flare + LensFlare::kGlareActive, 0);
+    return;
+  }
+  // A duration of 0 gives 0/0 here: not a number, which is not above the cut-off.
+  const double alpha = static_cast<double>(duration - elapsed) / duration * ldf(c, flare + LensFlare::kGlareAlpha);
+  if (!above(alpha, kGlareCutOff)) {
+    w32(c, flare + LensFlare::kGlareActive, 0);
+    return;
+  }
+  call_c(c, service::kSetBatchColor, 1.0f, 1.0f, 1.0f, static_cast<float>(alpha));
+  call_c(c, service::kStartImmediateBatch, shader, 0);
+  for (auto [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}})
+    call_c(c, service::kAddBatchVertex2, x, y);
+  call_c(c, service::kFlushBatchAsStrip);
+}
+
+}  // namespace recomp::engine

@@ -1,0 +1,201 @@
+// Lens flares: placing, projection, the cone and visibility tests, the element squares and the
+// fading glare.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/renderer/interface.h"
+#include "engine/renderer/scene_entities/flares.h"
+#include "engine/renderer/scene_entities/tests/shadow_guest.h"
+
+namespace recomp::engine::testing {
+namespace {
+
+inline constexpr uint32_t kViewAt = kBackEndStateRecord + BackEndState::kViewParameters;
+inline constexpr uint32_t kTimeAt = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kTime;
+
+// Identity world and projection matrices, so a point's clip coordinates are its own; the viewer
+// at the origin looking along +x; the flare at (0.5, 0.2, 0.1) with two elements.
+struct FlareRun {
+  ShadowGuest s;
+  uint32_t flare = kSunFlare;
+  float fraction = 1.0f;
+  uint32_t surface_flags = 0;
+  std::vector<std::vector<uint32_t>> traces;  // start, end of each trace
+
+  FlareRun() {
+    for (uint32_t k = 0; k < 4; ++k) {
+      s.g.f32(kCurrentOrientation + Orientation::kModelMatrix + 20 * k, 1.0f);
+      s.g.f32(kCurrentView + ViewRecord::kProjection + 20 * k, 1.0f);
+    }
+    s.g.f32(kViewAt + Orientation::kAxis, 1.0f);
+    w32(s.c, kTimeAt, 5000);
+    s.d.routine(service::kSetBatchColor, "SetBatchColor", 4);
+    s.d.routine(service::kStartImmediateBatch, "StartBatch", 2);
+    s.d.routine(service::kSetBatchTexCoords, "TexCoords", 2);
+    s.d.routine(service::kAddBatchVertex2, "Vertex", 2);
+    s.d.routine(service::kFlushBatchAsStrip, "Flush", 0);
+    s.d.import(renderer_import::kSweepBoxThroughMap, [this](CpuContext& x) {
+      traces.push_back({arg(x, 2), arg(x, 3)});
+      s.g.f32(arg(x, 1) + FlareTrace::kFraction, fraction);
+      w32(x, arg(x, 1) + FlareTrace::kSurfaceFlags, surface_flags);
+      ret(x);
+    });
+    f(LensFlare::kConeCosine, 0.8f);
+    f(LensFlare::kGlareIntensity, 0.5f);
+    for (uint32_t k = 0; k < 4; ++k) f(LensFlare::kColor + 4 * k, k == 3 ? 0.5f : 1.0f);  // alpha scale 0.5
+    element(0, 0.1f, 0.0f, 0x7100, 1.0f);
+    element(1, 0.2f, 1.0f, 0x7200, 0.5f);
+    w32(s.c, flare + LensFlare::kElementCount, 2);
+    place(0.5f, 0.2f, 0.1f);
+  }
+  void f(uint32_t field, float v) { s.g.f32(flare + field, v); }
+  float f(uint32_t field) { return load<float>(s.c, flare + field); }
+  void element(uint32_t i, float size, float axis, uint32_t shader, float alpha) {
+    const uint32_t at = flare + LensFlare::kElements + FlareElement::kSize * i;
+    s.g.f32(at + FlareElement::kHalfSize, size);
+    s.g.f32(at + FlareElement::kAxisPosition, axis);
+    w32(s.c, at + FlareElement::kShader, shader);
+    s.g.f32(at + FlareElement::kAlpha, alpha);
+  }
+  void place(float x, float y, float z) {
+    const uint32_t p = s.g.alloc(12);
+    s.g.f32(p, x), s.g.f32(p + 4, y), s.g.f32(p + 8, z);
+    SetFlarePosition(s.c, flare, p);
+  }
+  void draw() { DrawFlare(s.c, flare); }
+  std::vector<Call> of(const std::string& name) { return s.d.of(name); }
+};
+
+TEST(DrawFlare, ElementsRunFromThePointThroughTheCentreAndArmTheGlare) {
+  FlareRun r;
+  r.draw();
+  ASSERT_EQ(r.traces.size(), 1u);
+  EXPECT_EQ(r.traces[0][1], r.flare + LensFlare::kTraceTarget);
+  const double cosine = r.f(LensFlare::kViewCosine);
+  EXPECT_NEAR(cosine, 0.5 / std::sqrt(0.30), 1e-3);
+  const double fade = (cosine - 0.8) / 0.2;
+  const auto colors = r.of("SetBatchColor");
+  ASSERT_EQ(colors.size(), 2u);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(colors[0].args[3]), float(1.0 * 0.5 * fade));
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(colors[1].args[3]), float(0.5 * 0.5 * fade));
+  EXPECT_EQ(r.of("StartBatch"), (std::vector<Call>{{"StartBatch", {0x7100, 0}}, {"StartBatch", {0x7200, 0}}}));
+  // Axis position 0 is centred on the point (0.5, 0.2); 1 on the screen's centre.
+  const auto v = r.of("Vertex");
+  ASSERT_EQ(v.size(), 8u);
+  EXPECT_EQ(v[0].args, (std::vector<uint32_t>{fbits(0.5f - 0.1f), fbits(0.2f + 0.1f)}));
+  EXPECT_EQ(v[3].args, (std::vector<uint32_t>{fbits(0.5f + 0.1f), fbits(0.2f - 0.1f)}));
+  EXPECT_EQ(v[4].args, (std::vector<uint32_t>{fbits(-0.2f), fbits(0.2f)}));
+  EXPECT_EQ(r.of("TexCoords")[2].args, (std::vector<uint32_t>{fbits(0.0f), fbits(1.0f)}));
+  EXPECT_EQ(r.of("Flush").size(), 2u);
+  EXPECT_EQ(r32(r.s.c, r.flare + LensFlare::kGlareActive), 1u);
+  EXPECT_EQ(r32(r.s.c, r.flare + LensFlare::kLastVisibleTime), 5000u);
+  EXPECT_FLOAT_EQ(r.f(LensFlare::kGlareAlpha), float(fade * fade * 0.5));
+}
+
+TEST(DrawFlare, ABlockWithoutElementsStillArmsTheGlare) {
+  FlareRun r;
+  w32(r.s.c, r.flare + LensFlare::kElementCount, 0);
+  r.draw();
+  EXPECT_TRUE(r.of("StartBatch").empty());
+  EXPECT_EQ(r32(r.s.c, r.flare + LensFlare::kGlareActive), 1u);
+}
+
+TEST(DrawFlare, OnTheConeBorderNothingIsDrawn) {
+  FlareRun r;
+  r.draw();
+  const float border = r.f(LensFlare::kViewCosine);
+  FlareRun t;
+  t.f(LensFlare::kConeCosine, border);
+  t.draw();
+  EXPECT_TRUE(t.traces.empty());
+  EXPECT_TRUE(t.of("StartBatch").empty());
+  EXPECT_EQ(r32(t.s.c, t.flare + LensFlare::kGlareActive), 0u);
+}
+
+TEST(DrawFlare, VisibilityByTraceAndPortalSurface) {
+  struct Case {
+    uint8_t portal;
+    float fraction;
+    uint32_t flags;
+    bool drawn;
+  };
+  for (const Case& k : {Case{0, 1.0f, 0, true}, Case{0, 0.5f, 0, false}, Case{0, 0.5f, 4, false},
+                        Case{1, 1.0f, 0, false}, Case{1, 0.5f, 4, true}, Case{1, 1.0f, 0x7b, false}}) {
+    FlareRun r;
+    w8(r.s.c, r.flare + LensFlare::kInPortalView, k.portal);
+    r.fraction = k.fraction;
+    r.surface_flags = k.flags;
+    r.draw();
+    EXPECT_EQ(r.of("StartBatch").size(), k.drawn ? 2u : 0u) << int(k.portal) << " " << k.fraction << " " << k.flags;
+  }
+}
+
+TEST(ProjectFlare, OutsideTheClipVolumeFailsButStoresTheScreenPosition) {
+  for (auto [z, inside] : {std::pair{0.1f, 1}, {1.0f, 0}, {-1.5f, 0}}) {
+    FlareRun r;
+    r.place(0.5f, 0.25f, z);
+    EXPECT_EQ(ProjectFlare(r.s.c, r.flare), inside) << z;
+    EXPECT_EQ(r.f(LensFlare::kScreenPosition), 0.5f);
+    EXPECT_EQ(r.f(LensFlare::kScreenPosition + 4), 0.25f);
+  }
+  FlareRun r;
+  r.place(2.0f, 0, 0);
+  r.draw();
+  EXPECT_TRUE(r.traces.empty());
+}
+
+TEST(SetFlarePosition, APortalPointIsTurnedIntoTheViewAndTracedAlongItsOwnDirection) {
+  FlareRun r;
+  w8(r.s.c, r.flare + LensFlare::kInPortalView, 1);
+  const uint32_t view = kSceneDefinition;
+  for (uint32_t k = 0; k < 3; ++k) {
+    r.s.g.f32(view + SceneDefinition::kOrigin + 4 * k, float(10 * (k + 1)));  // (10, 20, 30)
+    r.s.g.f32(view + SceneDefinition::kSkyOrigin + 4 * k, float(k + 1));    // (1, 2, 3)
+  }
+  // Rows (0, 1, 0), (-1, 0, 0), (0, 0, 1).
+  r.s.g.f32(view + SceneDefinition::kSkyAxis + 4, 1.0f);
+  r.s.g.f32(view + SceneDefinition::kSkyAxis + 12, -1.0f);
+  r.s.g.f32(view + SceneDefinition::kSkyAxis + 32, 1.0f);
+  r.place(4, 2, 7);  // d = (3, 0, 4)
+  EXPECT_EQ(r.f(LensFlare::kPosition), 10.0f);
+  EXPECT_EQ(r.f(LensFlare::kPosition + 4), 20.0f - 3.0f);
+  EXPECT_EQ(r.f(LensFlare::kPosition + 8), 30.0f + 4.0f);
+  EXPECT_FLOAT_EQ(r.f(LensFlare::kTraceTarget), float(10 + kFlareProbeDistance * 0.6));
+  EXPECT_FLOAT_EQ(r.f(LensFlare::kTraceTarget + 4), 20.0f);
+  EXPECT_FLOAT_EQ(r.f(LensFlare::kTraceTarget + 8), float(30 + kFlareProbeDistance * 0.8));
+}
+
+TEST(DrawFlareGlare, FadesLinearlyAndEnds) {
+  struct Case {
+    int32_t duration;
+    int32_t elapsed;
+    uint32_t shader;
+    float alpha;  // < 0: nothing drawn
+    uint32_t active_after;
+  };
+  for (const Case& k : {Case{100, 50, 0x7300, 0.25f, 1}, Case{100, 0, 0x7300, 0.5f, 1}, Case{100, 101, 0x7300, -1, 0},
+                        Case{100, 100, 0x7300, -1, 0}, Case{0, 0, 0x7300, -1, 0}, Case{100, 50, 0, -1, 1}}) {
+    FlareRun r;
+    w32(r.s.c, r.flare + LensFlare::kGlareShader, k.shader);
+    w32(r.s.c, r.flare + LensFlare::kGlareDuration, static_cast<uint32_t>(k.duration));
+    w32(r.s.c, r.flare + LensFlare::kGlareActive, 1);
+    w32(r.s.c, r.flare + LensFlare::kLastVisibleTime, static_cast<uint32_t>(5000 - k.elapsed));
+    r.f(LensFlare::kGlareAlpha, 0.5f);
+    DrawFlareGlare(r.s.c, r.flare);
+    const auto colors = r.of("SetBatchColor");
+    if (k.alpha < 0) {
+      EXPECT_TRUE(colors.empty()) << k.duration << " " << k.elapsed;
+    } else {
+      ASSERT_EQ(colors.size(), 1u);
+      EXPECT_EQ(std::bit_cast<float>(colors[0].args[3]), k.alpha);
+      EXPECT_EQ(r.of("StartBatch"), (std::vector<Call>{{"StartBatch", {k.shader, 0}}}));
+      EXPECT_EQ(r.of("Vertex").size(), 4u);
+      EXPECT_TRUE(r.of("TexCoords").empty());
+    }
+    EXPECT_EQ(r32(r.s.c, r.flare + LensFlare::kGlareActive), k.active_after) << k.duration << " " << k.elapsed;
+  }
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing
