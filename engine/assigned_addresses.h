@@ -25,6 +25,8 @@ inline constexpr uint32_t kRunGameConsoleCommandRoutine = 0xD0000070;
 inline constexpr uint32_t kGetRendererDataRoutine = 0xD0000080;     // export slot 50
 inline constexpr uint32_t kListVideoModesCommandRoutine = 0xD0000090;  // a command handler
 inline constexpr uint32_t kRendererInfoCommandRoutine = 0xD00000A0;    // a command handler
+// engine/renderer/scene_entities: the flat vertex-lighting routine that LightCurrentEntity stores.
+inline constexpr uint32_t kLightVertexesWhiteRoutine = 0xD0000C00;
 // engine/renderer/view: 0xD0000100-0xD00001F0; engine/renderer/gl: 0xD0000200-0xD00002F0;
 // engine/renderer/images: 0xD0000300-0xD00003F0; engine/renderer/display: 0xD0000400-0xD00004F0;
 // engine/platform/sockets: 0xD0000500-0xD00005F0; engine/renderer/shaders: 0xD0000600-0xD00006F0;

@@ -223,6 +223,15 @@ enum class Supplied : uint32_t {
   ModelFileDamaged,  // developer print: model name
   // world surfaces (engine/renderer/world)
   WorldNoRenderModel,  // ReportError 1: map name
+  // entity lighting (engine/renderer/scene_entities)
+  SceneBuildingState,     // SceneBuildingState: the lighting, shadow and flare state
+  LightDebugLine,         // print level 0: largest ambient, largest directed
+  LightKeySunColor,       // world key: three numbers
+  LightKeySunAngles,      // world key: three numbers
+  LightKeySunFlarePoint,  // world key: three numbers
+  LightKeySunFlarePortal,  // world key: one number
+  LightKeyAmbient,        // world key: three numbers
+  LightKeyThreeNumbers,   // sscanf format of the three-number keys
   Count
 };
 
@@ -604,6 +613,14 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ShaderTooManyStages, text("WARNING: more than eight stages in shader %s\n")},
     {Supplied::ModelFileDamaged, text("%s: damaged model file, level refused\n")},
     {Supplied::WorldNoRenderModel, text("%s: no render model left for a submodel\n")},
+    {Supplied::SceneBuildingState, buffer(756)},
+    {Supplied::LightDebugLine, text("entity light: ambient %i directed %i\n")},
+    {Supplied::LightKeySunColor, text("sun_colour")},
+    {Supplied::LightKeySunAngles, text("sun_angles")},
+    {Supplied::LightKeySunFlarePoint, text("sun_flare_point")},
+    {Supplied::LightKeySunFlarePortal, text("sun_flare_portal")},
+    {Supplied::LightKeyAmbient, text("world_ambient")},
+    {Supplied::LightKeyThreeNumbers, text("%f %f %f")},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);
