@@ -223,6 +223,8 @@ enum class Supplied : uint32_t {
   ModelFileDamaged,  // developer print: model name
   // world surfaces (engine/renderer/world)
   WorldNoRenderModel,  // ReportError 1: map name
+  // lens flares (engine/renderer/scene_entities)
+  FlareSettings,  // ConsoleVariable*[7]: the flare settings whose pointer global is not known
   // entity lighting (engine/renderer/scene_entities)
   SceneBuildingState,     // SceneBuildingState: the lighting, shadow and flare state
   LightDebugLine,         // print level 0: largest ambient, largest directed
@@ -613,6 +615,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ShaderTooManyStages, text("WARNING: more than eight stages in shader %s\n")},
     {Supplied::ModelFileDamaged, text("%s: damaged model file, level refused\n")},
     {Supplied::WorldNoRenderModel, text("%s: no render model left for a submodel\n")},
+    {Supplied::FlareSettings, buffer(28)},
     {Supplied::SceneBuildingState, buffer(756)},
     {Supplied::LightDebugLine, text("entity light: ambient %i directed %i\n")},
     {Supplied::LightKeySunColor, text("sun_colour")},

@@ -3,10 +3,14 @@
 #include "engine/renderer/scene_entities/flares.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "engine/core/variables/console_variable.h"
+#include "engine/data/supplied.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/interface.h"
+#include "engine/renderer/scene_entities/lighting.h"
 #include "engine/renderer/view/records.h"
 #include "engine/services.h"
 #include "engine/utilities/maths/maths.h"
@@ -61,6 +65,18 @@ double view_cosine(CpuContext& c, uint32_t flare) {
 }
 
 }  // namespace flare_code
+
+uint32_t flare_setting_slot(CpuContext& c, FlareSetting s) {
+  return supplied(c, Supplied::FlareSettings) + 4 * static_cast<uint32_t>(s);
+}
+double flare_setting_float(CpuContext& c, FlareSetting s) {
+  const uint32_t variable = r32(c, flare_setting_slot(c, s));
+  return variable == 0 ? 0.0 : ldf(c, variable + ConsoleVariable::kFloat);
+}
+int32_t flare_setting_integer(CpuContext& c, FlareSetting s) {
+  const uint32_t variable = r32(c, flare_setting_slot(c, s));
+  return variable == 0 ? 0 : static_cast<int32_t>(r32(c, variable + ConsoleVariable::kInteger));
+}
 
 void SetFlarePosition(CpuContext& c, uint32_t flare, uint32_t point) {
   double p[3];
@@ -139,6 +155,21 @@ void DrawFlare(CpuContext& c, uint32_t flare) {
   stf(c, flare + LensFlare::kGlareAlpha, fade * fade * ldf(c, flare + LensFlare::kGlareIntensity));
 }
 
+void DrawCoronaFlare(CpuContext& c, uint32_t flare) {
+  using namespace flare_code;
+  const double size = flare_setting_float(c, FlareSetting::CoronaSize);
+  call_c<void, kDrawFlare>(c, flare);
+  // The corona decides again for itself; it keeps the screen position the projection left.
+  if (!visible(c, flare)) return;
+  stf(c, flare + LensFlare::kViewCosine, view_cosine(c, flare));
+  if (!above(ldf(c, flare + LensFlare::kViewCosine), kCoronaFacing)) return;
+  call_c(c, service::kSetBatchColor, load<float>(c, flare + LensFlare::kColor),
+         load<float>(c, flare + LensFlare::kColor + 4), load<float>(c, flare + LensFlare::kColor + 8),
+         load<float>(c, flare + LensFlare::kAlphaScale));
+  square(c, r32(c, flare + LensFlare::kCoronaShader), ldf(c, flare + LensFlare::kScreenPosition),
+         ldf(c, flare + LensFlare::kScreenPosition + 4), size);
+}
+
 void DrawFlareGlare(CpuContext& c, uint32_t flare) {
   using namespace flare_code;
   const uint32_t shader = r32(c, flare + LensFlare::kGlareShader);
@@ -160,6 +191,25 @@ void DrawFlareGlare(CpuContext& c, uint32_t flare) {
   for (auto [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}})
     call_c(c, service::kAddBatchVertex2, x, y);
   call_c(c, service::kFlushBatchAsStrip);
+}
+
+void SetSunFlarePoint(CpuContext& c, uint32_t point) {
+  w8(c, kSunFlarePointSet, 1);
+  const uint32_t kept = scene_building_state(c) + SceneBuildingState::kSunFlarePoint;
+  for (uint32_t k = 0; k < 3; ++k) w32(c, kept + 4 * k, r32(c, point + 4 * k));
+}
+
+void SetSunFlareInPortal(CpuContext& c) { w8(c, kSunFlare + LensFlare::kInPortalView, 1); }
+
+void ResetDepthFlares(CpuContext& c) {
+  std::memset(guest_span(c, kDepthFlarePool, kDepthFlarePoolStride * kDepthFlarePoolCount), 0,
+              kDepthFlarePoolStride * kDepthFlarePoolCount);
+  const uint32_t state = scene_building_state(c);
+  w32(c, state + SceneBuildingState::kActiveDepthFlares, 0);
+  // Each record links to the one before it, so the free list starts at the last.
+  for (uint32_t k = 1; k < kDepthFlarePoolCount; ++k)
+    w32(c, kDepthFlarePool + kDepthFlarePoolStride * k + DepthFlare::kNext, kDepthFlarePool + kDepthFlarePoolStride * (k - 1));
+  w32(c, state + SceneBuildingState::kFreeDepthFlares, kDepthFlarePool + kDepthFlarePoolStride * (kDepthFlarePoolCount - 1));
 }
 
 }  // namespace recomp::engine

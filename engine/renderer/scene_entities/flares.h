@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/globals.h"
+#include "engine/services.h"
 #include "runtime/src/cpu/abi.h"
 
 namespace recomp::engine {
@@ -49,6 +50,45 @@ inline constexpr double kFlareProbeDistance = 8192.0;  // how far a flare's visi
 inline constexpr double kCompleteMove = 1.0;           // the trace fraction of a move that hit nothing
 inline constexpr double kFlareAxisFactor = -1.0;       // elements run from the point through the centre
 inline constexpr double kGlareCutOff = 0.001;          // a fainter glare is over
+inline constexpr double kCoronaFacing = 0.0;           // a corona needs the point in front of the viewer
+
+// The flare settings whose pointer global the image does not give: pointer slots in a supplied
+// block, set by whoever registers them; a null pointer reads as 0 (an empty text).
+enum class FlareSetting : uint32_t {
+  CoronaSize,        // float: half size of a corona square, normalised device units
+  Placement,         // integer: the sun flare follows the view's aim
+  SunPosition,       // text: three numbers, the sun flare point instead of the level's
+  SunInPortal,       // integer: that point is in the portal view's frame
+  DepthFlares,       // integer: the depth-tested flare pass runs
+  DepthFlareSize,    // float
+  DepthFlareFade,    // float
+};
+uint32_t flare_setting_slot(CpuContext& c, FlareSetting s);
+double flare_setting_float(CpuContext& c, FlareSetting s);
+int32_t flare_setting_integer(CpuContext& c, FlareSetting s);
+
+// Where the level's sun point is kept: the corona object's byte that the reload clears.
+inline constexpr uint32_t kSunFlarePointSet = kCoronaFlare + 420;  // uint8
+
+// The pool of depth-tested flares (128 records of 60 bytes).
+struct DepthFlare {
+  static constexpr uint32_t kNext = 0;
+  static constexpr uint32_t kFrameNumber = 4;
+  static constexpr uint32_t kPortalTag = 8;
+  static constexpr uint32_t kSceneNumber = 12;
+  static constexpr uint32_t kFogIndex = 16;
+  static constexpr uint32_t kChangeTime = 20;
+  static constexpr uint32_t kVisible = 24;
+  static constexpr uint32_t kIntensity = 28;  // float
+  static constexpr uint32_t kWindowX = 32;
+  static constexpr uint32_t kWindowY = 36;
+  static constexpr uint32_t kEyeDepth = 40;   // float
+  static constexpr uint32_t kColor = 44;      // 3 floats
+  static constexpr uint32_t kSize = 56;
+};
+inline constexpr uint32_t kDepthFlarePool = 0xc9f4c0;
+inline constexpr uint32_t kDepthFlarePoolStride = 60;
+inline constexpr uint32_t kDepthFlarePoolCount = 128;
 
 // A trace result as the collision service fills it.
 struct FlareTrace {
@@ -62,12 +102,21 @@ inline constexpr uint32_t kSurfaceFlareThrough = 0x4;  // a surface the portal v
 void SetFlarePosition(CpuContext& c, uint32_t flare, uint32_t point);
 int32_t ProjectFlare(CpuContext& c, uint32_t flare);
 void DrawFlare(CpuContext& c, uint32_t flare);
+void DrawCoronaFlare(CpuContext& c, uint32_t flare);
 void DrawFlareGlare(CpuContext& c, uint32_t flare);
+void SetSunFlarePoint(CpuContext& c, uint32_t point);
+void SetSunFlareInPortal(CpuContext& c);
+void ResetDepthFlares(CpuContext& c);
 
 // Only natives call these: no addresses.
 inline constexpr DispatchEntry kSetFlarePosition = c_entry<0, &SetFlarePosition>;
 inline constexpr DispatchEntry kProjectFlare = c_entry<0, &ProjectFlare>;
 inline constexpr DispatchEntry kDrawFlare = c_entry<0, &DrawFlare>;
+inline constexpr DispatchEntry kDrawCoronaFlare = c_entry<0, &DrawCoronaFlare>;
 inline constexpr DispatchEntry kDrawFlareGlare = c_entry<0, &DrawFlareGlare>;
+inline constexpr DispatchEntry kSetSunFlarePoint = c_entry<0, &SetSunFlarePoint>;
+inline constexpr DispatchEntry kSetSunFlareInPortal = c_entry<0, &SetSunFlareInPortal>;
+
+inline constexpr DispatchEntry kResetDepthFlares = c_entry<service::kResetSceneBuilderPool, &ResetDepthFlares>;
 
 }  // namespace recomp::engine

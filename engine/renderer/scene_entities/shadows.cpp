@@ -11,6 +11,7 @@
 #include "engine/renderer/backend/backend.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/gl/cells.h"
+#include "engine/renderer/scene_entities/flares.h"
 #include "engine/renderer/scene_entities/scene_entities.h"
 #include "engine/renderer/view/records.h"
 #include "runtime/src/cpu/instructions.h"
@@ -170,7 +171,7 @@ void DarkenShadowedPixels(CpuContext& c) {
 }
 
 std::vector<DispatchEntry> renderer_scene_entities_shadow_entries() {
-  return {kDrawShadowVolume, kDarkenShadowedPixels};
+  return {kDrawShadowVolume, kDarkenShadowedPixels, kResetDepthFlares};
 }
 
 }  // namespace recomp::engine

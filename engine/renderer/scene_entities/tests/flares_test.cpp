@@ -6,6 +6,7 @@
 
 #include "engine/renderer/interface.h"
 #include "engine/renderer/scene_entities/flares.h"
+#include "engine/renderer/scene_entities/lighting.h"
 #include "engine/renderer/scene_entities/tests/shadow_guest.h"
 
 namespace recomp::engine::testing {
@@ -195,6 +196,58 @@ TEST(DrawFlareGlare, FadesLinearlyAndEnds) {
     }
     EXPECT_EQ(r32(r.s.c, r.flare + LensFlare::kGlareActive), k.active_after) << k.duration << " " << k.elapsed;
   }
+}
+
+// The corona decides on its own, after the flare: a flare outside its cone still gets its
+// corona, centred on the projected point at the setting's half size, without fade.
+TEST(DrawCoronaFlare, DrawnAfterTheFlareAndAlsoOutsideItsCone) {
+  for (float cone : {0.8f, 0.99f}) {
+    FlareRun r;
+    r.flare = kCoronaFlare;
+    r.f(LensFlare::kConeCosine, cone);
+    for (uint32_t k = 0; k < 4; ++k) r.f(LensFlare::kColor + 4 * k, k == 3 ? 0.5f : 1.0f);
+    r.element(0, 0.1f, 0.0f, 0x7100, 1.0f);
+    w32(r.s.c, r.flare + LensFlare::kElementCount, 1);
+    w32(r.s.c, r.flare + LensFlare::kCoronaShader, 0x7400);
+    r.place(0.5f, 0.2f, 0.1f);
+    w32(r.s.c, flare_setting_slot(r.s.c, FlareSetting::CoronaSize), r.s.d.variable(r.s.g.alloc(4), 0));
+    r.s.g.f32(r32(r.s.c, flare_setting_slot(r.s.c, FlareSetting::CoronaSize)) + ConsoleVariable::kFloat, 0.25f);
+    DrawCoronaFlare(r.s.c, r.flare);
+    std::vector<Call> starts{{"StartBatch", {0x7100, 0}}, {"StartBatch", {0x7400, 0}}};
+    if (cone > 0.9f) starts.erase(starts.begin());
+    EXPECT_EQ(r.of("StartBatch"), starts) << cone;
+    EXPECT_EQ(r.of("SetBatchColor").back().args[3], fbits(0.5f));
+    EXPECT_EQ(r.of("Vertex").back().args, (std::vector<uint32_t>{fbits(0.75f), fbits(0.2f - 0.25f)}));
+  }
+}
+
+TEST(SunFlarePoint, KeptInTheStateAndMarked) {
+  FlareRun r;
+  const uint32_t p = r.s.g.alloc(12);
+  r.s.g.f32(p, 1.5f), r.s.g.f32(p + 4, -2.0f), r.s.g.f32(p + 8, 3.0f);
+  SetSunFlarePoint(r.s.c, p);
+  EXPECT_EQ(r8(r.s.c, kSunFlarePointSet), 1u);
+  const uint32_t kept = scene_building_state(r.s.c) + SceneBuildingState::kSunFlarePoint;
+  EXPECT_EQ(load<float>(r.s.c, kept + 4), -2.0f);
+  EXPECT_EQ(load<float>(r.s.c, kept + 8), 3.0f);
+  SetSunFlareInPortal(r.s.c);
+  EXPECT_EQ(r8(r.s.c, kSunFlare + LensFlare::kInPortalView), 1u);
+}
+
+TEST(ResetDepthFlares, ClearsThePoolAndChainsItFromTheLastRecord) {
+  FlareRun r;
+  const uint32_t state = scene_building_state(r.s.c);
+  w32(r.s.c, state + SceneBuildingState::kActiveDepthFlares, kDepthFlarePool);
+  w32(r.s.c, kDepthFlarePool + 60 * 5 + DepthFlare::kIntensity, 0x3f800000);
+  w32(r.s.c, kDepthFlarePool + 60 * 128, 0xabcd);  // past the pool: left alone
+  r.s.g.call_c<void>(kResetDepthFlares.address);
+  EXPECT_EQ(r32(r.s.c, state + SceneBuildingState::kActiveDepthFlares), 0u);
+  EXPECT_EQ(r32(r.s.c, kDepthFlarePool + 60 * 5 + DepthFlare::kIntensity), 0u);
+  EXPECT_EQ(r32(r.s.c, kDepthFlarePool + 60 * 128), 0xabcdu);
+  uint32_t at = r32(r.s.c, state + SceneBuildingState::kFreeDepthFlares), count = 0;
+  EXPECT_EQ(at, kDepthFlarePool + 60 * 127);
+  for (; at != 0 && count < 200; at = r32(r.s.c, at)) ++count;
+  EXPECT_EQ(count, 128u);
 }
 
 }  // namespace
