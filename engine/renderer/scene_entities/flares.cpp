@@ -14,6 +14,9 @@
 #include "engine/renderer/view/records.h"
 #include "engine/services.h"
 #include "engine/utilities/maths/maths.h"
+#include "modules/crt/api.h"
+#include "modules/framework/text.h"
+#include "modules/framework/tokenizer.h"
 #include "runtime/src/cpu/instructions.h"
 
 namespace recomp::engine {
@@ -62,6 +65,34 @@ double view_cosine(CpuContext& c, uint32_t flare) {
   double dot = 0;
   for (uint32_t k = 0; k < 3; ++k) dot += ldf(c, d.address() + 4 * k) * ldf(c, kViewForward + 4 * k);
   return dot;
+}
+
+inline uint32_t token(CpuContext& c, uint32_t cursor, int32_t line_breaks) {
+  return call_c<uint32_t, fw::kParseTextToken<EngineFw>>(c, cursor, line_breaks);
+}
+inline bool same(CpuContext& c, uint32_t a, uint32_t b) {
+  return call_c<int32_t, fw::kCompareTextNoCase<EngineFw>>(c, a, b) == 0;
+}
+inline bool is(CpuContext& c, uint32_t word, Supplied keyword) { return same(c, word, supplied(c, keyword)); }
+inline void developer(CpuContext& c, Supplied format, uint32_t arg) { renderer_print(c, 3, supplied(c, format), arg); }
+
+// One element line: size, axis position, shader name and an optional alpha on the keyword's line.
+void read_element(CpuContext& c, uint32_t flare, uint32_t cursor) {
+  const int32_t index = word(c, flare + LensFlare::kElementCount);
+  const uint32_t element = flare + LensFlare::kElements + FlareElement::kSize * static_cast<uint32_t>(index);
+  stf(c, element + FlareElement::kAlpha, 1.0);
+  uint32_t value = token(c, cursor, 0);
+  if (r8(c, value) == 0) return developer(c, Supplied::FlareElementMissing, static_cast<uint32_t>(index));
+  stf(c, element + FlareElement::kHalfSize, crt::api<crt::EngineCrt>::atof(c, value));
+  value = token(c, cursor, 0);
+  if (r8(c, value) == 0) return developer(c, Supplied::FlareElementMissing, static_cast<uint32_t>(index));
+  stf(c, element + FlareElement::kAxisPosition, crt::api<crt::EngineCrt>::atof(c, value));
+  value = token(c, cursor, 0);
+  if (r8(c, value) == 0) return developer(c, Supplied::FlareElementMissing, static_cast<uint32_t>(index));
+  w32(c, element + FlareElement::kShader, call_c<uint32_t>(c, service::kLookUpShader, value, -1, 0, 0, 0));
+  value = token(c, cursor, 0);
+  if (r8(c, value) != 0) stf(c, element + FlareElement::kAlpha, crt::api<crt::EngineCrt>::atof(c, value));
+  w32(c, flare + LensFlare::kElementCount, static_cast<uint32_t>(index + 1));
 }
 
 }  // namespace flare_code
@@ -191,6 +222,79 @@ void DrawFlareGlare(CpuContext& c, uint32_t flare) {
   for (auto [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}})
     call_c(c, service::kAddBatchVertex2, x, y);
   call_c(c, service::kFlushBatchAsStrip);
+}
+
+void LoadFlareDefinition(CpuContext& c, uint32_t flare, uint32_t name) {
+  using namespace flare_code;
+  w32(c, flare + LensFlare::kLoaded, 0);
+  Local words(c, 8);
+  const uint32_t buffer = words.address(), cursor = words.address() + 4;
+  const uint32_t file = supplied(c, Supplied::FlareFileName);
+  if (call_c<int32_t>(c, service::kLoadFile, file, buffer) < 0) return developer(c, Supplied::FlareFileMissing, file);
+  const uint32_t text = r32(c, buffer);
+  w32(c, cursor, text);
+  for (;;) {
+    const uint32_t word_at = token(c, cursor, 1);
+    if (r8(c, word_at) == 0 && r32(c, cursor) == 0) {
+      developer(c, Supplied::FlareNotFound, name);
+      call_c(c, service::kFreeFile, text);
+      return;
+    }
+    // The name must stand on the keyword's own line.
+    if (is(c, word_at, Supplied::FlareKeyword) && same(c, token(c, cursor, 0), name)) break;
+  }
+  stf(c, flare + LensFlare::kConeCosine, 0.8);
+  stf(c, flare + LensFlare::kGlareIntensity, 0.7);
+  for (uint32_t field : {LensFlare::kElementCount, LensFlare::kGlareShader, LensFlare::kGlareDuration,
+                         LensFlare::kGlareActive})
+    w32(c, flare + field, 0);
+  w32(c, flare + LensFlare::kLoaded, 1);
+  bool overflow_told = false;
+  for (;;) {
+    const uint32_t key = token(c, cursor, 1);
+    if (r8(c, key) == 0 && r32(c, cursor) == 0) {
+      developer(c, Supplied::FlareUnterminated, name);
+      break;
+    }
+    if (is(c, key, Supplied::FlareBlockEnd)) break;
+    if (is(c, key, Supplied::FlareKeywordElement)) {
+      // The record holds 20 elements: further lines are skipped, told once.
+      if (word(c, flare + LensFlare::kElementCount) >= LensFlare::kMaxElements) {
+        if (!overflow_told) {
+          renderer_print(c, 3, supplied(c, Supplied::FlareTooManyElements), name, LensFlare::kMaxElements);
+          note_mended("LoadFlareDefinition", "element lines past the record's 20 are ignored");
+          overflow_told = true;
+        }
+        while (r8(c, token(c, cursor, 0)) != 0) {
+        }
+        continue;
+      }
+      read_element(c, flare, cursor);
+      continue;
+    }
+    for (auto [keyword, field] : {std::pair{Supplied::FlareKeywordCone, LensFlare::kConeCosine},
+                                  {Supplied::FlareKeywordGlareIntensity, LensFlare::kGlareIntensity},
+                                  {Supplied::FlareKeywordGlareShader, LensFlare::kGlareShader},
+                                  {Supplied::FlareKeywordGlareDuration, LensFlare::kGlareDuration}}) {
+      if (!is(c, key, keyword)) continue;
+      const uint32_t value = token(c, cursor, 0);
+      if (r8(c, value) == 0) {
+        developer(c, Supplied::FlareValueMissing, supplied(c, keyword));
+      } else if (field == LensFlare::kGlareShader) {
+        w32(c, flare + field, call_c<uint32_t>(c, service::kLookUpShader, value, -1, 0, 0, 0));
+      } else if (field == LensFlare::kGlareDuration) {
+        w32(c, flare + field, static_cast<uint32_t>(crt::api<crt::EngineCrt>::atoi(c, value)));
+      } else {
+        stf(c, flare + field, crt::api<crt::EngineCrt>::atof(c, value));
+      }
+    }
+  }
+  if (word(c, flare + LensFlare::kElementCount) == 0) developer(c, Supplied::FlareNoElements, name);
+  if (r32(c, flare + LensFlare::kGlareShader) == 0 && same(c, name, kSunFlareName))
+    developer(c, Supplied::FlareNoGlare, name);
+  w32(c, flare + LensFlare::kLastVisibleTime,
+      static_cast<uint32_t>(word(c, kBackEndSceneTime) - word(c, flare + LensFlare::kGlareDuration)));
+  call_c(c, service::kFreeFile, text);
 }
 
 void SetSunFlarePoint(CpuContext& c, uint32_t point) {

@@ -67,6 +67,8 @@ uint32_t flare_setting_slot(CpuContext& c, FlareSetting s);
 double flare_setting_float(CpuContext& c, FlareSetting s);
 int32_t flare_setting_integer(CpuContext& c, FlareSetting s);
 
+inline constexpr uint32_t kSunFlareName = 0x4faf74;  // char[]: the sun flare's block
+
 // Where the level's sun point is kept: the corona object's byte that the reload clears.
 inline constexpr uint32_t kSunFlarePointSet = kCoronaFlare + 420;  // uint8
 
@@ -107,6 +109,7 @@ void DrawFlareGlare(CpuContext& c, uint32_t flare);
 void SetSunFlarePoint(CpuContext& c, uint32_t point);
 void SetSunFlareInPortal(CpuContext& c);
 void ResetDepthFlares(CpuContext& c);
+void LoadFlareDefinition(CpuContext& c, uint32_t flare, uint32_t name);
 
 // Only natives call these: no addresses.
 inline constexpr DispatchEntry kSetFlarePosition = c_entry<0, &SetFlarePosition>;
@@ -117,6 +120,7 @@ inline constexpr DispatchEntry kDrawFlareGlare = c_entry<0, &DrawFlareGlare>;
 inline constexpr DispatchEntry kSetSunFlarePoint = c_entry<0, &SetSunFlarePoint>;
 inline constexpr DispatchEntry kSetSunFlareInPortal = c_entry<0, &SetSunFlareInPortal>;
 
+inline constexpr DispatchEntry kLoadFlareDefinition = this_entry<service::kLoadOverlayObject, &LoadFlareDefinition, 4>;
 inline constexpr DispatchEntry kResetDepthFlares = c_entry<service::kResetSceneBuilderPool, &ResetDepthFlares>;
 
 }  // namespace recomp::engine

@@ -171,7 +171,7 @@ void DarkenShadowedPixels(CpuContext& c) {
 }
 
 std::vector<DispatchEntry> renderer_scene_entities_shadow_entries() {
-  return {kDrawShadowVolume, kDarkenShadowedPixels, kResetDepthFlares};
+  return {kDrawShadowVolume, kDarkenShadowedPixels, kLoadFlareDefinition, kResetDepthFlares};
 }
 
 }  // namespace recomp::engine

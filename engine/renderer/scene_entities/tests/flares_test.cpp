@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
+#include "engine/data/supplied.h"
 #include "engine/renderer/interface.h"
 #include "engine/renderer/scene_entities/flares.h"
 #include "engine/renderer/scene_entities/lighting.h"
@@ -248,6 +251,131 @@ TEST(ResetDepthFlares, ClearsThePoolAndChainsItFromTheLastRecord) {
   EXPECT_EQ(at, kDepthFlarePool + 60 * 127);
   for (; at != 0 && count < 200; at = r32(r.s.c, at)) ++count;
   EXPECT_EQ(count, 128u);
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing
+
+namespace recomp::engine::testing {
+namespace {
+
+// The flare file as the test writes it; LoadFile hands out a copy, shaders are numbered by lookup.
+struct FlareFile {
+  FlareRun r;
+  std::string text;
+  bool present = true;
+  std::vector<std::string> shaders;
+  int frees = 0;
+
+  FlareFile() {
+    std::memcpy(guest_span(r.s.c, kSunFlareName, 4), "sun", 4);
+    r.s.d.print_words = 2;
+    r.s.g.stub_at(service::kLoadFile, [this](CpuContext& x) {
+      if (!present) {
+        w32(x, arg(x, 2), 0);
+        x.eax = static_cast<uint32_t>(-1);
+      } else {
+        w32(x, arg(x, 2), r.s.g.put_text(text));
+        x.eax = static_cast<uint32_t>(text.size());
+      }
+      ret(x);
+    });
+    r.s.g.stub_at(service::kFreeFile, [this](CpuContext& x) { ++frees, ret(x); });
+    r.s.g.stub_at(service::kLookUpShader, [this](CpuContext& x) {
+      shaders.emplace_back(reinterpret_cast<const char*>(guest_span(x, arg(x, 1), 1)));
+      EXPECT_EQ(arg(x, 2), 0xffffffffu);
+      x.eax = 0x9000 + static_cast<uint32_t>(shaders.size());
+      ret(x);
+    });
+  }
+  void load(const std::string& name) {
+    r.s.g.call_this<void>(kLoadFlareDefinition.address, r.flare, r.s.g.put_text(name));
+  }
+  uint32_t word(uint32_t field) { return r32(r.s.c, r.flare + field); }
+  std::vector<std::pair<Supplied, uint32_t>> printed() {
+    std::vector<std::pair<Supplied, uint32_t>> out;
+    for (const Print& p : r.s.d.prints) {
+      EXPECT_EQ(p.level, 3);
+      for (uint32_t k = 0; k < kSuppliedCount; ++k)
+        if (supplied(r.s.c, static_cast<Supplied>(k)) == p.format) out.push_back({static_cast<Supplied>(k), p.args[0]});
+    }
+    return out;
+  }
+};
+
+TEST(LoadFlareDefinition, ReadsTheNamedBlock) {
+  FlareFile f;
+  f.text = "flare other\n{\n element 9 9 x\n}\nflare SUN\n{\n cone 0.5\n element 0.1 0.2 a 0.5\n element 0.3\n"
+           " element 0.4 -1 b\n glareShader g\n glareDuration 40\n}\n";
+  f.load("sun");
+  EXPECT_EQ(f.word(LensFlare::kLoaded), 1u);
+  EXPECT_EQ(f.r.f(LensFlare::kConeCosine), 0.5f);
+  EXPECT_EQ(f.r.f(LensFlare::kGlareIntensity), 0.7f);
+  ASSERT_EQ(f.word(LensFlare::kElementCount), 2u);
+  EXPECT_EQ(f.shaders, (std::vector<std::string>{"a", "b", "g"}));
+  const uint32_t e0 = LensFlare::kElements, e1 = e0 + FlareElement::kSize;
+  EXPECT_EQ(f.r.f(e0 + FlareElement::kHalfSize), 0.1f);
+  EXPECT_EQ(f.r.f(e0 + FlareElement::kAxisPosition), 0.2f);
+  EXPECT_EQ(f.r.f(e0 + FlareElement::kAlpha), 0.5f);
+  EXPECT_EQ(f.word(e0 + FlareElement::kShader), 0x9001u);
+  EXPECT_EQ(f.r.f(e1 + FlareElement::kAxisPosition), -1.0f);
+  EXPECT_EQ(f.r.f(e1 + FlareElement::kAlpha), 1.0f);  // no alpha given
+  EXPECT_EQ(f.word(LensFlare::kGlareShader), 0x9003u);
+  EXPECT_EQ(f.word(LensFlare::kGlareDuration), 40u);
+  EXPECT_EQ(f.word(LensFlare::kLastVisibleTime), 5000u - 40u);
+  EXPECT_EQ(f.printed(), (std::vector<std::pair<Supplied, uint32_t>>{{Supplied::FlareElementMissing, 1}}));
+  EXPECT_EQ(f.frees, 1);
+}
+
+TEST(LoadFlareDefinition, FailuresAndMissingValues) {
+  {
+    FlareFile f;
+    f.present = false;
+    f.load("sun");
+    EXPECT_EQ(f.word(LensFlare::kLoaded), 0u);
+    ASSERT_EQ(f.printed().size(), 1u);
+    EXPECT_EQ(f.printed()[0].first, Supplied::FlareFileMissing);
+    EXPECT_EQ(f.frees, 0);
+  }
+  {
+    FlareFile f;  // the name must share the keyword's line
+    f.text = "flare\nsun\n{\n element 1 0 a\n}\n";
+    w32(f.r.s.c, f.r.flare + LensFlare::kLoaded, 1);
+    f.load("sun");
+    EXPECT_EQ(f.word(LensFlare::kLoaded), 0u);
+    EXPECT_EQ(f.printed()[0].first, Supplied::FlareNotFound);
+    EXPECT_EQ(f.frees, 1);
+  }
+  {
+    FlareFile f;  // values on the next line are not values; a block without elements still loads
+    f.text = "flare sun {\n cone\n 0.3\n glareDuration\n";
+    f.load("sun");
+    EXPECT_EQ(f.word(LensFlare::kLoaded), 1u);
+    EXPECT_EQ(f.r.f(LensFlare::kConeCosine), 0.8f);
+    const auto printed = f.printed();
+    ASSERT_EQ(printed.size(), 5u);
+    EXPECT_EQ(printed[0].first, Supplied::FlareValueMissing);
+    EXPECT_EQ(printed[1].first, Supplied::FlareValueMissing);
+    EXPECT_EQ(printed[2].first, Supplied::FlareUnterminated);
+    EXPECT_EQ(printed[3].first, Supplied::FlareNoElements);
+    EXPECT_EQ(printed[4].first, Supplied::FlareNoGlare);
+  }
+}
+
+TEST(LoadFlareDefinition, ElementLinesPastTwentyAreIgnoredWithOneMessage) {
+  FlareFile f;
+  f.text = "flare entity\n{\n";
+  for (int k = 0; k < 22; ++k) f.text += " element 0.1 " + std::to_string(k) + " s\n";
+  f.text += " glareDuration 7\n}\n";
+  const uint32_t past = f.r.flare + LensFlare::kElements + 20 * FlareElement::kSize;  // the glare shader
+  f.load("entity");
+  EXPECT_EQ(f.word(LensFlare::kElementCount), 20u);
+  EXPECT_EQ(f.shaders.size(), 20u);
+  EXPECT_EQ(r32(f.r.s.c, past), 0u);
+  EXPECT_EQ(f.word(LensFlare::kGlareDuration), 7u);
+  EXPECT_EQ(f.r.f(LensFlare::kElements + 19 * FlareElement::kSize + FlareElement::kAxisPosition), 19.0f);
+  EXPECT_EQ(f.printed(), (std::vector<std::pair<Supplied, uint32_t>>{
+                             {Supplied::FlareTooManyElements, f.r.s.d.prints[0].args[0]}}));
 }
 
 }  // namespace
