@@ -9,7 +9,12 @@
 #include "engine/core/variables/console_variable.h"
 #include "engine/data/supplied.h"
 #include "engine/renderer/display/display.h"
+#include "engine/renderer/backend/backend.h"
+#include "engine/renderer/gl/cells.h"
 #include "engine/renderer/interface.h"
+#include "engine/renderer/scene/scene.h"
+#include "engine/renderer/view/view.h"
+#include "engine/renderer/world/walk.h"
 #include "engine/renderer/scene_entities/lighting.h"
 #include "engine/renderer/view/records.h"
 #include "engine/services.h"
@@ -24,8 +29,8 @@ namespace recomp::engine {
 namespace flare_code {
 
 inline constexpr uint32_t kViewParameters = kBackEndStateRecord + BackEndState::kViewParameters;
-inline constexpr uint32_t kViewOrigin = kViewParameters + ViewRecord::kView + Orientation::kOrigin;
-inline constexpr uint32_t kViewForward = kViewParameters + ViewRecord::kView + Orientation::kAxis;
+inline constexpr uint32_t kEyeOrigin = kViewParameters + ViewRecord::kView + Orientation::kOrigin;
+inline constexpr uint32_t kEyeForward = kViewParameters + ViewRecord::kView + Orientation::kAxis;
 inline constexpr uint32_t kBackEndSceneTime = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kTime;
 inline constexpr uint32_t kWorldMatrix = kCurrentOrientation + Orientation::kModelMatrix;
 inline constexpr uint32_t kProjection = kCurrentView + ViewRecord::kProjection;
@@ -49,7 +54,7 @@ void square(CpuContext& c, uint32_t shader, double cx, double cy, double s) {
 // point of the portal view, ending on a surface the flare shines through.
 bool visible(CpuContext& c, uint32_t flare) {
   Local trace(c, FlareTrace::kSize);
-  call_renderer_import(c, renderer_import::kSweepBoxThroughMap, trace.address(), kViewOrigin,
+  call_renderer_import(c, renderer_import::kSweepBoxThroughMap, trace.address(), kEyeOrigin,
                        flare + LensFlare::kTraceTarget, 0u, 0u, 0, 1, 0);
   if (r8(c, flare + LensFlare::kInPortalView) != 0)
     return (r32(c, trace.address() + FlareTrace::kSurfaceFlags) & kSurfaceFlareThrough) != 0;
@@ -60,10 +65,10 @@ bool visible(CpuContext& c, uint32_t flare) {
 double view_cosine(CpuContext& c, uint32_t flare) {
   Local d(c, 12);
   for (uint32_t k = 0; k < 3; ++k)
-    stf(c, d.address() + 4 * k, ldf(c, flare + LensFlare::kPosition + 4 * k) - ldf(c, kViewOrigin + 4 * k));
+    stf(c, d.address() + 4 * k, ldf(c, flare + LensFlare::kPosition + 4 * k) - ldf(c, kEyeOrigin + 4 * k));
   call_c<void, kVec3MakeUnitFast>(c, d.address());
   double dot = 0;
-  for (uint32_t k = 0; k < 3; ++k) dot += ldf(c, d.address() + 4 * k) * ldf(c, kViewForward + 4 * k);
+  for (uint32_t k = 0; k < 3; ++k) dot += ldf(c, d.address() + 4 * k) * ldf(c, kEyeForward + 4 * k);
   return dot;
 }
 
@@ -295,6 +300,103 @@ void LoadFlareDefinition(CpuContext& c, uint32_t flare, uint32_t name) {
   w32(c, flare + LensFlare::kLastVisibleTime,
       static_cast<uint32_t>(word(c, kBackEndSceneTime) - word(c, flare + LensFlare::kGlareDuration)));
   call_c(c, service::kFreeFile, text);
+}
+
+void DrawSceneFlares(CpuContext& c) {
+  using namespace flare_code;
+  using Crt = crt::api<crt::EngineCrt>;
+  constexpr uint32_t kGlProjection = 0x1701, kGlModelView = 0x1700;
+  if (word(c, kSunFlare + LensFlare::kElementCount) == 0 || word(c, kPortalCameraPass) != 0 ||
+      word(c, kSunFlare + LensFlare::kLoaded) == 0)
+    return;
+  call_c<void, kSetupWorldOrientation>(c);
+  const int32_t placing = flare_setting_integer(c, FlareSetting::Placement);
+  const uint32_t position = r32(c, flare_setting_slot(c, FlareSetting::SunPosition));
+  if (placing != 0) {
+    // The point the viewer looks at, pulled back off the wall, becomes the sun point's setting.
+    Local trace(c, FlareTrace::kSize), end(c, 12);
+    for (uint32_t k = 0; k < 3; ++k)
+      stf(c, end.address() + 4 * k, ldf(c, kEyeOrigin + 4 * k) + kFlareProbeDistance * ldf(c, kEyeForward + 4 * k));
+    call_renderer_import(c, renderer_import::kSweepBoxThroughMap, trace.address(), kEyeOrigin, end.address(), 0u, 0u,
+                         0, 1, 0);
+    double q[3];
+    for (uint32_t k = 0; k < 3; ++k)
+      q[k] = static_cast<float>(ldf(c, trace.address() + FlareTrace::kEnd + 4 * k) -
+                                kFlarePullBack * ldf(c, kEyeForward + 4 * k));
+    if (position != 0) {
+      const uint32_t text =
+          call_c<uint32_t, fw::kFormatToStaticBuffer<EngineFw>>(c, kFlarePointFormat, q[0], q[1], q[2]);
+      call_c(c, service::kSetConsoleVariable, r32(c, position + ConsoleVariable::kName), text);
+    }
+  }
+  call_gl(c, kGlPushMatrixCell);
+  call_gl(c, kGlLoadIdentityCell);
+  call_gl(c, kGlMatrixModeCell, kGlProjection);
+  call_gl(c, kGlPushMatrixCell);
+  call_gl(c, kGlLoadIdentityCell);
+  call_gl(c, kGlOrthoCell, -1.0, 1.0, -1.0, 1.0, -99999.0, 99999.0);
+
+  // An unregistered position setting reads as its default: the level's point.
+  const bool typed = position != 0 && !same(c, r32(c, position + ConsoleVariable::kText),
+                                            r32(c, position + ConsoleVariable::kDefaultText));
+  if (typed) {
+    Local point(c, 12), pointers(c, 12);
+    for (uint32_t k = 0; k < 3; ++k) {
+      w32(c, point.address() + 4 * k, 0);  // coordinates the text does not give stay 0
+      w32(c, pointers.address() + 4 * k, point.address() + 4 * k);
+    }
+    Crt::sscanf(c, r32(c, position + ConsoleVariable::kText), kFlarePointFormat, VaArgs{pointers.address()});
+    w8(c, kSunFlare + LensFlare::kInPortalView, flare_setting_integer(c, FlareSetting::SunInPortal) != 0 ? 1 : 0);
+    call_c<void, kSetFlarePosition>(c, kSunFlare, point.address());
+    call_c<void, kDrawFlare>(c, kSunFlare);
+  } else if (r8(c, kSunFlarePointSet) != 0) {
+    call_c<void, kSetFlarePosition>(c, kSunFlare, scene_building_state(c) + SceneBuildingState::kSunFlarePoint);
+    call_c<void, kDrawFlare>(c, kSunFlare);
+  }
+
+  const uint32_t overlay = TessellationBuffer::at(TessellationBuffer::kGlobalFogOff);
+  w32(c, overlay, 1);
+  const uint32_t view = kBackEndStateRecord + BackEndState::kViewDefinition;
+  const int32_t entities = word(c, view + SceneDefinition::kEntityCount);
+  for (int32_t i = 0; i < entities; ++i) {
+    const uint32_t entity = r32(c, view + SceneDefinition::kEntities) + SceneEntity::kSize * static_cast<uint32_t>(i);
+    const uint32_t flags = r32(c, entity + SceneEntity::kFlags);
+    if ((flags & kEntityNoFlares) != 0) continue;
+    for (auto [mark, flare] : {std::pair{kEntityCoronaFlare, kCoronaFlare}, {kEntityLensFlare, kEntityFlare}}) {
+      if ((flags & mark) == 0) continue;
+      w8(c, flare + LensFlare::kInPortalView, 0);
+      call_c<void, kSetFlarePosition>(c, flare, entity + SceneEntity::kOrigin);
+      for (uint32_t k = 0; k < 3; ++k)
+        stf(c, flare + LensFlare::kColor + 4 * k, r8(c, entity + SceneEntity::kColor + k) * kFlareColorByte);
+      if (flare == kCoronaFlare) {
+        call_c<void, kDrawCoronaFlare>(c, flare);
+      } else {
+        call_c<void, kDrawFlare>(c, flare);
+      }
+    }
+  }
+  const int32_t lights = word(c, view + SceneDefinition::kLightCount);
+  for (int32_t i = 0; i < lights; ++i) {
+    const uint32_t light = r32(c, view + SceneDefinition::kLights) + SceneLight::kSize * static_cast<uint32_t>(i);
+    if ((r32(c, light + SceneLight::kWord) & kLightCoronaFlare) == 0) continue;
+    w8(c, kCoronaFlare + LensFlare::kInPortalView, 0);
+    call_c<void, kSetFlarePosition>(c, kCoronaFlare, light + SceneLight::kOrigin);
+    for (uint32_t k = 0; k < 3; ++k)
+      w32(c, kCoronaFlare + LensFlare::kColor + 4 * k, r32(c, light + SceneLight::kColor + 4 * k));
+    call_c<void, kDrawCoronaFlare>(c, kCoronaFlare);
+  }
+  if (placing == 0) call_c<void, kDrawFlareGlare>(c, kSunFlare);
+  w32(c, overlay, 0);
+  call_gl(c, kGlPopMatrixCell);
+  call_gl(c, kGlMatrixModeCell, kGlModelView);
+  call_gl(c, kGlPopMatrixCell);
+}
+
+void LoadSceneFlares(CpuContext& c) {
+  w8(c, kSunFlarePointSet, 0);
+  call_this(c, service::kLoadOverlayObject, kSunFlare, kSunFlareName);
+  call_this(c, service::kLoadOverlayObject, kEntityFlare, kEntityFlareName);
+  call_this(c, kLoadShadedOverlayObject.address, kCoronaFlare, kCoronaFlareName);
 }
 
 void SetSunFlarePoint(CpuContext& c, uint32_t point) {

@@ -67,7 +67,15 @@ uint32_t flare_setting_slot(CpuContext& c, FlareSetting s);
 double flare_setting_float(CpuContext& c, FlareSetting s);
 int32_t flare_setting_integer(CpuContext& c, FlareSetting s);
 
-inline constexpr uint32_t kSunFlareName = 0x4faf74;  // char[]: the sun flare's block
+inline constexpr uint32_t kSunFlareName = 0x4faf74;     // char[]: the sun flare's block
+inline constexpr uint32_t kEntityFlareName = 0x4f9404;  // char[]
+inline constexpr uint32_t kCoronaFlareName = 0x4fb1f8;  // char[]
+inline constexpr uint32_t kFlarePointFormat = 0x4df804;  // char[]: three numbers
+inline constexpr double kFlarePullBack = 8.0;           // supplied: the placed point stays off the wall
+inline constexpr double kFlareColorByte = 1.0 / 255;    // supplied: a colour byte as 0..1
+// Entity and light marks of the pass.
+inline constexpr uint32_t kEntityCoronaFlare = 0x100, kEntityLensFlare = 0x8, kEntityNoFlares = 0x4000;
+inline constexpr uint32_t kLightCoronaFlare = 0x3;
 
 // Where the level's sun point is kept: the corona object's byte that the reload clears.
 inline constexpr uint32_t kSunFlarePointSet = kCoronaFlare + 420;  // uint8
@@ -110,6 +118,8 @@ void SetSunFlarePoint(CpuContext& c, uint32_t point);
 void SetSunFlareInPortal(CpuContext& c);
 void ResetDepthFlares(CpuContext& c);
 void LoadFlareDefinition(CpuContext& c, uint32_t flare, uint32_t name);
+void DrawSceneFlares(CpuContext& c);
+void LoadSceneFlares(CpuContext& c);
 
 // Only natives call these: no addresses.
 inline constexpr DispatchEntry kSetFlarePosition = c_entry<0, &SetFlarePosition>;
@@ -121,6 +131,8 @@ inline constexpr DispatchEntry kSetSunFlarePoint = c_entry<0, &SetSunFlarePoint>
 inline constexpr DispatchEntry kSetSunFlareInPortal = c_entry<0, &SetSunFlareInPortal>;
 
 inline constexpr DispatchEntry kLoadFlareDefinition = this_entry<service::kLoadOverlayObject, &LoadFlareDefinition, 4>;
+inline constexpr DispatchEntry kDrawSceneFlares = c_entry<service::kDrawViewOverlay, &DrawSceneFlares>;
+inline constexpr DispatchEntry kLoadSceneFlares = c_entry<service::kRegisterSceneBuilderMedia, &LoadSceneFlares>;
 inline constexpr DispatchEntry kResetDepthFlares = c_entry<service::kResetSceneBuilderPool, &ResetDepthFlares>;
 
 }  // namespace recomp::engine

@@ -171,7 +171,8 @@ void DarkenShadowedPixels(CpuContext& c) {
 }
 
 std::vector<DispatchEntry> renderer_scene_entities_shadow_entries() {
-  return {kDrawShadowVolume, kDarkenShadowedPixels, kLoadFlareDefinition, kResetDepthFlares};
+  return {kDrawShadowVolume, kDarkenShadowedPixels, kLoadFlareDefinition, kDrawSceneFlares, kLoadSceneFlares,
+          kResetDepthFlares};
 }
 
 }  // namespace recomp::engine

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <tuple>
 #include <cstring>
 #include <string>
 
 #include "engine/data/supplied.h"
 #include "engine/renderer/interface.h"
+#include "engine/renderer/scene/scene.h"
+#include "engine/renderer/view/view.h"
+#include "engine/renderer/world/walk.h"
 #include "engine/renderer/scene_entities/flares.h"
 #include "engine/renderer/scene_entities/lighting.h"
 #include "engine/renderer/scene_entities/tests/shadow_guest.h"
@@ -376,6 +381,177 @@ TEST(LoadFlareDefinition, ElementLinesPastTwentyAreIgnoredWithOneMessage) {
   EXPECT_EQ(f.r.f(LensFlare::kElements + 19 * FlareElement::kSize + FlareElement::kAxisPosition), 19.0f);
   EXPECT_EQ(f.printed(), (std::vector<std::pair<Supplied, uint32_t>>{
                              {Supplied::FlareTooManyElements, f.r.s.d.prints[0].args[0]}}));
+}
+
+}  // namespace
+}  // namespace recomp::engine::testing
+
+namespace recomp::engine::testing {
+namespace {
+
+inline constexpr uint32_t kSceneAt = kBackEndStateRecord + BackEndState::kViewDefinition;
+
+// The three flare objects loaded, each with one element of its own shader; a scene of entities
+// and lights whose points all project inside the view and are clear of the map.
+struct PassRun {
+  FlareRun r;
+  uint32_t entities = r.s.g.alloc(SceneEntity::kSize * 4), lights = r.s.g.alloc(SceneLight::kSize * 4);
+  std::vector<std::string> settings;  // SetConsoleVariable's texts
+
+  PassRun() {
+    for (auto [flare, shader] : {std::pair{kSunFlare, 0x7100u}, {kEntityFlare, 0x7200u}, {kCoronaFlare, 0x7300u}}) {
+      r.flare = flare;
+      r.f(LensFlare::kConeCosine, 0.8f);
+      for (uint32_t k = 0; k < 4; ++k) r.f(LensFlare::kColor + 4 * k, 1.0f);
+      r.element(0, 0.1f, 0.0f, shader, 1.0f);
+      w32(r.s.c, flare + LensFlare::kElementCount, 1);
+      w32(r.s.c, flare + LensFlare::kLoaded, 1);
+    }
+    w32(r.s.c, kCoronaFlare + LensFlare::kCoronaShader, 0x7400);
+    std::memcpy(guest_span(r.s.c, kFlarePointFormat, 9), "%f %f %f", 9);
+    w32(r.s.c, kSceneAt + SceneDefinition::kEntities, entities);
+    w32(r.s.c, kSceneAt + SceneDefinition::kLights, lights);
+    for (auto [cell, name, words] : std::initializer_list<std::tuple<uint32_t, const char*, uint32_t>>{
+             {kGlPushMatrixCell, "glPushMatrix", 0}, {kGlPopMatrixCell, "glPopMatrix", 0},
+             {kGlMatrixModeCell, "glMatrixMode", 1}, {kGlOrthoCell, "glOrtho", 12}})
+      r.s.d.stdcall(cell, name, words);
+    r.s.d.routine(kSetupWorldOrientation.address, "SetupWorldOrientation", 0);
+    r.s.g.stub_at(service::kSetConsoleVariable, [this](CpuContext& x) {
+      settings.emplace_back(reinterpret_cast<const char*>(guest_span(x, arg(x, 2), 1)));
+      ret(x);
+    });
+  }
+  void entity(uint32_t i, uint32_t flags) {
+    const uint32_t at = entities + SceneEntity::kSize * i;
+    w32(r.s.c, at + SceneEntity::kFlags, flags);
+    r.s.g.f32(at + SceneEntity::kOrigin, 0.5f), r.s.g.f32(at + SceneEntity::kOrigin + 4, 0.2f);
+    w32(r.s.c, at + SceneEntity::kColor, 0xff000033);  // red 0x33
+    w32(r.s.c, kSceneAt + SceneDefinition::kEntityCount, i + 1);
+  }
+  void light(uint32_t i, uint32_t flags) {
+    const uint32_t at = lights + SceneLight::kSize * i;
+    w32(r.s.c, at + SceneLight::kWord, flags);
+    r.s.g.f32(at + SceneLight::kOrigin, 0.5f), r.s.g.f32(at + SceneLight::kOrigin + 4, -0.2f);
+    w32(r.s.c, kSceneAt + SceneDefinition::kLightCount, i + 1);
+  }
+  uint32_t setting(FlareSetting s, int32_t value, const std::string& text = "", const std::string& fallback = "") {
+    const uint32_t variable = r.s.d.variable(flare_setting_slot(r.s.c, s), value, text);
+    w32(r.s.c, variable + ConsoleVariable::kName, r.s.g.put_text("setting"));
+    w32(r.s.c, variable + ConsoleVariable::kDefaultText, r.s.g.put_text(fallback.empty() ? text : fallback));
+    return variable;
+  }
+  std::vector<uint32_t> shaders() {
+    std::vector<uint32_t> out;
+    for (const Call& call : r.of("StartBatch")) out.push_back(call.args[0]);
+    return out;
+  }
+  void run() { r.s.g.call_c<void>(kDrawSceneFlares.address); }
+};
+
+TEST(DrawSceneFlares, EntityAndLightMarksInOrder) {
+  PassRun p;
+  p.entity(0, 0x108);
+  p.entity(1, 0x4108);
+  p.entity(2, 0x8);
+  p.light(0, 0x1);
+  p.light(1, 0x4);  // only bits above 0x2
+  p.light(2, 0x2);
+  p.run();
+  EXPECT_EQ(p.shaders(), (std::vector<uint32_t>{0x7300, 0x7400, 0x7200, 0x7200, 0x7300, 0x7400, 0x7300, 0x7400}));
+  // The corona takes the entity's colour bytes, then the light's colour.
+  EXPECT_EQ(p.r.of("SetBatchColor")[0].args[0], fbits(float(0x33 * (1.0 / 255))));
+  EXPECT_EQ(r32(p.r.s.c, TessellationBuffer::at(TessellationBuffer::kGlobalFogOff)), 0u);
+  EXPECT_EQ(p.r.of("glOrtho").size(), 1u);
+  EXPECT_EQ(p.r.s.d.names().back(), "glPopMatrix");
+}
+
+TEST(DrawSceneFlares, ASunFlareWithoutElementsOrInThePortalPassDisablesEverything) {
+  for (int k = 0; k < 3; ++k) {
+    PassRun p;
+    p.entity(0, 0x108);
+    if (k == 0) w32(p.r.s.c, kSunFlare + LensFlare::kElementCount, 0);
+    if (k == 1) w32(p.r.s.c, kSunFlare + LensFlare::kLoaded, 0);
+    if (k == 2) w32(p.r.s.c, kPortalCameraPass, 1);
+    p.run();
+    EXPECT_TRUE(p.r.s.d.calls.empty()) << k;
+  }
+}
+
+TEST(DrawSceneFlares, SunFlareAtTheLevelPointOrAtTheTypedOne) {
+  {
+    PassRun p;  // the setting at its default and no level point: no sun flare
+    p.setting(FlareSetting::SunPosition, 0, "0 0 0");
+    p.run();
+    EXPECT_TRUE(p.shaders().empty());
+  }
+  {
+    PassRun p;
+    const uint32_t point = p.r.s.g.alloc(12);
+    p.r.s.g.f32(point, 0.5f), p.r.s.g.f32(point + 4, 0.1f);
+    SetSunFlarePoint(p.r.s.c, point);
+    p.run();
+    EXPECT_EQ(p.shaders(), std::vector<uint32_t>{0x7100});
+    EXPECT_EQ(p.r.f(LensFlare::kPosition + 4), 0.0f);  // r.flare is the corona: untouched
+    EXPECT_EQ(load<float>(p.r.s.c, kSunFlare + LensFlare::kPosition + 4), 0.1f);
+  }
+  {
+    PassRun p;
+    p.setting(FlareSetting::SunPosition, 0, "0.5 0.3 0", "0 0 0");
+    p.run();
+    EXPECT_EQ(p.shaders(), std::vector<uint32_t>{0x7100});
+    EXPECT_EQ(load<float>(p.r.s.c, kSunFlare + LensFlare::kPosition + 4), 0.3f);
+  }
+}
+
+TEST(DrawSceneFlares, PlacementWritesTheAimedPointAndSuppressesTheGlare) {
+  PassRun p;
+  p.setting(FlareSetting::Placement, 1);
+  p.setting(FlareSetting::SunPosition, 0, "0 0 0");
+  w32(p.r.s.c, kSunFlare + LensFlare::kGlareShader, 0x7600);
+  w32(p.r.s.c, kSunFlare + LensFlare::kGlareDuration, 1000);
+  w32(p.r.s.c, kSunFlare + LensFlare::kGlareActive, 1);
+  w32(p.r.s.c, kSunFlare + LensFlare::kLastVisibleTime, 4990);
+  p.r.s.g.f32(kSunFlare + LensFlare::kGlareAlpha, 1.0f);
+  // The trace hits nothing: its end is the probe's far end along +x.
+  p.r.s.d.import(renderer_import::kSweepBoxThroughMap, [&p](CpuContext& x) {
+    p.r.s.g.f32(arg(x, 1) + FlareTrace::kFraction, 1.0f);
+    for (uint32_t k = 0; k < 3; ++k) w32(x, arg(x, 1) + FlareTrace::kEnd + 4 * k, r32(x, arg(x, 3) + 4 * k));
+    ret(x);
+  });
+  p.run();
+  ASSERT_EQ(p.settings.size(), 1u);
+  float q[3] = {};
+  ASSERT_EQ(std::sscanf(p.settings[0].c_str(), "%f %f %f", &q[0], &q[1], &q[2]), 3);
+  EXPECT_FLOAT_EQ(q[0], float(kFlareProbeDistance - kFlarePullBack));
+  EXPECT_EQ(q[1], 0.0f);
+  EXPECT_TRUE(p.shaders().empty());  // no glare while placing
+
+  PassRun glare;  // the same glare without placement is drawn
+  w32(glare.r.s.c, kSunFlare + LensFlare::kGlareShader, 0x7600);
+  w32(glare.r.s.c, kSunFlare + LensFlare::kGlareDuration, 1000);
+  w32(glare.r.s.c, kSunFlare + LensFlare::kGlareActive, 1);
+  w32(glare.r.s.c, kSunFlare + LensFlare::kLastVisibleTime, 4990);
+  glare.r.s.g.f32(kSunFlare + LensFlare::kGlareAlpha, 1.0f);
+  glare.run();
+  EXPECT_EQ(glare.shaders(), std::vector<uint32_t>{0x7600});
+}
+
+TEST(LoadSceneFlares, LoadsTheThreeObjectsAndForgetsTheSunPoint) {
+  FlareRun r;
+  w8(r.s.c, kSunFlarePointSet, 1);
+  r.s.g.stub_at(service::kLoadOverlayObject, [&r](CpuContext& x) {
+    r.s.d.calls.push_back({"Load", {x.ecx, arg(x, 1)}});
+    ret(x, 4);
+  });
+  r.s.g.stub_at(kLoadShadedOverlayObject.address, [&r](CpuContext& x) {
+    r.s.d.calls.push_back({"LoadShaded", {x.ecx, arg(x, 1)}});
+    ret(x, 4);
+  });
+  r.s.g.call_c<void>(kLoadSceneFlares.address);
+  EXPECT_EQ(r8(r.s.c, kSunFlarePointSet), 0u);
+  EXPECT_EQ(r.s.d.calls, (std::vector<Call>{{"Load", {kSunFlare, kSunFlareName}},
+                                            {"Load", {kEntityFlare, kEntityFlareName}},
+                                            {"LoadShaded", {kCoronaFlare, kCoronaFlareName}}}));
 }
 
 }  // namespace
