@@ -392,6 +392,128 @@ void DrawSceneFlares(CpuContext& c) {
   call_gl(c, kGlPopMatrixCell);
 }
 
+namespace flare_code {
+
+inline constexpr uint32_t kEyeIsPortal = kViewParameters + ViewRecord::kIsPortal;
+inline constexpr uint32_t kEyeSceneNumber = kViewParameters + ViewRecord::kSceneNumber;
+
+bool of_this_view(CpuContext& c, uint32_t flare) {
+  return r32(c, flare + DepthFlare::kSceneNumber) == r32(c, kEyeSceneNumber) &&
+         r32(c, flare + DepthFlare::kPortalTag) == r32(c, kEyeIsPortal);
+}
+
+}  // namespace flare_code
+
+void DrawDepthFlares(CpuContext& c) {
+  using namespace flare_code;
+  constexpr uint32_t kGlClipPlane0 = 0x3000, kGlProjection = 0x1701, kGlModelView = 0x1700;
+  const uint32_t state = scene_building_state(c);
+  const uint32_t active = state + SceneBuildingState::kActiveDepthFlares;
+  const uint32_t free_list = state + SceneBuildingState::kFreeDepthFlares;
+  if (flare_setting_integer(c, FlareSetting::DepthFlares) == 0 || r32(c, active) == 0) return;
+  const int32_t frame = word(c, kViewParameters + ViewRecord::kFrameNumber);
+  const double zero = ldf(c, kFloatZero);
+  bool any = false;
+  uint32_t link = active;
+  while (const uint32_t flare = r32(c, link)) {
+    bool release = word(c, flare + DepthFlare::kFrameNumber) < frame - 1;
+    if (!release) {
+      w32(c, flare + DepthFlare::kIntensity, 0);
+      // A record of another scene or portal state keeps its place, untested.
+      if (of_this_view(c, flare)) {
+        call_c<void, kTestDepthFlare>(c, flare);
+        release = x87::cmp(ldf(c, flare + DepthFlare::kIntensity), zero) == x87::Order::Equal;
+        if (!release) any = true;
+      }
+    }
+    if (!release) {
+      link = flare + DepthFlare::kNext;
+      continue;
+    }
+    w32(c, link, r32(c, flare + DepthFlare::kNext));
+    w32(c, flare + DepthFlare::kNext, r32(c, free_list));
+    w32(c, free_list, flare);
+  }
+  if (!any) return;
+  if (r32(c, kEyeIsPortal) != 0) call_gl(c, kGlDisableCell, kGlClipPlane0);
+  call_gl(c, kGlPushMatrixCell);
+  call_gl(c, kGlLoadIdentityCell);
+  call_gl(c, kGlMatrixModeCell, kGlProjection);
+  call_gl(c, kGlPushMatrixCell);
+  call_gl(c, kGlLoadIdentityCell);
+  const int32_t x = word(c, kViewParameters + ViewRecord::kViewportX), y = word(c, kViewParameters + ViewRecord::kViewportY);
+  const int32_t w = word(c, kViewParameters + ViewRecord::kViewportWidth),
+                h = word(c, kViewParameters + ViewRecord::kViewportHeight);
+  call_gl(c, kGlOrthoCell, static_cast<double>(x), static_cast<double>(x + w), static_cast<double>(y),
+          static_cast<double>(y + h), -99999.0, 99999.0);
+  for (uint32_t flare = r32(c, active); flare != 0; flare = r32(c, flare + DepthFlare::kNext))
+    if (of_this_view(c, flare) && x87::cmp(ldf(c, flare + DepthFlare::kIntensity), zero) != x87::Order::Equal)
+      call_c<void, kDrawDepthFlare>(c, flare);
+  call_gl(c, kGlPopMatrixCell);
+  call_gl(c, kGlMatrixModeCell, kGlModelView);
+  call_gl(c, kGlPopMatrixCell);
+}
+
+void TestDepthFlare(CpuContext& c, uint32_t flare) {
+  using namespace flare_code;
+  constexpr uint32_t kGlDepthComponent = 0x1902, kGlFloat = 0x1406;
+  w32(c, kGlStateCacheRecord + GlStateCache::kFinishDone, 0);
+  Local depth(c, 4);
+  call_gl(c, kGlReadPixelsCell, r32(c, flare + DepthFlare::kWindowX), r32(c, flare + DepthFlare::kWindowY), 1u, 1u,
+          kGlDepthComponent, kGlFloat, depth.address());
+  const uint32_t p = kViewParameters + ViewRecord::kProjection;
+  const double surface =
+      -ldf(c, p + 4 * 14) / ((2 * ldf(c, depth.address()) - kCompleteMove) * ldf(c, p + 4 * 11) - ldf(c, p + 4 * 10));
+  const bool seen = x87::cmp(-ldf(c, flare + DepthFlare::kEyeDepth) - surface, kDepthTolerance) == x87::Order::Less;
+  const int32_t now = word(c, kBackEndSceneTime);
+  if (seen != (r32(c, flare + DepthFlare::kVisible) != 0)) {
+    w32(c, flare + DepthFlare::kVisible, seen ? 1 : 0);
+    w32(c, flare + DepthFlare::kChangeTime, static_cast<uint32_t>(now - 1));
+  }
+  const double f = static_cast<double>(now - word(c, flare + DepthFlare::kChangeTime)) * kDepthFadeTime *
+                   flare_setting_float(c, FlareSetting::DepthFlareFade);
+  const double fade = seen ? f : kDepthFadeOutStart - f;
+  double intensity = fade;
+  if (x87::cmp(fade, ldf(c, kFloatZero)) == x87::Order::Less) intensity = 0;
+  else if (above(fade, kCompleteMove)) intensity = 1.0;
+  stf(c, flare + DepthFlare::kIntensity, intensity);
+}
+
+void DrawDepthFlare(CpuContext& c, uint32_t flare) {
+  using namespace flare_code;
+  using Tess = TessellationBuffer;
+  const double level = ldf(c, flare + DepthFlare::kIntensity) * ldf(c, kOverbrightScale);
+  const double byte_scale = ldf(c, kColorByteScale);
+  uint8_t bytes[4] = {0, 0, 0, 255};
+  for (uint32_t k = 0; k < 3; ++k)
+    bytes[k] = static_cast<uint8_t>(static_cast<uint64_t>(x87_truncate_to_int64(
+                                        c, level * ldf(c, flare + DepthFlare::kColor + 4 * k) * byte_scale)) &
+                                    0xff);
+  const double size = word(c, kViewParameters + ViewRecord::kViewportWidth) *
+                      (flare_setting_float(c, FlareSetting::DepthFlareSize) * kDepthFlareSizeFactor -
+                       kDepthFlareDistanceTerm / ldf(c, flare + DepthFlare::kEyeDepth));
+  call_c(c, service::kStartBatch, r32(c, kDepthFlareShader), r32(c, flare + DepthFlare::kFogIndex));
+  const int32_t vertexes = word(c, Tess::at(Tess::kNumVertexes)), indexes = word(c, Tess::at(Tess::kNumIndexes));
+  const double x = word(c, flare + DepthFlare::kWindowX), y = word(c, flare + DepthFlare::kWindowY);
+  const double corners[4][4] = {{x - size, y - size, 0, 0}, {x - size, y + size, 0, 1}, {x + size, y + size, 1, 1},
+                                {x + size, y - size, 1, 0}};
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t v = static_cast<uint32_t>(vertexes) + k;
+    stf(c, Tess::at(Tess::kPositions) + 16 * v, corners[k][0]);
+    stf(c, Tess::at(Tess::kPositions) + 16 * v + 4, corners[k][1]);
+    stf(c, Tess::at(Tess::kTexCoords) + 16 * v, corners[k][2]);
+    stf(c, Tess::at(Tess::kTexCoords) + 16 * v + 4, corners[k][3]);
+    for (uint32_t b = 0; b < 4; ++b) w8(c, Tess::at(Tess::kVertexColors) + 4 * v + b, bytes[b]);
+  }
+  const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+  for (uint32_t k = 0; k < 6; ++k)
+    w32(c, Tess::at(Tess::kIndexes) + 4 * (static_cast<uint32_t>(indexes) + k), static_cast<uint32_t>(vertexes) + order[k]);
+  w32(c, Tess::at(Tess::kNumVertexes), static_cast<uint32_t>(vertexes + 4));
+  w32(c, Tess::at(Tess::kNumIndexes), static_cast<uint32_t>(indexes + 6));
+  w32(c, Tess::at(Tess::kVertexColorsSet), 1);
+  call_c(c, service::kFlushBatch);
+}
+
 void LoadSceneFlares(CpuContext& c) {
   w8(c, kSunFlarePointSet, 0);
   call_this(c, service::kLoadOverlayObject, kSunFlare, kSunFlareName);

@@ -99,6 +99,14 @@ struct DepthFlare {
 inline constexpr uint32_t kDepthFlarePool = 0xc9f4c0;
 inline constexpr uint32_t kDepthFlarePoolStride = 60;
 inline constexpr uint32_t kDepthFlarePoolCount = 128;
+// The shader of depth-tested flares: the second built-in shader looked up at start.
+inline constexpr uint32_t kDepthFlareShader = kStartupShaderB;
+// Supplied values of the depth-tested flares.
+inline constexpr double kDepthTolerance = 24.0;        // how far behind the depth buffer a flare still shows
+inline constexpr double kDepthFadeTime = 0.001;        // milliseconds to the fade's unit
+inline constexpr double kDepthFadeOutStart = 1.0;      // where a hidden flare's fade starts
+inline constexpr double kDepthFlareSizeFactor = 1.0 / 640;  // the size setting per viewport width
+inline constexpr double kDepthFlareDistanceTerm = 8.0;  // grows a flare as it comes nearer
 
 // A trace result as the collision service fills it.
 struct FlareTrace {
@@ -119,6 +127,9 @@ void SetSunFlareInPortal(CpuContext& c);
 void ResetDepthFlares(CpuContext& c);
 void LoadFlareDefinition(CpuContext& c, uint32_t flare, uint32_t name);
 void DrawSceneFlares(CpuContext& c);
+void DrawDepthFlares(CpuContext& c);
+void TestDepthFlare(CpuContext& c, uint32_t flare);
+void DrawDepthFlare(CpuContext& c, uint32_t flare);
 void LoadSceneFlares(CpuContext& c);
 
 // Only natives call these: no addresses.
@@ -133,6 +144,9 @@ inline constexpr DispatchEntry kSetSunFlareInPortal = c_entry<0, &SetSunFlareInP
 inline constexpr DispatchEntry kLoadFlareDefinition = this_entry<service::kLoadOverlayObject, &LoadFlareDefinition, 4>;
 inline constexpr DispatchEntry kDrawSceneFlares = c_entry<service::kDrawViewOverlay, &DrawSceneFlares>;
 inline constexpr DispatchEntry kLoadSceneFlares = c_entry<service::kRegisterSceneBuilderMedia, &LoadSceneFlares>;
+inline constexpr DispatchEntry kDrawDepthFlares = c_entry<service::kDrawFlares, &DrawDepthFlares>;
+inline constexpr DispatchEntry kTestDepthFlare = c_entry<0, &TestDepthFlare>;
+inline constexpr DispatchEntry kDrawDepthFlare = c_entry<0, &DrawDepthFlare>;
 inline constexpr DispatchEntry kResetDepthFlares = c_entry<service::kResetSceneBuilderPool, &ResetDepthFlares>;
 
 }  // namespace recomp::engine

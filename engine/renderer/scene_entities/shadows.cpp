@@ -172,7 +172,7 @@ void DarkenShadowedPixels(CpuContext& c) {
 
 std::vector<DispatchEntry> renderer_scene_entities_shadow_entries() {
   return {kDrawShadowVolume, kDarkenShadowedPixels, kLoadFlareDefinition, kDrawSceneFlares, kLoadSceneFlares,
-          kResetDepthFlares};
+          kDrawDepthFlares, kResetDepthFlares};
 }
 
 }  // namespace recomp::engine

@@ -20,8 +20,6 @@
 namespace recomp::engine::testing {
 namespace {
 
-inline constexpr uint32_t kViewAt = kBackEndStateRecord + BackEndState::kViewParameters;
-inline constexpr uint32_t kTimeAt = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kTime;
 
 // Identity world and projection matrices, so a point's clip coordinates are its own; the viewer
 // at the origin looking along +x; the flare at (0.5, 0.2, 0.1) with two elements.

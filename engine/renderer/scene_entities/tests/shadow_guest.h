@@ -25,6 +25,8 @@ using Tess = TessellationBuffer;
 inline constexpr uint32_t kEntityAt = kBackEndStateRecord + BackEndState::kCurrentEntity;
 inline constexpr uint32_t kMirrorAt = kBackEndStateRecord + BackEndState::kViewParameters + ViewRecord::kIsMirror;
 inline constexpr uint32_t kWhite = 0x5100;
+inline constexpr uint32_t kViewAt = kBackEndStateRecord + BackEndState::kViewParameters;
+inline constexpr uint32_t kTimeAt = kBackEndStateRecord + BackEndState::kViewDefinition + SceneDefinition::kTime;
 
 class ShadowGuest {
  public:
