@@ -190,6 +190,7 @@ inline constexpr uint32_t kAddType3ModelSurfaces = 0x48a820;          // (entity
 inline constexpr uint32_t kCheckHardwareGamma = 0x48ab90;             // ()
 inline constexpr uint32_t kSetGammaRamp = 0x48ad00;                   // (red, green, blue): 256 bytes each
 inline constexpr uint32_t kRestoreGammaRamp = 0x48add0;               // ()
+inline constexpr uint32_t kLoadOverlayObject = 0x48b690;              // thiscall (name), pops 4: a flare definition
 inline constexpr uint32_t kDrawViewOverlay = 0x48bb20;                // ()
 inline constexpr uint32_t kRegisterSceneBuilderMedia = 0x48bf90;      // ()
 inline constexpr uint32_t kResetSceneBuilderPool = 0x48bfe0;          // ()

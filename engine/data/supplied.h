@@ -223,6 +223,24 @@ enum class Supplied : uint32_t {
   ModelFileDamaged,  // developer print: model name
   // world surfaces (engine/renderer/world)
   WorldNoRenderModel,  // ReportError 1: map name
+  // lens flares (engine/renderer/scene_entities)
+  FlareSettings,  // ConsoleVariable*[7]: the flare settings whose pointer global is not known
+  FlareFileName,
+  FlareKeyword,              // a block's keyword, then the flare's name
+  FlareKeywordCone,
+  FlareKeywordElement,
+  FlareKeywordGlareIntensity,
+  FlareKeywordGlareShader,
+  FlareKeywordGlareDuration,
+  FlareBlockEnd,
+  FlareFileMissing,          // developer print: file name
+  FlareNotFound,             // developer print: flare name
+  FlareValueMissing,         // developer print: keyword
+  FlareElementMissing,       // developer print: element index
+  FlareUnterminated,         // developer print: flare name
+  FlareNoElements,           // developer print: flare name
+  FlareNoGlare,              // developer print: flare name
+  FlareTooManyElements,      // developer print: flare name, most elements
   // entity lighting (engine/renderer/scene_entities)
   SceneBuildingState,     // SceneBuildingState: the lighting, shadow and flare state
   LightDebugLine,         // print level 0: largest ambient, largest directed
@@ -613,6 +631,23 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::ShaderTooManyStages, text("WARNING: more than eight stages in shader %s\n")},
     {Supplied::ModelFileDamaged, text("%s: damaged model file, level refused\n")},
     {Supplied::WorldNoRenderModel, text("%s: no render model left for a submodel\n")},
+    {Supplied::FlareSettings, buffer(28)},
+    {Supplied::FlareFileName, text("scripts/flares.txt")},
+    {Supplied::FlareKeyword, text("flare")},
+    {Supplied::FlareKeywordCone, text("cone")},
+    {Supplied::FlareKeywordElement, text("element")},
+    {Supplied::FlareKeywordGlareIntensity, text("glareIntensity")},
+    {Supplied::FlareKeywordGlareShader, text("glareShader")},
+    {Supplied::FlareKeywordGlareDuration, text("glareDuration")},
+    {Supplied::FlareBlockEnd, text("}")},
+    {Supplied::FlareFileMissing, text("no flare file %s\n")},
+    {Supplied::FlareNotFound, text("flare %s not found\n")},
+    {Supplied::FlareValueMissing, text("flare keyword %s without a value\n")},
+    {Supplied::FlareElementMissing, text("flare element %i incomplete\n")},
+    {Supplied::FlareUnterminated, text("flare %s: block not closed\n")},
+    {Supplied::FlareNoElements, text("flare %s has no elements\n")},
+    {Supplied::FlareNoGlare, text("flare %s has no glare shader\n")},
+    {Supplied::FlareTooManyElements, text("flare %s: more than %i elements, the rest ignored\n")},
     {Supplied::SceneBuildingState, buffer(756)},
     {Supplied::LightDebugLine, text("entity light: ambient %i directed %i\n")},
     {Supplied::LightKeySunColor, text("sun_colour")},
