@@ -250,6 +250,8 @@ enum class Supplied : uint32_t {
   LightKeySunFlarePortal,  // world key: one number
   LightKeyAmbient,        // world key: three numbers
   LightKeyThreeNumbers,   // sscanf format of the three-number keys
+  // beams (engine/renderer/scene_entities)
+  BeamSettings,  // ConsoleVariable*[3]: the beam settings whose pointer global is not known
   Count
 };
 
@@ -656,6 +658,7 @@ inline constexpr SuppliedRow kSuppliedRows[] = {
     {Supplied::LightKeySunFlarePortal, text("sun_flare_portal")},
     {Supplied::LightKeyAmbient, text("world_ambient")},
     {Supplied::LightKeyThreeNumbers, text("%f %f %f")},
+    {Supplied::BeamSettings, buffer(12)},
 };
 
 inline constexpr uint32_t kSuppliedCount = static_cast<uint32_t>(Supplied::Count);

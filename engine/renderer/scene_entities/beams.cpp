@@ -1,6 +1,12 @@
 // Beam shapes between a beam entity's two ends: one viewer-facing quad per call of the quad
-// writer, the crossed beam of four such quads, and the red tube drawn in immediate mode.
+// writer, the core and the crossed beam of four such quads, the rings along the beam, and the red
+// tube drawn in immediate mode.
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "engine/core/variables/console_variable.h"
+#include "engine/data/supplied.h"
 
 #include "engine/framework/profile.h"
 #include "engine/renderer/gl/cells.h"
@@ -24,6 +30,7 @@ constexpr double kTubeAngleStep = 60.0;            // degrees between the tube's
 constexpr float kCrossedHalfWidth = 8.0f;
 constexpr float kCrossedTurn = 45.0f;
 constexpr uint32_t kTubeRenderState = 0x22;       // additive, depth test without writes
+constexpr double kRingScale = 0.5;                 // corner distance from the axis per unit of ring width
 constexpr uint32_t kGlTriangleStrip = 5;
 
 struct Vec {
@@ -53,7 +60,26 @@ Vec facing_right(CpuContext& c, Vec start, Vec end) {
   return unit(cross(unit(minus(start, eye)), unit(minus(end, eye))));
 }
 
+double setting_float(CpuContext& c, BeamSetting s) {
+  const uint32_t variable = r32(c, beam_setting_slot(c, s));
+  return variable == 0 ? 0.0 : ldf(c, variable + ConsoleVariable::kFloat);
+}
+int32_t setting_integer(CpuContext& c, BeamSetting s) {
+  const uint32_t variable = r32(c, beam_setting_slot(c, s));
+  return variable == 0 ? 0 : static_cast<int32_t>(r32(c, variable + ConsoleVariable::kInteger));
+}
+// A whole-number conversion as the processor's 32-bit store does it: out of range is the
+// smallest integer.
+int32_t truncate32(CpuContext& c, double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(x87_truncate_to_int64(c, v));
+}
+
 }  // namespace beams
+
+uint32_t beam_setting_slot(CpuContext& c, BeamSetting s) {
+  return supplied(c, Supplied::BeamSettings) + 4 * static_cast<uint32_t>(s);
+}
 
 void AddBeamQuad(CpuContext& c, uint32_t start, uint32_t end, uint32_t right, float length, float half_width) {
   using namespace beams;
@@ -84,6 +110,17 @@ void AddBeamQuad(CpuContext& c, uint32_t start, uint32_t end, uint32_t right, fl
   set_vertex_count(c, v + 4);
   set_index_count(c, n + 6);
   w32(c, TB::at(TB::kVertexColorsSet), 1);
+}
+
+void AddBeamCore(CpuContext& c) {
+  using namespace beams;
+  const uint32_t entity = current_entity(c);
+  const uint32_t start = entity + SceneEntity::kCameraPoint, end = entity + SceneEntity::kOrigin;
+  const Vec a = load_vec(c, start), b = load_vec(c, end);
+  const auto length = static_cast<float>(truncate32(c, length_of(minus(b, a))));
+  Local frame(c, 12);
+  store_vec(c, frame.address(), facing_right(c, a, b));
+  AddBeamQuad(c, start, end, frame.address(), length, static_cast<float>(setting_integer(c, BeamSetting::CoreWidth)));
 }
 
 void AddCrossedBeamQuads(CpuContext& c) {
@@ -128,6 +165,56 @@ void AddBeamTube(CpuContext& c) {
     call_gl(c, kGlVertex3fvCell, ring + 24 * (i % 6) + 12);
   }
   call_gl(c, kGlEndCell);
+}
+
+void AddBeamRings(CpuContext& c) {
+  using namespace beams;
+  const uint32_t entity = current_entity(c);
+  const Vec from = load_vec(c, entity + SceneEntity::kCameraPoint);
+  const Vec d = as_float(minus(load_vec(c, entity + SceneEntity::kOrigin), from));
+  const int32_t length = truncate32(c, length_of(d));
+  const double segment = setting_float(c, BeamSetting::SegmentLength);
+  int32_t segments = 1;
+  if (segment > 0.0) {
+    segments = std::max(truncate32(c, length / segment), 1);
+  } else {
+    // The division has no guard: a length of 0 or less draws the one ring of a short beam.
+    note_mended("AddBeamRings", "segment length of 0 or less: one ring");
+  }
+  Local frame(c, 36);
+  const uint32_t dir = frame.address(), right = dir + 12, up = dir + 24;
+  store_vec(c, dir, unit(d));
+  call_c<void, kMakeOrthonormalBasis>(c, dir, right, up);
+  const Vec step = as_float(times(load_vec(c, dir), segment));
+  const double width = setting_integer(c, BeamSetting::RingWidth);
+  const int32_t count = segments > 1 ? segments - 1 : segments;
+  const double to_radians = load<double>(c, kDegreesToRadians);
+  Vec corner[4];
+  for (int k = 0; k < 4; ++k) {
+    const double a = (45.0 + 90.0 * k) * to_radians;
+    const Vec across = times(plus(times(load_vec(c, right), std::cos(a)), times(load_vec(c, up), std::sin(a))), width * kRingScale);
+    corner[k] = as_float(plus(from, across));
+    if (count > 1) corner[k] = as_float(plus(corner[k], step));
+  }
+  const uint32_t colors = entity + SceneEntity::kColor;
+  const float s[4] = {1, 1, 0, 0}, t[4] = {0, 1, 1, 0};
+  for (int32_t ring = 0; ring < count; ++ring) {
+    make_room(c, 4, 6);
+    for (int k = 0; k < 4; ++k) {
+      const int32_t v = vertex_count(c);
+      store_vec(c, position(v), corner[k]);
+      store(c, tex_coords(v), s[k]);
+      store(c, tex_coords(v) + 4, t[k]);
+      for (uint32_t channel = 0; channel < 3; ++channel) w8(c, color(v) + channel, r8(c, colors + channel));
+      corner[k] = as_float(plus(corner[k], step));
+      set_vertex_count(c, v + 1);
+      w32(c, TB::at(TB::kVertexColorsSet), 1);
+    }
+    const int32_t b = vertex_count(c) - 4, n = index_count(c);
+    const int32_t order[6] = {0, 1, 3, 3, 1, 2};
+    for (int32_t k = 0; k < 6; ++k) put_index(c, n + k, b + order[k]);
+    set_index_count(c, n + 6);
+  }
 }
 
 }  // namespace recomp::engine

@@ -53,15 +53,28 @@ void AddReducedMeshSurface(CpuContext& c, uint32_t surface);
 // Beam shapes of the current entity, between its origin and its old origin. The quad writer
 // takes start, end and right vectors, the length and the half width.
 void AddBeamQuad(CpuContext& c, uint32_t start, uint32_t end, uint32_t right, float length, float half_width);
+void AddBeamCore(CpuContext& c);
 void AddCrossedBeamQuads(CpuContext& c);
 void AddBeamTube(CpuContext& c);
+void AddBeamRings(CpuContext& c);
+
+// The beam settings whose pointer global the image does not give: pointer slots in a supplied
+// block, set by whoever registers them; a null pointer reads as 0.
+enum class BeamSetting : uint32_t {
+  CoreWidth,      // integer: half width of the beam core
+  SegmentLength,  // float: distance between rings
+  RingWidth,      // integer: size of a ring
+};
+uint32_t beam_setting_slot(CpuContext& c, BeamSetting s);
 
 inline constexpr DispatchEntry kEnsureBatchRoom = c_entry<0x48f590, &EnsureBatchRoom>;
 inline constexpr DispatchEntry kAddBatchQuad = c_entry<0, &AddBatchQuad>;
 inline constexpr DispatchEntry kAddBatchQuadUnitTexCoords = c_entry<0, &AddBatchQuadUnitTexCoords>;
 inline constexpr DispatchEntry kAddBeamQuad = c_entry<0, &AddBeamQuad>;
+inline constexpr DispatchEntry kAddBeamCore = c_entry<0, &AddBeamCore>;
 inline constexpr DispatchEntry kAddCrossedBeamQuads = c_entry<0, &AddCrossedBeamQuads>;
 inline constexpr DispatchEntry kAddBeamTube = c_entry<0, &AddBeamTube>;
+inline constexpr DispatchEntry kAddBeamRings = c_entry<0, &AddBeamRings>;
 inline constexpr DispatchEntry kAddPolygonSurface = c_entry<0, &AddPolygonSurface>;
 inline constexpr DispatchEntry kAddReducedMeshSurface = c_entry<0, &AddReducedMeshSurface>;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/variables/console_variable.h"
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/scene_entities/surfaces.h"
 #include "engine/renderer/scene_entities/tests/surfaces_guest.h"
@@ -24,6 +25,7 @@ class Beams : public ::testing::Test {
     s.set(s.entity + SceneEntity::kColor, 0x40C86432);  // red 0x32, green 0x64, blue 0xC8, alpha 0x40
     ends({0, 0, 0}, {100, 0, 0});
     s.set(kWhiteImage, 0x7700);
+    s.g.f64(kDegreesToRadians, M_PI / 180);
     s.routine(service::kBindImage, "BindImage", 1);
     s.routine(service::kSetRenderState, "SetRenderState", 1);
     s.stdcall(kGlColor3fCell, "glColor3f", 3);
@@ -33,6 +35,19 @@ class Beams : public ::testing::Test {
       strip.push_back(s.vec(arg(cx, 1)));
       return 0u;
     });
+  }
+  void setting(BeamSetting which, float value, int32_t integer) {
+    const uint32_t v = s.g.alloc(ConsoleVariable::kSize);
+    s.g.f32(v + ConsoleVariable::kFloat, value);
+    s.set(v + ConsoleVariable::kInteger, static_cast<uint32_t>(integer));
+    s.set(beam_setting_slot(s.c, which), v);
+  }
+  // The centre of the ring whose first vertex is v.
+  std::vector<float> ring_centre(int32_t v) {
+    std::vector<float> sum(3, 0.0f);
+    for (int32_t k = 0; k < 4; ++k)
+      for (size_t a = 0; a < 3; ++a) sum[a] += s.position(v + k)[a] / 4;
+    return sum;
   }
   void ends(std::vector<float> origin, std::vector<float> old_origin) {
     s.floats(s.entity + SceneEntity::kOrigin, origin);
@@ -64,6 +79,102 @@ TEST_F(Beams, AQuadStretchesBetweenItsEndsWithTheFirstCornerDimmed) {
   EXPECT_EQ(s.field(TB::kNumVertexes), 8);
   EXPECT_EQ(s.field(TB::kNumIndexes), 12);
   EXPECT_EQ(s.field(TB::kVertexColorsSet), 1);
+}
+
+TEST_F(Beams, TheCoreFacesTheViewerFromTheOldOriginWithTheWidthSetting) {
+  ends({100, 0, 0}, {0, 0, 0});
+  setting(BeamSetting::CoreWidth, 0, 6);
+  call_c<void, kAddBeamCore>(s.c);
+  EXPECT_EQ(s.position(0), (std::vector<float>{0, 0, 6}));  // right = (0, 0, 1)
+  EXPECT_EQ(s.position(1), (std::vector<float>{0, 0, -6}));
+  EXPECT_EQ(s.position(2), (std::vector<float>{100, 0, 6}));
+  EXPECT_EQ(s.position(3), (std::vector<float>{100, 0, -6}));
+  EXPECT_EQ(s.coords(0)[0], 0.0f);
+  const float at_100 = s.coords(2)[0];
+  EXPECT_GT(at_100, 0.0f);
+  // 99.9 long counts as 99; an unset width is 0.
+  s.counts(0, 0);
+  s.set(beam_setting_slot(s.c, BeamSetting::CoreWidth), 0);
+  ends({99.9f, 0, 0}, {0, 0, 0});
+  call_c<void, kAddBeamCore>(s.c);
+  EXPECT_FLOAT_EQ(s.coords(2)[0], at_100 * 99 / 100);
+  EXPECT_EQ(s.position(0), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(s.field(TB::kNumIndexes), 6);
+}
+
+// Rings along a beam from the old origin (0, 0, 0) along +x.
+TEST_F(Beams, RingsAreSpacedBySegmentsFromTheOldOrigin) {
+  struct Case {
+    float length, segment;
+    int32_t rings;
+    float first, last;  // distance of the first and last ring from the old origin
+    bool mended;
+  };
+  const Case cases[] = {
+      {100, 10, 9, 10, 90, false},
+      {15, 10, 1, 0, 0, false},
+      {5, 10, 1, 0, 0, false},
+      {100, 0, 1, 0, 0, true},
+      {100, -5, 1, 0, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.length << " / " << k.segment);
+    s.counts(0, 0);
+    ends({k.length, 0, 0}, {0, 0, 0});
+    setting(BeamSetting::SegmentLength, k.segment, 0);
+    setting(BeamSetting::RingWidth, 0, 4);
+    const std::string notes = s.g.trace_of([&] { call_c<void, kAddBeamRings>(s.c); });
+    EXPECT_EQ(notes.find("one ring") != std::string::npos, k.mended);
+    ASSERT_EQ(s.field(TB::kNumVertexes), 4 * k.rings);
+    EXPECT_EQ(s.field(TB::kNumIndexes), 6 * k.rings);
+    const std::vector<float> first = ring_centre(0), last = ring_centre(4 * (k.rings - 1));
+    EXPECT_NEAR(first[0], k.first, 1e-4);
+    EXPECT_NEAR(last[0], k.last, 1e-4);
+    for (float a : {first[1], first[2]}) EXPECT_NEAR(a, 0.0f, 1e-4);
+  }
+}
+
+TEST_F(Beams, ARingIsASquareAcrossTheBeamWithTheEntityColour) {
+  ends({0, 0, 30}, {0, 0, 0});
+  setting(BeamSetting::SegmentLength, 10, 0);
+  setting(BeamSetting::RingWidth, 0, 4);
+  call_c<void, kAddBeamRings>(s.c);
+  ASSERT_EQ(s.field(TB::kNumVertexes), 8);
+  const float radius = std::hypot(s.position(0)[0], s.position(0)[1]);
+  EXPECT_GT(radius, 0.0f);
+  for (int32_t v = 0; v < 4; ++v) {
+    const std::vector<float> p = s.position(v), q = s.position((v + 1) % 4);
+    EXPECT_EQ(p[2], 10.0f) << v;
+    EXPECT_NEAR(std::hypot(p[0], p[1]), radius, 1e-4) << v;
+    EXPECT_NEAR(p[0] * q[0] + p[1] * q[1], 0.0f, 1e-3) << v;  // neighbours a quarter turn apart
+    EXPECT_EQ(s.rgba(v) & 0xFFFFFF, 0xC86432u) << v;
+  }
+  const std::vector<std::vector<float>> coords = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  for (int32_t v = 0; v < 4; ++v) {
+    const std::vector<float> st = s.coords(v);
+    EXPECT_EQ(std::vector<float>(st.begin(), st.begin() + 2), coords[v]) << v;
+  }
+  EXPECT_EQ(s.indexes(0, 12), (std::vector<uint32_t>{0, 1, 3, 3, 1, 2, 4, 5, 7, 7, 5, 6}));
+  EXPECT_EQ(s.field(TB::kVertexColorsSet), 1);
+  // Twice the width, twice the distance from the axis.
+  s.counts(0, 0);
+  setting(BeamSetting::RingWidth, 0, 8);
+  call_c<void, kAddBeamRings>(s.c);
+  EXPECT_NEAR(std::hypot(s.position(0)[0], s.position(0)[1]), 2 * radius, 1e-4);
+}
+
+TEST_F(Beams, AFullBatchIsFlushedBetweenRings) {
+  ends({30, 0, 0}, {0, 0, 0});
+  setting(BeamSetting::SegmentLength, 10, 0);
+  setting(BeamSetting::RingWidth, 0, 4);
+  s.counts(992, 30);
+  call_c<void, kAddBeamRings>(s.c);
+  EXPECT_EQ(s.names(), (std::vector<std::string>{"FlushBatch", "StartBatch"}));
+  EXPECT_TRUE(s.restarted_same());
+  // The second ring starts the new batch at vertex 0.
+  EXPECT_EQ(s.field(TB::kNumVertexes), 4);
+  EXPECT_EQ(s.indexes(0, 6), (std::vector<uint32_t>{0, 1, 3, 3, 1, 2}));
+  EXPECT_NEAR(ring_centre(0)[0], 20.0f, 1e-4);
 }
 
 TEST_F(Beams, ACrossedBeamIsFourQuadsTurnedByEighthsOfATurn) {
