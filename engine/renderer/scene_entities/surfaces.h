@@ -58,6 +58,19 @@ void AddCrossedBeamQuads(CpuContext& c);
 void AddBeamTube(CpuContext& c);
 void AddBeamRings(CpuContext& c);
 
+// The shapes of the scene entity kinds 2 to 6, declared once. The image picks the builder through
+// a table of its data; the kind numbers follow the builders' order there (sprite, tube, core,
+// rings, crossed) until a producer of such entities fixes them.
+enum class EntityShape : int32_t { Sprite = 2, Tube = 3, Core = 4, Rings = 5, Crossed = 6 };
+// A sprite's roll about the view axis in degrees (float, 0 none). Its place in the scene entity
+// is not known: the free word after the radius, in the caller's part of the record.
+inline constexpr uint32_t kSceneEntitySpriteRotation = 360;
+
+// The surface routine of scene entities that are not models: the sprite quad, the beam shapes,
+// or the axis marker for every other kind. Its surface type is not known, so it is not bound to
+// the image's surface table.
+void BuildEntitySurface(CpuContext& c);
+
 // The beam settings whose pointer global the image does not give: pointer slots in a supplied
 // block, set by whoever registers them; a null pointer reads as 0.
 enum class BeamSetting : uint32_t {
@@ -75,6 +88,7 @@ inline constexpr DispatchEntry kAddBeamCore = c_entry<0, &AddBeamCore>;
 inline constexpr DispatchEntry kAddCrossedBeamQuads = c_entry<0, &AddCrossedBeamQuads>;
 inline constexpr DispatchEntry kAddBeamTube = c_entry<0, &AddBeamTube>;
 inline constexpr DispatchEntry kAddBeamRings = c_entry<0, &AddBeamRings>;
+inline constexpr DispatchEntry kBuildEntitySurface = c_entry<0, &BuildEntitySurface>;
 inline constexpr DispatchEntry kAddPolygonSurface = c_entry<0, &AddPolygonSurface>;
 inline constexpr DispatchEntry kAddReducedMeshSurface = c_entry<0, &AddReducedMeshSurface>;
 
