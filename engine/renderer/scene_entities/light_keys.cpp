@@ -6,6 +6,7 @@
 #include "engine/data/supplied.h"
 #include "engine/framework/profile.h"
 #include "engine/renderer/interface.h"
+#include "engine/renderer/scene_entities/flares.h"
 #include "engine/renderer/scene_entities/lighting.h"
 #include "engine/services.h"
 #include "modules/crt/api.h"
@@ -69,11 +70,13 @@ void ParseWorldLightKeys(CpuContext& c) {
                                                           0u, 0u);
       w8(c, state + SceneBuildingState::kSunPresent, 1);
     } else if (same_text(c, token, supplied(c, Supplied::LightKeySunFlarePoint))) {
-      // The flare unit's SetSunFlarePoint takes the point; until it lands only the point is kept.
-      three_numbers(c, next(), state + SceneBuildingState::kSunFlarePoint);
+      // As for the angles, numbers the value lacks are 0 rather than what the work area held.
+      for (uint32_t k = 0; k < 3; ++k) w32(c, work.address() + 4 * k, 0);
+      three_numbers(c, next(), work.address());
+      call_c<void, kSetSunFlarePoint>(c, work.address());
     } else if (same_text(c, token, supplied(c, Supplied::LightKeySunFlarePortal))) {
-      // The flare unit's SetSunFlareInPortal marks the sun flare; the value is consumed here.
-      static_cast<void>(Crt::atof(c, next()));
+      // Only sets the flag: a later value equal to the reference does not clear it.
+      if (Crt::atof(c, next()) != ldf(c, kFloatZero)) call_c<void, kSetSunFlareInPortal>(c);
     } else if (same_text(c, token, supplied(c, Supplied::LightKeyAmbient))) {
       three_numbers(c, next(), state + SceneBuildingState::kWorldAmbientLight);
     }

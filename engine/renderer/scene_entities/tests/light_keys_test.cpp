@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/renderer/interface.h"
+#include "engine/renderer/scene_entities/flares.h"
 #include "engine/renderer/scene_entities/tests/lighting_guest.h"
 
 namespace recomp::engine {
@@ -75,6 +76,35 @@ TEST(ParseWorldLightKeys, ShortSunAnglesStartFromZero) {
   const auto sun = t.at(SceneBuildingState::kSunDirection);  // pitch -90 alone: straight up
   EXPECT_NEAR(sun[0], 0, 1e-6);
   EXPECT_NEAR(sun[2], 1, 1e-6);
+}
+
+// The flare keys go through the flare unit: the point marks the sun flare's point as set, and
+// the portal value sets the flag unless it equals the reference (0); it never clears it.
+TEST(ParseWorldLightKeys, SunFlareKeysSetThePointAndThePortalFlag) {
+  struct Case {
+    const char* text;
+    uint8_t point_set, in_portal;
+    std::array<float, 3> point;
+  };
+  const Case cases[] = {
+      {"\"sun_flare_point\" \"1 2 3\"", 1, 0, {1, 2, 3}},
+      {"\"sun_flare_point\" \"4\"", 1, 0, {4, 0, 0}},  // missing numbers are 0
+      {"\"sun_flare_portal\" \"0\"", 0, 0, {9, 9, 9}},
+      {"\"sun_flare_portal\" \"2\" \"sun_flare_portal\" \"0\"", 0, 1, {9, 9, 9}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    KeysGuest t;
+    t.g.f32(kFloatZero, 0.0f);
+    for (uint32_t i = 0; i < 3; ++i) t.g.f32(t.state + SceneBuildingState::kSunFlarePoint + 4 * i, 9);
+    w8(t.c, kSunFlarePointSet, 0);
+    w8(t.c, kSunFlare + LensFlare::kInPortalView, 0);
+    t.entity_text(k.text);
+    t.parse();
+    EXPECT_EQ(r8(t.c, kSunFlarePointSet), k.point_set);
+    EXPECT_EQ(r8(t.c, kSunFlare + LensFlare::kInPortalView), k.in_portal);
+    EXPECT_EQ(t.at(SceneBuildingState::kSunFlarePoint), k.point);
+  }
 }
 
 }  // namespace
