@@ -12,6 +12,7 @@
 #include "engine/renderer/backend/draw2d.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/tests/frame_guest.h"
+#include "engine/renderer/display/tests/gl_window_test.h"
 #include "engine/renderer/gl/cells.h"
 #include "runtime/src/host/kernel32/hooks.h"
 #include "runtime/src/host/opengl/opengl32.h"
@@ -28,22 +29,12 @@ constexpr int kWidth = 640, kHeight = 480;
 // The raw image: four flat quarters of 32 x 16, so that filtering cannot reach a quarter's middle.
 constexpr std::array<std::array<int, 3>, 4> kQuarters = {{{200, 30, 50}, {40, 180, 90}, {30, 60, 220}, {240, 210, 20}}};
 
-class RealGl2D : public rt::WindowTest {
+class RealGl2D : public GlWindowTest {
  protected:
   void SetUp() override {
-    before_ = serve_opengl_library(
-        {&is_opengl32_name, [](CpuContext& c, const std::string& name) { return resolve_opengl32(c, name); }});
-    std::unique_ptr<VideoState> opened = open();
-    ASSERT_TRUE(opened);
-    rt::read_every_present(*opened);
-    video_ = std::move(opened);
-    g.runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
-    g.runtime.video = video_;
-    g.runtime.opengl.video = gl_video_of(video_);
-    connect_host_window(g.runtime);
-    g.served_folder();
+    ASSERT_TRUE(open_gl_window());
+    connect(g);
   }
-  void TearDown() override { serve_opengl_library(before_); }
 
   void colour(float r, float gr, float b, float a) {
     const uint32_t rgba = g.alloc(16);
@@ -58,8 +49,6 @@ class RealGl2D : public rt::WindowTest {
   static std::array<int, 3> at(int x, int y) { return rt::g_presented.at(x, y); }
 
   FrameGuest g;
-  std::shared_ptr<VideoState> video_;
-  ServedLibrary before_;
 };
 
 TEST_F(RealGl2D, ScreenOfFillsLinesAndARawImage) {

@@ -29,6 +29,7 @@
 #include "engine/renderer/backend/tests/stages_guest.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/tests/frame_guest.h"
+#include "engine/renderer/display/tests/gl_window_test.h"
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/scene/scene.h"
 #include "engine/renderer/shaders/shaders.h"
@@ -136,26 +137,17 @@ std::vector<uint32_t> headless_effect_pixels() {
   return pixels;
 }
 
-class RealGlFrames : public rt::WindowTest {
+class RealGlFrames : public GlWindowTest {
  protected:
   void SetUp() override {
-    before_ = serve_opengl_library(
-        {&is_opengl32_name, [](CpuContext& c, const std::string& name) { return resolve_opengl32(c, name); }});
-    std::unique_ptr<VideoState> opened = open();
-    ASSERT_TRUE(opened);
-    rt::read_every_present(*opened);
-    video_ = std::move(opened);
+    ASSERT_TRUE(open_gl_window());
     guest_.emplace();
-    g().runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
-    g().runtime.video = video_;
-    g().runtime.opengl.video = gl_video_of(video_);
-    connect_host_window(g().runtime);
-    folder_ = g().served_folder();
+    folder_ = connect(g());
     surroundings();
   }
   void TearDown() override {
     guest_.reset();
-    serve_opengl_library(before_);
+    GlWindowTest::TearDown();
   }
 
   FrameGuest& g() { return *guest_; }
@@ -307,8 +299,6 @@ class RealGlFrames : public rt::WindowTest {
 
   std::optional<FrameGuest> guest_;
   std::filesystem::path folder_;
-  std::shared_ptr<VideoState> video_;
-  ServedLibrary before_;
   int32_t room_asked = 0;
 };
 

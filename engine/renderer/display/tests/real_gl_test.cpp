@@ -19,6 +19,7 @@
 #include "engine/platform/imports.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/tests/frame_guest.h"
+#include "engine/renderer/display/tests/gl_window_test.h"
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/gl/gl.h"
 #include "engine/renderer/gl/tests/gl_guest.h"
@@ -48,20 +49,11 @@ std::string hex_colour(const std::array<int, 3>& rgb) {
   return text;
 }
 
-class RealGlFrame : public rt::WindowTest {
+class RealGlFrame : public GlWindowTest {
  protected:
   void SetUp() override {
-    before_ = serve_opengl_library(
-        {&is_opengl32_name, [](CpuContext& c, const std::string& name) { return resolve_opengl32(c, name); }});
-    std::unique_ptr<VideoState> opened = open();
-    ASSERT_TRUE(opened);
-    rt::read_every_present(*opened);
-    video_ = std::move(opened);
-    g.runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
-    g.runtime.video = video_;
-    g.runtime.opengl.video = gl_video_of(video_);
-    connect_host_window(g.runtime);
-    g.served_folder();
+    ASSERT_TRUE(open_gl_window());
+    connect(g);
 
     rt::must_run(dir.path(), "convert -size 32x32 xc:'" + hex_colour(kQuarters[0]) + "' xc:'" + hex_colour(kQuarters[1]) +
                                  "' +append \\( -size 32x32 xc:'" + hex_colour(kQuarters[2]) + "' xc:'" +
@@ -78,7 +70,6 @@ class RealGlFrame : public rt::WindowTest {
       picture_[q] = {rgb[at], rgb[at + 1], rgb[at + 2]};
     }
   }
-  void TearDown() override { serve_opengl_library(before_); }
 
   // Draw buffer, one view of one self-described surface whose handler draws the picture on the
   // middle half of the view, and the swap.
@@ -167,8 +158,6 @@ class RealGlFrame : public rt::WindowTest {
 
   rt::TempDir dir;
   FrameGuest g;
-  std::shared_ptr<VideoState> video_;
-  ServedLibrary before_;
   std::array<std::array<int, 3>, 4> picture_{};  // the middles of its quarters, top row first
 };
 

@@ -22,6 +22,7 @@
 #include "engine/renderer/backend/draw2d.h"
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/display/tests/frame_guest.h"
+#include "engine/renderer/display/tests/gl_window_test.h"
 #include "engine/renderer/gl/cells.h"
 #include "engine/renderer/models/models.h"
 #include "engine/renderer/scene/scene.h"
@@ -52,20 +53,11 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kGlColorBufferBit = 0x4000, kGlTriangles = 4, kGlTexture2D = 0x0de1, kGlDepthTest = 0x0b71,
                    kGlCullFace = 0x0b44, kGlBlend = 0x0be2;
 
-class RealGlWorld : public rt::WindowTest {
+class RealGlWorld : public GlWindowTest {
  protected:
   void SetUp() override {
-    before_ = serve_opengl_library(
-        {&is_opengl32_name, [](CpuContext& c, const std::string& name) { return resolve_opengl32(c, name); }});
-    std::unique_ptr<VideoState> opened = open();
-    ASSERT_TRUE(opened);
-    rt::read_every_present(*opened);
-    video_ = std::move(opened);
-    g.runtime.clock = std::shared_ptr<HostClock>(std::shared_ptr<HostClock>(), &clock);  // not owned
-    g.runtime.video = video_;
-    g.runtime.opengl.video = gl_video_of(video_);
-    connect_host_window(g.runtime);
-    g.served_folder();
+    ASSERT_TRUE(open_gl_window());
+    connect(g);
     for (const auto& [slot, name] : {std::pair{import_slot::kGetDeviceGammaRamp, "GetDeviceGammaRamp"},
                                      std::pair{import_slot::kSetDeviceGammaRamp, "SetDeviceGammaRamp"}}) {
       const GuestApiHandler handler = resolve_import("gdi32.dll", name);
@@ -78,7 +70,6 @@ class RealGlWorld : public rt::WindowTest {
                        kOverbrightBitsVariable})
       g.set_int(v, 0);
   }
-  void TearDown() override { serve_opengl_library(before_); }
 
   void start() {
     g.call_c<void>(kInitGL.address);
@@ -100,8 +91,6 @@ class RealGlWorld : public rt::WindowTest {
   static std::array<int, 3> at(int x, int y) { return rt::g_presented.at(x, y); }
 
   FrameGuest g;
-  std::shared_ptr<VideoState> video_;
-  ServedLibrary before_;
 };
 
 // The renderer's gamma tables reach the presented frame as the window's gamma ramp; putting the
