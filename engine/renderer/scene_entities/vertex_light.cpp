@@ -8,6 +8,7 @@
 #include "engine/renderer/display/display.h"
 #include "engine/renderer/scene/scene.h"
 #include "engine/renderer/scene_entities/lighting.h"
+#include "engine/renderer/scene_entities/surfaces_internal.h"
 #include "engine/renderer/view/records.h"
 #include "engine/services.h"
 #include "engine/utilities/maths/maths.h"
@@ -44,15 +45,13 @@ void mix_sphere_light(CpuContext& c, uint32_t state, uint32_t vertex, double out
   }
 }
 
-int32_t lit_vertex_count(CpuContext& c) { return static_cast<int32_t>(r32(c, Tess::at(Tess::kNumVertexes))); }
-
 int32_t trunc32(CpuContext& c, double v) { return static_cast<int32_t>(x87_truncate_to_int64(c, v)); }
 
 }  // namespace
 
 void LightVertexesSphere(CpuContext& c, uint32_t colors) {
   const uint32_t state = scene_building_state(c);
-  const int32_t n = lit_vertex_count(c);
+  const int32_t n = batch_fields::vertex_count(c);
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t v = static_cast<uint32_t>(i);
     double rgb[3];
@@ -64,7 +63,7 @@ void LightVertexesSphere(CpuContext& c, uint32_t colors) {
 
 void LightVertexesSphereDynamic(CpuContext& c, uint32_t colors) {
   const uint32_t state = scene_building_state(c);
-  const int32_t n = lit_vertex_count(c);
+  const int32_t n = batch_fields::vertex_count(c);
   if (n <= 0) return;
   const uint32_t shift_setting = r32(c, light_setting_slot(c, LightSetting::LightShift));
   const int32_t setting = shift_setting != 0 ? static_cast<int32_t>(r32(c, shift_setting + ConsoleVariable::kInteger)) : 0;
@@ -112,7 +111,7 @@ void LightVertexesSphereDynamic(CpuContext& c, uint32_t colors) {
 }
 
 void LightVertexesWhite(CpuContext& c, uint32_t colors) {
-  const int32_t n = lit_vertex_count(c);
+  const int32_t n = batch_fields::vertex_count(c);
   for (int32_t i = 0; i < n; ++i) w32(c, colors + 4 * static_cast<uint32_t>(i), 0xFFFFFFFFu);
 }
 
